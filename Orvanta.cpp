@@ -1,0 +1,2 @@
+// Placeholder entry; the window program replaces it.
+int main() { return 0; }

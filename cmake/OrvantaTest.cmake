@@ -1,0 +1,24 @@
+include(GoogleTest)
+
+# Adds one GoogleTest executable per *_test.cpp under tests/<folder>, linked to the
+# layer that folder tests. Qt-using layers get a main that creates a QApplication.
+function(orvanta_add_test_folder folder layer)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  file(GLOB helper_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp)
+  foreach(src ${test_sources})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${folder}_${name})
+    add_executable(${target} ${src} ${helper_sources})
+    target_link_libraries(${target} PRIVATE ${layer} orvanta_test_support GTest::gtest GTest::gmock)
+    if(layer STREQUAL "orvanta_core")
+      target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    else()
+      target_link_libraries(${target} PRIVATE orvanta_test_qtmain)
+    endif()
+    add_dependencies(${target} sample_recording make_sample_edf orvanta-cli)
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_MODE PRE_TEST)
+  endforeach()
+endfunction()

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "spectral/DSAMatrix.h"
+
+// The EEG of one case: one sample array per channel (millivolts), joined across all
+// EDF files of the case in sorted path order, and one sample rate for the whole.
+class EEGArray {
+public:
+    // One text of paths separated by ";", or a sequence of paths.
+    using FileList = std::variant<std::string, std::vector<std::string>>;
+
+    // An empty recording (no channels, sampleRate -1).
+    EEGArray() = default;
+    // Builds a recording: load_array_of_data, then totalNumSamples. Throws
+    // std::runtime_error when the load fails or no file could be read.
+    explicit EEGArray(const FileList& file_array);
+
+    std::vector<std::vector<double>> data;  // channel by signal position, mV
+    double sampleRate = -1.0;               // Hz, rate of the first signal of the last file read
+    int64_t totalNumSamples = 0;            // length of channel 0
+    // Label of each channel, from the first file that gave a signal at its position.
+    // For display only: the loader takes signals by position, never by label.
+    std::vector<std::string> channel_labels;
+
+    // Fills data and sampleRate from the EDF files. Throws std::runtime_error for an
+    // empty list and for a path at which nothing exists; a file that cannot be read
+    // is named on standard output ("Unable to load file: {file}") and skipped.
+    void load_array_of_data(const FileList& file_array);
+
+    // Index of the last whole epoch of num_samples samples in channel 0; -1 when
+    // channel 0 holds fewer than num_samples samples.
+    int64_t get_end_frame_number(int64_t num_samples) const;
+
+    // The DSA matrix of the slow window that ends at start_time_seconds. Throws
+    // std::runtime_error (start before 0 or not a number, a channel the recording
+    // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch).
+    DSAMatrix get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
+                            double start_time_seconds, int channel_number = 0) const;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <QSize>
+
+class QPainter;
+
+// A whole figure that paints itself onto any painter: the still image, every video
+// and GIF frame and the live window come from the same code.
+class Figure {
+public:
+    virtual ~Figure() = default;
+    // Paints the figure over `pixels` (figure_size x dpi). Text of P points must be
+    // P x dpi / 72 pixels, whatever the painter's device reports as its resolution.
+    virtual void paint(QPainter& painter, const QSize& pixels, double dpi) = 0;
+};
