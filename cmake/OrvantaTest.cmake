@@ -15,7 +15,10 @@ function(orvanta_add_test_folder folder layer)
     else()
       target_link_libraries(${target} PRIVATE orvanta_test_qtmain)
     endif()
-    add_dependencies(${target} sample_recording make_sample_edf orvanta-cli)
+    add_dependencies(${target} sample_recording)
+    if(folder STREQUAL "cli")
+      add_dependencies(${target} orvanta-cli)
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
