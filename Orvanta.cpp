@@ -1,2 +1,22 @@
-// Placeholder entry; the window program replaces it.
-int main() { return 0; }
+// The window program: encoder discovery, the renderer, the main window, the main loop.
+#include <QApplication>
+
+#include <memory>
+
+#include "gui/MainWindow.h"
+#include "media/FfmpegDiscovery.h"
+#include "render/DSADisplay.h"
+
+int main(int argc, char** argv)
+{
+    const std::optional<std::string> ffmpeg_location = find_ffmpeg();
+
+    QApplication app(argc, argv);
+    auto renderer = std::make_unique<DSADisplay>();
+    // Every step that runs ffmpeg (MP4 writer, muxer) reads it from the renderer.
+    if (ffmpeg_location) renderer->ffmpeg_location = *ffmpeg_location;
+
+    MainWindow window(std::move(renderer), ffmpeg_location);
+    window.show();
+    return app.exec();
+}

@@ -5,16 +5,31 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 
 #include "CliCommands.h"
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Orvanta: turn frontal EEG recordings (EDF) into density spectral arrays.\n"
-                 "Every command reads the EDF files of one case, joined in sorted path order."};
+    CLI::App app{"Orvanta: turn frontal EEG recordings (EDF) into density spectral arrays (DSA).\n"
+                 "Every command reads the EDF files of one case, joined in sorted path order, and\n"
+                 "starts from the window's defaults (channel L1, start 20 min, 20-minute window of\n"
+                 "2.5 s epochs, 0 to 40 Hz, -40 to 5 dB, 1080p)."};
+    app.set_version_flag("--version", "orvanta-cli 1.0.0");
     app.require_subcommand(1);
+    app.footer(
+        "Run 'orvanta-cli COMMAND --help' for the options of one command.\n\n"
+        "Examples:\n"
+        "  orvanta-cli info case/*.edf\n"
+        "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
+        "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
+        "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
+        "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
+        "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     CliRun run;
     add_info_command(app, run);
+    add_dsa_command(app, run);
+    add_csv_command(app, run);
 
     try {
         app.parse(argc, argv);
@@ -23,12 +38,16 @@ int main(int argc, char** argv)
     }
 
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
+    // The tables and the summary draw nothing and start faster without it.
+    std::unique_ptr<QApplication> qt;
+    if (app.got_subcommand("dsa")) {
+        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qt = std::make_unique<QApplication>(argc, argv);
+    }
     try {
         return run();
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        std::cerr << "Error: " << e.what() << std::endl;
         return 1;
     }
 }

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample recording.
+# The main job on the bundled sample recording: its summary, then the DSA of the
+# 20 minutes that end at minute 20 as a 1080p image and as a table, written to out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
+cli=./build/cli/orvanta-cli
 sample=build/sample/orvanta_sample.edf
-./build/cli/orvanta-cli info "$sample"
+mkdir -p out
+"$cli" info "$sample"
+echo
+"$cli" dsa "$sample" -o out/orvanta_sample_dsa.png --resolution 1080p
+"$cli" csv "$sample" -o out/orvanta_sample_dsa.csv --table dsa
+echo
+echo "DSA image: $(pwd)/out/orvanta_sample_dsa.png"
+echo "DSA table: $(pwd)/out/orvanta_sample_dsa.csv"

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -15,3 +16,12 @@ EpochSpectrum calc_epoch_spectrum(std::span<const double> samples);
 // Same, into caller-owned buffers (resized to samples.size()); no allocation once
 // they have the size. The hot path of the DSA matrix and the animation.
 void calc_epoch_spectrum(std::span<const double> samples, EpochSpectrum& out);
+
+// The dB values of bins 0 .. count - 1 (natural order) of one epoch, equal to the
+// matching entries of calc_epoch_spectrum's db; bin k is written to dest[k * stride].
+// For the DSA matrix, which shows only these bins: the dB of the others is never
+// computed. Allocation-free once the calling thread has transformed an epoch of this
+// size. Throws std::invalid_argument when count exceeds the
+// non-negative bins (samples.size() / 2 + 1) or samples is empty.
+void calc_epoch_db_bins(std::span<const double> samples, int count, double* dest,
+                        std::ptrdiff_t stride);

@@ -1,0 +1,220 @@
+// Animation saving speed: save_animation to MP4 at 1080p against ffmpeg encoding the
+// same raw frames from a file by itself (same encoder arguments), and to GIF at 720p.
+// The frame is cheap on purpose (a blitted colour image, axes and a label), so the
+// figures show the writers' cost, not the plot's.
+//
+//   build-*/bench/animation_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// ORVANTA_BENCH_KEEP=<folder> keeps one MP4 and one GIF there for a look.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "media/Animation.h"
+#include "media/FfmpegPipeSink.h"
+#include "media/FfmpegProcess.h"
+#include "render/DSADisplay.h"
+#include "render/Figure.h"
+#include "report/ProgressSink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFrames = 60;
+
+std::string ffmpeg_on_path()
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t at = 0;
+    while (at <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(at, end - at)) / "ffmpeg";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        at = end + 1;
+    }
+    return {};
+}
+
+// A plot-like picture: a jet-coloured "spectrogram" that scrolls one column per
+// frame, axes, ticks and a label with the frame number.
+class ScrollingFigure : public Figure {
+public:
+    void paint(QPainter& p, const QSize& px, double dpi) override
+    {
+        const QRect plot(px.width() / 10, px.height() / 10, px.width() * 7 / 10, px.height() * 7 / 10);
+        if (strip_.size() != plot.size()) strip_ = make_strip(plot.size());
+        const int shift = static_cast<int>(frame * 3 % plot.width());
+        p.drawImage(plot.topLeft(), strip_, QRect(shift, 0, plot.width() - shift, plot.height()));
+        if (shift > 0)
+            p.drawImage(QPoint(plot.left() + plot.width() - shift, plot.top()), strip_,
+                        QRect(0, 0, shift, plot.height()));
+        p.setPen(QPen(Qt::black, 2));
+        p.drawRect(plot);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(static_cast<int>(18 * dpi / 72));
+        p.setFont(font);
+        for (int i = 0; i <= 10; ++i) {
+            const int x = plot.left() + plot.width() * i / 10;
+            p.drawLine(x, plot.bottom(), x, plot.bottom() + 8);
+            p.drawText(QRect(x - 40, plot.bottom() + 10, 80, 40), Qt::AlignHCenter | Qt::AlignTop,
+                       QString::number(-20 + 2 * i));
+        }
+        p.drawText(QRect(0, 0, px.width(), plot.top()), Qt::AlignCenter,
+                   QString("Frame %1").arg(frame));
+    }
+    int64_t frame = 0;
+
+private:
+    static QImage make_strip(QSize size)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const double v = 0.5 + 0.5 * std::sin(x * 0.013) * std::cos(y * 0.021 + x * 0.002);
+                // jet-like ramp
+                const auto c = [](double t) { return static_cast<int>(255 * std::clamp(1.5 - std::abs(t), 0.0, 1.0)); };
+                row[x] = qRgb(c(4 * v - 3), c(4 * v - 2), c(4 * v - 1));
+            }
+        }
+        return img;
+    }
+    QImage strip_;
+};
+
+class NoProgress : public ProgressSink {
+public:
+    void set_bar_max(int64_t) override {}
+    void update_bar(int64_t, int64_t) override {}
+};
+
+struct Setup {
+    DSADisplay display;
+    ScrollingFigure figure;
+    NoProgress progress;
+    fs::path folder;
+    Setup(double w_in, double h_in, int dpi)
+    {
+        display.ffmpeg_location = ffmpeg_on_path();
+        display.graphicsSettings.renderSettings.figure_size = {w_in, h_in};
+        display.graphicsSettings.renderSettings.dpi = dpi;
+        folder = fs::temp_directory_path() / ("orvanta-bench-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    ~Setup() { fs::remove_all(folder); }
+    void save(const fs::path& out)
+    {
+        display.outputFileName = out.string();
+        Animation a;
+        a.figure = &figure;
+        a.total_frames = kFrames;
+        a.frame_step = [this](int64_t i) { figure.frame = i; };
+        display.save_animation(a, &progress, false, 0, 640);
+    }
+};
+
+void keep(const fs::path& file)
+{
+    if (const char* dir = std::getenv("ORVANTA_BENCH_KEEP"))
+        fs::copy_file(file, fs::path(dir) / file.filename(), fs::copy_options::overwrite_existing);
+}
+
+void BM_SaveAnimationMp4_1080p(benchmark::State& state)
+{
+    Setup s(16, 9, 120);
+    if (s.display.ffmpeg_location.empty()) {
+        state.SkipWithError("no ffmpeg on PATH");
+        return;
+    }
+    for (auto _ : state) s.save(s.folder / "bench.mp4");
+    keep(s.folder / "bench.mp4");
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
+{
+    Setup s(16, 9, 120);
+    if (s.display.ffmpeg_location.empty()) {
+        state.SkipWithError("no ffmpeg on PATH");
+        return;
+    }
+    const fs::path raw = s.folder / "frames.bgr0";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < kFrames; ++i) {
+            QImage frame(1920, 1080, QImage::Format_RGB32);
+            frame.fill(Qt::white);
+            s.figure.frame = i;
+            QPainter p(&frame);
+            s.figure.paint(p, frame.size(), 120);
+            p.end();
+            out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
+        }
+    }
+    const auto args = FfmpegPipeSink::encoder_arguments(1920, 1080, 30, FfmpegProcess::path_argument(raw),
+                                                        FfmpegProcess::path_argument(s.folder / "alone.mp4"));
+    for (auto _ : state) {
+        FfmpegProcess ffmpeg(s.display.ffmpeg_location, args, FfmpegProcess::Input::Null);
+        const int status = ffmpeg.wait();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError(ffmpeg.error_text().c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_RenderOnly_1080p(benchmark::State& state)
+{
+    ScrollingFigure figure;
+    int64_t i = 0;
+    for (auto _ : state) {
+        QImage frame(1920, 1080, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        figure.frame = i++;
+        QPainter p(&frame);
+        figure.paint(p, frame.size(), 120);
+        p.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SaveAnimationGif_720p(benchmark::State& state)
+{
+    Setup s(16, 9, 80);  // 1280 x 720
+    for (auto _ : state) s.save(s.folder / "bench.gif");
+    keep(s.folder / "bench.gif");
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+} // namespace
+
+BENCHMARK(BM_RenderOnly_1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAnimationMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FfmpegAloneMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SaveAnimationGif_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

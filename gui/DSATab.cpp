@@ -1,0 +1,9 @@
+#include "gui/DSATab.h"
+
+#include "render/DSADisplay.h"
+
+void create_dsa_tab(DSADisplay& /*renderer*/, ProgressSink& /*progress*/, QWidget* /*frame*/,
+                    StartTimeField& /*start_time_var*/)
+{
+    // The tab's widgets arrive with its own change.
+}

@@ -1,0 +1,247 @@
+#include "gui/MainWindow.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "gui/AdvancedTab.h"
+#include "gui/CSVTab.h"
+#include "gui/DSATab.h"
+#include "gui/SlotGuard.h"
+#include "gui/SpectrogramTab.h"
+#include "gui/StartTimeField.h"
+#include "gui/TkProgress.h"
+#include "gui/TkStatus.h"
+#include "render/DSADisplay.h"
+#include "settings/Resolutions.h"
+
+namespace {
+// The common width: entries in characters, the DSA tab's column 2 in pixels, and
+// 1.5 times it the progress bar's requested length in pixels.
+constexpr int kCommonWidth = 75;
+
+const char* const kTabCaptions[] = {"DSA", "Spectrogram", "CSV", "Advanced"};
+
+QFont label_font() { return QFont(QStringLiteral("calibre"), 10, QFont::Bold); }
+
+// Buttons and entries get only a size; family and style stay the toolkit's.
+void set_bare_size_font(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setPointSize(10);
+    widget->setFont(font);
+}
+
+// Width of `chars` average characters ("0", as Tk measures) plus the entry's frame.
+void set_width_in_chars(QLineEdit* entry, int chars)
+{
+    const QFontMetrics fm(entry->font());
+    // Qt's own hint is 17 "x" plus frame and margins; keep its frame part.
+    const int frame = std::max(0, entry->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17);
+    entry->setFixedWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + frame);
+}
+
+std::vector<std::string> resolution_names()
+{
+    std::vector<std::string> names;
+    for (const auto& r : resolutions()) names.push_back(r.name);
+    return names;
+}
+
+std::vector<std::string> channel_names()
+{
+    std::vector<std::string> names;
+    for (const auto& c : channel_map()) names.push_back(c.name);
+    return names;
+}
+
+const char* const kProgressStyle =
+    "QProgressBar { border: 1px solid darkgray; background-color: lightgray; min-height: 14px; }"
+    "QProgressBar::chunk { background-color: lightgreen;"
+    " border-top: 1px solid white; border-left: 1px solid white;"
+    " border-bottom: 1px solid gray; border-right: 1px solid gray; }";
+}
+
+MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional<std::string>& ffmpeg_location,
+                       std::unique_ptr<FileDialogs> dialogs, std::ostream& console)
+    : renderer_(std::move(renderer)), dialogs_(std::move(dialogs)), console_(console)
+{
+    setWindowTitle(QStringLiteral("Orvanta v1.0.0"));
+
+    // The grid keeps its natural size, anchored top left, when the window grows.
+    auto* outer = new QVBoxLayout(this);
+    auto* across = new QHBoxLayout;
+    grid_ = new QGridLayout;
+    across->addLayout(grid_);
+    across->addStretch(1);
+    outer->addLayout(across);
+    outer->addStretch(1);
+
+    // Row 0: input.
+    add_row_label(0, "EDF File");
+    input_entry_ = add_entry(0, true);
+    input_button_ = add_button(0, "Select Input");
+    connect(input_button_, &QPushButton::clicked, this, guarded([this] { get_input_file(); }));
+
+    output_filetypes_ = supported_output_filetypes(ffmpeg_location.has_value());
+    default_output_filetype_ = default_output_filetype(ffmpeg_location.has_value());
+
+    // Row 1: output.
+    add_row_label(1, "Output File");
+    output_entry_ = add_entry(1, true);
+    output_button_ = add_button(1, "Select Output");
+    connect(output_button_, &QPushButton::clicked, this, guarded([this] { get_output_file(); }));
+
+    // Row 2: resolution; the handler runs once so the default entry reaches the settings.
+    resolution_menu_ = add_menu(2, resolution_names(), kDefaultResolution);
+    connect(resolution_menu_, &QComboBox::activated, this, guarded([this] { set_resolution(); }));
+    add_row_label(2, "Output Resolution");
+    set_resolution();
+
+    // Row 3: channel; channel_number keeps its default 0 ("L1") until a selection.
+    channel_menu_ = add_menu(3, channel_names(), channel_map().front().name);
+    connect(channel_menu_, &QComboBox::activated, this, guarded([this] { set_channel_num(); }));
+    add_row_label(3, "EEG Channel");
+
+    // Row 4: start time in minutes; never refreshed from the settings afterwards.
+    add_row_label(4, "Start Time (min)");
+    start_time_var_ = std::make_unique<StartTimeField>(this);
+    QLineEdit* start_entry = start_time_var_->entry();
+    set_bare_size_font(start_entry);
+    set_width_in_chars(start_entry, kCommonWidth);
+    start_time_var_->set(renderer_->processingSettings.T_slow / 60.0);
+    grid_->addWidget(start_entry, 4, 1, Qt::AlignLeft);
+
+    // Row 5: the notebook.
+    notebook_ = new QTabWidget(this);
+    for (const char* caption : kTabCaptions) {
+        auto* frame = new QWidget(notebook_);
+        new QGridLayout(frame);
+        tab_frames_.push_back(frame);
+        notebook_->addTab(frame, QString::fromLatin1(caption));
+    }
+    grid_->addWidget(notebook_, 5, 0, 1, 3);
+
+    // Row 6: the status line.
+    status_label_ = new QLabel(this);
+    grid_->addWidget(status_label_, 6, 1);
+    broadcaster_ = std::make_unique<TkStatus>(this, status_label_, console_);
+    renderer_->broadcaster = broadcaster_.get();
+
+    // Row 7: the progress bar.
+    progress_bar_ = new QProgressBar(this);
+    progress_bar_->setOrientation(Qt::Horizontal);
+    progress_bar_->setRange(0, 100);
+    progress_bar_->setValue(0);
+    progress_bar_->setTextVisible(false);
+    progress_bar_->setStyleSheet(QString::fromLatin1(kProgressStyle));
+    progress_bar_->setMinimumWidth(qRound(1.5 * kCommonWidth));
+    grid_->addWidget(progress_bar_, 7, 0, 1, 3);
+    progress_object_ = std::make_unique<TkProgress>(this, progress_bar_);
+
+    auto* dsa_grid = static_cast<QGridLayout*>(tab_frames_[0]->layout());
+    dsa_grid->setColumnMinimumWidth(2, kCommonWidth);
+    dsa_grid->setColumnStretch(2, 1);
+
+    create_dsa_tab(*renderer_, *progress_object_, tab_frames_[0], *start_time_var_);
+    create_spectrogram_tab(*renderer_, *progress_object_, tab_frames_[1], *start_time_var_);
+    create_csv_tab(*renderer_, tab_frames_[2], *start_time_var_);
+    create_advanced_tab(*renderer_, tab_frames_[3]);
+}
+
+MainWindow::~MainWindow()
+{
+    if (renderer_) renderer_->broadcaster = nullptr;
+}
+
+QLabel* MainWindow::add_row_label(int row, const char* text)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), this);
+    label->setFont(label_font());
+    grid_->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* MainWindow::add_entry(int row, bool read_only)
+{
+    auto* entry = new QLineEdit(this);
+    entry->setReadOnly(read_only);
+    set_bare_size_font(entry);
+    set_width_in_chars(entry, kCommonWidth);
+    grid_->addWidget(entry, row, 1, Qt::AlignLeft);
+    return entry;
+}
+
+QPushButton* MainWindow::add_button(int row, const char* text)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    set_bare_size_font(button);
+    grid_->addWidget(button, row, 2);
+    return button;
+}
+
+QComboBox* MainWindow::add_menu(int row, const std::vector<std::string>& entries, std::string_view initial)
+{
+    auto* menu = new QComboBox(this);
+    for (const auto& e : entries) menu->addItem(QString::fromStdString(e));
+    menu->setCurrentText(QString::fromUtf8(initial.data(), static_cast<qsizetype>(initial.size())));
+    grid_->addWidget(menu, row, 1, Qt::AlignLeft);
+    return menu;
+}
+
+void MainWindow::get_input_file()
+{
+    const std::vector<std::string> picked = dialogs_->get_open_file_names(
+        this, "Select EDF Case File(s)", {{"edf file", "*.edf"}, {"All files", "*.*"}});
+    input_entry_->clear();
+    if (picked.empty()) return;
+    QString text;
+    for (const auto& path : picked) text += QFile::decodeName(QByteArray::fromStdString(path)) + ';';
+    input_entry_->setText(text);
+    input_entry_->setCursorPosition(0);   // show the start of a long text
+    renderer_->load_eeg_data(picked);
+}
+
+void MainWindow::get_output_file()
+{
+    const auto path = dialogs_->get_save_file_name(this, output_filetypes_, default_output_filetype_);
+    if (!path || path->empty()) {
+        console_ << "File selection canceled." << std::endl;
+        return;
+    }
+    output_entry_->setText(QFile::decodeName(QByteArray::fromStdString(*path)));
+    output_entry_->setCursorPosition(0);
+    renderer_->outputFileName = *path;
+}
+
+void MainWindow::set_resolution()
+{
+    apply_resolution(renderer_->graphicsSettings.renderSettings, resolution_menu_->currentText().toStdString());
+}
+
+void MainWindow::set_channel_num()
+{
+    renderer_->processingSettings.channel_number = channel_number_of(channel_menu_->currentText().toStdString());
+}
+
+void MainWindow::quit_me()
+{
+    console_ << "Closing App..." << std::endl;
+    // exit() rather than quit(): quit() would first ask every window to close again.
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    run_guarded([this] { quit_me(); });
+    event->accept();
+}

@@ -1,0 +1,98 @@
+#pragma once
+#include <iosfwd>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QWidget>
+
+#include "gui/FileDialogs.h"
+#include "media/FfmpegDiscovery.h"
+
+class DSADisplay;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class StartTimeField;
+class TkProgress;
+class TkStatus;
+
+// The program's one window. Owns the renderer, the status broadcaster (stored into the
+// renderer) and the progress sink (handed to the DSA and Spectrogram tabs). Built row
+// by row in the constructor, which also runs set_resolution once and the four tab
+// builders. Every handler runs inside the slot guard.
+class MainWindow : public QWidget {
+public:
+    // `ffmpeg_location` is what encoder discovery found; it fixes the save dialog's
+    // filters and default extension. `console` receives the window's console lines.
+    MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional<std::string>& ffmpeg_location,
+               std::unique_ptr<FileDialogs> dialogs = std::make_unique<QtFileDialogs>(),
+               std::ostream& console = std::cout);
+    ~MainWindow() override;
+
+    // "Select Input": pick EDF files, show each path followed by ";", load them.
+    void get_input_file();
+    // "Select Output": pick the output file; a cancel prints "File selection canceled.".
+    void get_output_file();
+    // Resolution drop-down: figure size and dpi of the selected entry.
+    void set_resolution();
+    // Channel drop-down: channel_number of the selected entry.
+    void set_channel_num();
+    // Close request: "Closing App..." and the main loop ends.
+    void quit_me();
+
+    DSADisplay& renderer() { return *renderer_; }
+    TkStatus& broadcaster() { return *broadcaster_; }
+    TkProgress& progress_object() { return *progress_object_; }
+    StartTimeField& start_time_var() { return *start_time_var_; }
+
+    QGridLayout* grid() const { return grid_; }
+    QLineEdit* input_entry() const { return input_entry_; }
+    QPushButton* input_button() const { return input_button_; }
+    QLineEdit* output_entry() const { return output_entry_; }
+    QPushButton* output_button() const { return output_button_; }
+    QComboBox* resolution_menu() const { return resolution_menu_; }
+    QComboBox* channel_menu() const { return channel_menu_; }
+    QTabWidget* notebook() const { return notebook_; }
+    QWidget* tab_frame(int index) const { return tab_frames_.at(static_cast<size_t>(index)); }
+    QLabel* status_label() const { return status_label_; }
+    QProgressBar* progress_bar() const { return progress_bar_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* add_row_label(int row, const char* text);
+    QLineEdit* add_entry(int row, bool read_only);
+    QPushButton* add_button(int row, const char* text);
+    QComboBox* add_menu(int row, const std::vector<std::string>& entries, std::string_view initial);
+
+    std::unique_ptr<DSADisplay> renderer_;
+    std::unique_ptr<FileDialogs> dialogs_;
+    std::ostream& console_;
+    std::vector<FileTypeFilter> output_filetypes_;
+    std::string default_output_filetype_;
+    std::unique_ptr<TkStatus> broadcaster_;
+    std::unique_ptr<TkProgress> progress_object_;
+    std::unique_ptr<StartTimeField> start_time_var_;
+
+    // Widgets, owned by their Qt parent.
+    QGridLayout* grid_ = nullptr;
+    QLineEdit* input_entry_ = nullptr;
+    QPushButton* input_button_ = nullptr;
+    QLineEdit* output_entry_ = nullptr;
+    QPushButton* output_button_ = nullptr;
+    QComboBox* resolution_menu_ = nullptr;
+    QComboBox* channel_menu_ = nullptr;
+    QTabWidget* notebook_ = nullptr;
+    std::vector<QWidget*> tab_frames_;
+    QLabel* status_label_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+};

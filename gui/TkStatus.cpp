@@ -1,0 +1,42 @@
+#include "gui/TkStatus.h"
+
+#include <QLabel>
+#include <QPalette>
+
+#include <ostream>
+
+#include "report/StatusLevel.h"
+
+namespace {
+const char* label_colour(const std::string& log_level)
+{
+    if (log_level == "info") return "black";
+    if (log_level == "success") return "green";
+    if (log_level == "warn") return "orange";
+    if (log_level == "error" || log_level == "except") return "red";
+    return nullptr;
+}
+}
+
+TkStatus::TkStatus(QWidget* master, QLabel* tk_label, std::ostream& console)
+    : master_(master), label_(tk_label), console_(console)
+{
+}
+
+void TkStatus::broadcast(const std::string& msg, const std::string& log_level)
+{
+    const char* colour_name = label_colour(log_level);
+    if (!colour_name) return;
+    show(msg, colour_name);
+    if (log_level == "except") throw StatusException(msg);
+    if (const auto colour = console_colour(log_level))
+        console_ << coloured_console_line(msg, *colour) << '\n' << std::flush;
+}
+
+void TkStatus::show(const std::string& msg, const char* colour_name)
+{
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour_name));
+    label_->setPalette(palette);
+    label_->setText(QString::fromStdString(msg));
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+
+#include "report/StatusBroadcaster.h"
+
+class QLabel;
+class QWidget;
+
+// The window's status broadcaster: the message on the status label in the level's
+// colour and as a coloured line on the console. "except" turns the label red and
+// throws StatusException; a level outside the five changes nothing.
+class TkStatus : public StatusBroadcaster {
+public:
+    TkStatus(QWidget* master, QLabel* tk_label, std::ostream& console);
+    void broadcast(const std::string& msg, const std::string& log_level = "info") override;
+
+private:
+    void show(const std::string& msg, const char* colour_name);
+
+    QWidget* master_;
+    QLabel* label_;
+    std::ostream& console_;
+};

@@ -1,0 +1,36 @@
+#include "render/DSADisplay.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "render/DSAImageFigure.h"
+#include "render/StillExport.h"
+
+void DSADisplay::create_dsa_image(double time)
+{
+    const double start_time_seconds = time * 60.0;
+    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    const RenderSettings& render = graphicsSettings.renderSettings;
+
+    std::optional<DSAMatrix> matrix;
+    try {
+        if (!eegData) throw std::runtime_error("No recording loaded.");
+        matrix = eegData->get_dsa_frame(processingSettings.T_fast, processingSettings.T_slow,
+                                        freq.max_plot_frequency, start_time_seconds,
+                                        processingSettings.channel_number);
+    } catch (const std::exception&) {
+        external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time.", "error");
+        return;
+    }
+
+    // Failures from here on (drawing, an ending without an image writer, a folder that
+    // cannot be written) reach the caller; the earlier file, if any, stays as it was.
+    DSAPanelSettings settings;
+    settings.T_slow = processingSettings.T_slow;
+    settings.min_db_power = freq.min_db_power;
+    settings.max_db_power = freq.max_db_power;
+    settings.max_plot_frequency = freq.max_plot_frequency;
+    DSAImageFigure figure(*matrix, settings, render.font_size);
+    export_still(figure, outputFileName, render.figure_size, render.dpi);
+    external_broadcast("Image Generated", "success");
+}

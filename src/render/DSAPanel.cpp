@@ -1,0 +1,296 @@
+#include "render/DSAPanel.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "render/JetColormap.h"
+
+// The colour bar's label, drawn beside the bar and reading upward (QCustomPlot's own
+// right-hand axis label reads downward). A layout column of one text line's width.
+class ColorBarLabel : public QCPLayoutElement {
+public:
+    ColorBarLabel(QCustomPlot* plot, QCPColorScale* scale) : QCPLayoutElement(plot), scale_(scale)
+    {
+        setAutoMargins(QCP::msNone);
+    }
+
+    void set_text(const QString& text, const QFont& font, int pad)
+    {
+        text_ = text;
+        font_ = font;
+        setMargins(QMargins(pad, 0, 0, 0));
+    }
+
+    QSize minimumOuterSizeHint() const override
+    {
+        return QSize(QFontMetrics(font_).height() + mMargins.left(), 0);
+    }
+    QSize maximumOuterSizeHint() const override
+    {
+        return QSize(minimumOuterSizeHint().width(), QWIDGETSIZE_MAX);
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        painter->setAntialiasing(false);
+    }
+
+    void draw(QCPPainter* painter) override
+    {
+        const QRect bar = scale_->axis()->axisRect()->rect();
+        const int length = std::max(bar.height(), QFontMetrics(font_).horizontalAdvance(text_)) * 2;
+        painter->save();
+        painter->setFont(font_);
+        painter->setPen(Qt::black);
+        // Turned a quarter to the left: the text runs upward, its top toward the bar.
+        painter->translate(mRect.left(), bar.top() + bar.height() / 2.0);
+        painter->rotate(-90);
+        painter->drawText(QRectF(-length / 2.0, 0, length, mRect.width()),
+                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text_);
+        painter->restore();
+    }
+
+private:
+    QCPColorScale* scale_;
+    QString text_;
+    QFont font_;
+};
+
+namespace {
+
+// Tolerance for "the top bin is max_plot_frequency": bins are k x df computed in
+// floating point (250 Hz gives 39.99999999999999 for 40).
+bool same_frequency(double a, double b)
+{
+    return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b));
+}
+
+// Top edge of the frequency axis in Hz.
+double frequency_span(double f_top, double max_plot_frequency)
+{
+    if (f_top > 0) return same_frequency(f_top, max_plot_frequency) ? max_plot_frequency : f_top;
+    return max_plot_frequency > 0 ? max_plot_frequency : 1.0;
+}
+
+QString frequency_text(double f)
+{
+    const double whole = std::round(f);
+    if (std::abs(f - whole) < 1e-9) return QString::number(static_cast<qint64>(whole));
+    return QString::number(f, 'g', 6);
+}
+
+} // namespace
+
+std::vector<FrequencyTick> dsa_frequency_ticks(double f_top, double max_plot_frequency)
+{
+    const double span = frequency_span(f_top, max_plot_frequency);
+    std::vector<FrequencyTick> ticks;
+    if (same_frequency(span, max_plot_frequency)) {
+        for (int i = 0; i <= 4; ++i) {
+            const double f = i * max_plot_frequency / 4;
+            ticks.push_back({f, frequency_text(f)});
+        }
+        return ticks;
+    }
+    // The smallest round step that gives at most five intervals.
+    const double magnitude = std::pow(10.0, std::floor(std::log10(span / 5)));
+    double step = 10 * magnitude;
+    for (double m : {1.0, 2.0, 2.5, 5.0}) {
+        if (span / (m * magnitude) <= 5 + 1e-9) {
+            step = m * magnitude;
+            break;
+        }
+    }
+    for (int i = 0; i * step <= span * (1 + 1e-9); ++i)
+        ticks.push_back({i * step, frequency_text(i * step)});
+    return ticks;
+}
+
+DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSettings& settings)
+    : plot_(plot), grid_(grid), settings_(settings)
+{
+    if (!(settings.min_db_power < settings.max_db_power))
+        throw std::runtime_error("Empty colour range: min_db_power (" +
+                                 std::to_string(settings.min_db_power) +
+                                 " dB) must be below max_db_power (" +
+                                 std::to_string(settings.max_db_power) + " dB).");
+
+    axis_rect_ = new QCPAxisRect(&plot, true);
+    color_scale_ = new QCPColorScale(&plot);
+    bar_label_ = new ColorBarLabel(&plot, color_scale_);
+    grid.addElement(0, 0, axis_rect_);
+    grid.addElement(0, 1, color_scale_);
+    grid.addElement(0, 2, bar_label_);
+    grid.setColumnSpacing(0);
+    grid.setColumnStretchFactor(0, 1);
+    grid.setColumnStretchFactor(1, 0.01);
+    grid.setColumnStretchFactor(2, 0.01);
+
+    // The bar spans exactly the panel's height.
+    auto* group = new QCPMarginGroup(&plot);
+    axis_rect_->setMarginGroup(QCP::msTop | QCP::msBottom, group);
+    color_scale_->setMarginGroup(QCP::msTop | QCP::msBottom, group);
+    color_scale_->setMinimumMargins(QMargins(0, 0, 0, 0));
+
+    QCPAxis* x = axis_rect_->axis(QCPAxis::atBottom);
+    QCPAxis* y = axis_rect_->axis(QCPAxis::atLeft);
+    x->setLabel(QStringLiteral("Time (min)"));
+    y->setLabel(QStringLiteral("Frequency (Hz)"));
+    y->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTickerText));
+
+    // Whole minutes of the slow window, truncated as the time axis is defined; a
+    // window under one minute would have no width, so it keeps its true length.
+    left_minutes_ = -static_cast<double>(static_cast<long long>(settings.T_slow / 60.0));
+    if (left_minutes_ == 0) left_minutes_ = settings.T_slow > 0 ? -settings.T_slow / 60.0 : -1.0;
+    x->setRange(left_minutes_, 0);
+    axis_rect_->axis(QCPAxis::atTop)->setRange(left_minutes_, 0);
+
+    color_map_ = new QCPColorMap(x, y);
+    color_map_->setGradient(jet_gradient());
+    const JetRange range = jet_data_range(settings.min_db_power, settings.max_db_power);
+    color_map_->setDataRange(QCPRange(range.lower, range.upper));
+    color_map_->setInterpolate(true);
+    color_map_->setTightBoundary(false);
+    color_map_->setAntialiased(false);
+
+    // The frame lies over the image, as a figure's spines do.
+    axis_rect_->setLayer(QStringLiteral("background"));
+    for (QCPAxis* axis : axis_rect_->axes()) axis->setLayer(QStringLiteral("axes"));
+    color_map_->setLayer(QStringLiteral("main"));
+
+    color_scale_->setType(QCPAxis::atRight);
+    color_scale_->setGradient(jet_gradient());
+    color_scale_->setDataRange(QCPRange(settings.min_db_power, settings.max_db_power));
+    color_scale_->setRangeDrag(false);
+    color_scale_->setRangeZoom(false);
+
+    layout_hook_ = QObject::connect(&plot, &QCustomPlot::afterLayout, [this] { after_layout(); });
+
+    DSAMatrix empty;
+    set_matrix(empty);
+    set_style(style_);
+}
+
+DSAPanel::~DSAPanel()
+{
+    QObject::disconnect(layout_hook_);
+}
+
+QCPAxis* DSAPanel::time_axis() const { return axis_rect_->axis(QCPAxis::atBottom); }
+QCPAxis* DSAPanel::frequency_axis() const { return axis_rect_->axis(QCPAxis::atLeft); }
+
+void DSAPanel::set_style(const PlotStyle& style)
+{
+    style_ = style;
+    apply_axes_style(*axis_rect_, style);
+    // The colour bar keeps the default tick label size: only the panel's own axes
+    // take a chosen tick size.
+    PlotStyle bar_style = style;
+    bar_style.tick_pt = PlotStyle::kDefaultTickPt;
+    QCPAxisRect* bar_rect = color_scale_->axis()->axisRect();
+    for (auto side : {QCPAxis::atLeft, QCPAxis::atRight, QCPAxis::atTop, QCPAxis::atBottom})
+        apply_axis_style(*bar_rect->axis(side), bar_style, side == QCPAxis::atRight);
+    bar_label_->set_text(QStringLiteral("Power (dB)"), style.label_font(), style.label_pad());
+    // The top tick label is centred on the top edge: leave it room above the frame.
+    const int half_tick_label = (QFontMetrics(style.tick_font()).height() + 1) / 2;
+    axis_rect_->setMinimumMargins(QMargins(0, half_tick_label, 0, 0));
+}
+
+void DSAPanel::set_matrix(const DSAMatrix& matrix)
+{
+    matrix_ = matrix;
+    top_frequency_ = frequency_span(matrix.f_top, settings_.max_plot_frequency);
+    ticks_ = dsa_frequency_ticks(matrix.f_top, settings_.max_plot_frequency);
+
+    auto* ticker = static_cast<QCPAxisTickerText*>(frequency_axis()->ticker().data());
+    ticker->clear();
+    for (const auto& tick : ticks_) ticker->addTick(tick.frequency, tick.label);
+    frequency_axis()->setRange(0, top_frequency_);
+    axis_rect_->axis(QCPAxis::atRight)->setRange(0, top_frequency_);
+    image_valid_ = false;
+}
+
+void DSAPanel::after_layout()
+{
+    if (relayout_running_) return;
+    // The reference look: a gap of 1/20 of the panel's width before the bar, and a
+    // bar 1/20 as wide as it is tall.
+    const int gap = static_cast<int>(std::lround(0.05 * grid_.rect().width()));
+    const int bar = std::max(1, static_cast<int>(std::lround(axis_rect_->rect().height() / 20.0)));
+    const QMargins margins = axis_rect_->minimumMargins();
+    if (margins.right() != gap || color_scale_->barWidth() != bar) {
+        axis_rect_->setMinimumMargins(QMargins(margins.left(), margins.top(), gap, margins.bottom()));
+        color_scale_->setBarWidth(bar);
+        relayout_running_ = true;
+        QCPLayoutGrid* layout = plot_.plotLayout();
+        layout->update(QCPLayoutElement::upPreparation);
+        layout->update(QCPLayoutElement::upMargins);
+        layout->update(QCPLayoutElement::upLayout);
+        relayout_running_ = false;
+    }
+    refresh_image();
+}
+
+void DSAPanel::refresh_image()
+{
+    const QSize size = axis_rect_->rect().size();
+    if (image_valid_ && size == image_size_) return;
+    image_size_ = size;
+    image_valid_ = true;
+
+    QCPColorMapData* data = color_map_->data();
+    const int W = size.width();
+    const int H = size.height();
+    const int rows = matrix_.rows;
+    const int cols = matrix_.cols;
+    if (W <= 0 || H <= 0 || rows <= 0 || cols <= 0) {
+        data->clear();
+        return;
+    }
+
+    // The image's edges lie on the axis edges (0 .. top_frequency, left .. 0): one
+    // map cell per figure pixel, cell centres half a pixel inside the edges. Matrix row
+    // r then covers the r-th of `rows` equal bands from the top, so a bin's band
+    // centre lies within half a band of its true frequency on the axis.
+    const double half_w = -left_minutes_ / (2.0 * W);
+    const double half_h = top_frequency_ / (2.0 * H);
+    data->setSize(W, H);
+    data->setRange(QCPRange(left_minutes_ + half_w, -half_w), QCPRange(half_h, top_frequency_ - half_h));
+
+    // Bilinear weights between cell centres, edge cells held flat beyond their centres.
+    struct Tap { int i0, i1; double f; };
+    auto taps = [](int n_out, int n_cells) {
+        std::vector<Tap> t(static_cast<size_t>(n_out));
+        for (int p = 0; p < n_out; ++p) {
+            double u = (p + 0.5) * n_cells / n_out - 0.5;
+            u = std::clamp(u, 0.0, static_cast<double>(n_cells - 1));
+            const int i0 = static_cast<int>(u);
+            t[static_cast<size_t>(p)] = {i0, std::min(i0 + 1, n_cells - 1), u - i0};
+        }
+        return t;
+    };
+    const std::vector<Tap> xt = taps(W, cols);
+    const std::vector<Tap> yt = taps(H, rows);  // from the top: row 0 is the highest bin
+
+    const double lo = settings_.min_db_power;
+    const double hi = settings_.max_db_power;
+    for (int py = 0; py < H; ++py) {
+        const Tap& ty = yt[static_cast<size_t>(py)];
+        for (int px = 0; px < W; ++px) {
+            const Tap& tx = xt[static_cast<size_t>(px)];
+            const double a = matrix_.at(ty.i0, tx.i0), b = matrix_.at(ty.i0, tx.i1);
+            const double c = matrix_.at(ty.i1, tx.i0), d = matrix_.at(ty.i1, tx.i1);
+            const double top = a + tx.f * (b - a);
+            const double bottom = c + tx.f * (d - c);
+            // Clamped after interpolation, as the colour map clips: out-of-range values
+            // take the end colours, and the map never sees huge numbers.
+            const double v = std::clamp(top + ty.f * (bottom - top), lo, hi);
+            data->setCell(px, H - 1 - py, v);
+        }
+    }
+}

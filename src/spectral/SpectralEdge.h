@@ -1,0 +1,14 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+// Spectral edge frequency of one epoch: the frequency of the first displayed bin k
+// (0 Hz upward) at which the running sum of magnitudes m_0 + ... + m_k is strictly
+// greater than sefPercent percent of the sum over all num_frequency_points displayed
+// bins. Magnitudes, not powers. f and linear_data are in centred order (as the grid and
+// calc_epoch_spectrum give them), linear_data before the zero replacement.
+// No value when the total is 0 or not a number. Throws std::invalid_argument when f and
+// linear_data differ in length or num_frequency_points exceeds it.
+std::optional<double> spectral_edge_frequency(const std::vector<double>& f,
+                                              const std::vector<double>& linear_data,
+                                              int num_frequency_points, int sefPercent);

@@ -1,0 +1,224 @@
+// End-to-end runs of the built orvanta-cli on the generated sample recording.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/DSADisplay.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct CliResult {
+    int exit_code = -1;
+    std::string out;  // standard output and standard error, interleaved
+};
+
+std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (const char ch : arg) {
+        if (ch == '\'')
+            q += "'\\''";
+        else
+            q += ch;
+    }
+    q += '\'';
+    return q;
+}
+
+CliResult run_cli(const std::vector<std::string>& args)
+{
+    std::string command = quoted(testpaths::cli_program().string());
+    for (const auto& a : args) {
+        command += ' ';
+        command += quoted(a);
+    }
+    command += " 2>&1";
+    CliResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buf[4096];
+    size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, got);
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Width and height from a PNG's IHDR chunk.
+std::pair<int, int> png_size(const fs::path& p)
+{
+    const std::string bytes = read_file(p);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    const auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
+}
+
+const std::string kSample = testpaths::sample_file().string();
+}
+
+TEST(OrvantaCli, HelpNamesTheCommandsOptionsAndDefaults)
+{
+    const CliResult top = run_cli({"--help"});
+    EXPECT_EQ(top.exit_code, 0);
+    for (const char* part : {"info", "dsa", "csv", "Examples:", "Exit status"})
+        EXPECT_TRUE(contains(top.out, part)) << part << "\n" << top.out;
+
+    const CliResult dsa = run_cli({"dsa", "--help"});
+    EXPECT_EQ(dsa.exit_code, 0);
+    for (const char* part : {"--output", "--channel", "--start", "--resolution", "--min-db", "--max-db",
+                             "--font-size", "--tick-size", "--slow-time", "--fast-time", "--time-amplitude",
+                             "1080p (1920x1080)", "4k", "720p", "-40", "2.5", "Examples:"})
+        EXPECT_TRUE(contains(dsa.out, part)) << part << "\n" << dsa.out;
+
+    const CliResult csv = run_cli({"csv", "--help"});
+    EXPECT_EQ(csv.exit_code, 0);
+    for (const char* part : {"--table", "dsa", "time", "Examples:"})
+        EXPECT_TRUE(contains(csv.out, part)) << part << "\n" << csv.out;
+}
+
+TEST(OrvantaCli, BadUsageExitsWithTwoAndWritesNothing)
+{
+    TempDir dir;
+    const std::string png = (dir / "x.png").string();
+    const std::string csv = (dir / "x.csv").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"dsa", kSample},
+        {"dsa", "-o", png},
+        {"dsa", kSample, "-o", png, "--channel", "X9"},
+        {"dsa", kSample, "-o", png, "--resolution", "999p"},
+        {"dsa", kSample, "-o", png, "--min-db", "10", "--max-db", "5"},
+        {"dsa", kSample, "-o", png, "--font-size", "0"},
+        {"dsa", kSample, "-o", png, "--start", "soon"},
+        {"csv", kSample, "-o", csv, "--table", "spectrum"},
+        {"csv", kSample, "-o", csv, "--fast-time", "0"},
+        {"csv", kSample, "-o", csv, "--slow-time", "0.01"},  // 0.6 s, shorter than a 2.5 s epoch
+        {"csv", kSample, "-o", csv, "--start", "nan"},
+    };
+    for (const auto& args : cases) {
+        const CliResult r = run_cli(args);
+        std::string shown;
+        for (const auto& a : args) (shown += a) += ' ';
+        EXPECT_EQ(r.exit_code, 2) << shown << "\n" << r.out;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
+{
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string csv = (dir / "x.csv").string();
+    const std::vector<Case> cases = {
+        {{"csv", (dir / "none.edf").string(), "-o", csv},
+         "Error Opening file(s). No such files or invalid data format."},
+        {{"csv", kSample, "-o", (dir / "x.txt").string()}, "Try '.csv' instead."},
+        {{"csv", kSample, "-o", csv, "--start", "-1"},
+         "Unable to generate DSA Frame. Consider Checking the Start Time."},
+        {{"csv", kSample, "-o", csv, "--table", "time", "--start", "100"},
+         "Requested start time is outside the length of the input files."},
+        {{"csv", kSample, "-o", csv, "--table", "time", "--start", "45"},
+         "Requested ending time is outside the length of the input files."},
+        {{"csv", kSample, "-o", (dir / "no" / "x.csv").string()}, "Error: Unable to write CSV file"},
+        {{"dsa", kSample, "-o", (dir / "x.mp4").string()}, "not available"},
+        {{"dsa", kSample, "-o", (dir / "x.tif").string()}, "File ending '.tif' is not supported."},
+        {{"dsa", kSample, "-o", (dir / "x.png").string(), "--start", "-1"},
+         "Unable to generate DSA Frame. Consider Checking the Start Time."},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run_cli(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.message << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+        EXPECT_FALSE(contains(r.out, "\x1b[")) << "colour codes without a terminal";
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(OrvantaCli, DsaCsvCarriesTheOptionsIntoTheRenderer)
+{
+    // The file must be the renderer's own for the same settings, read in-process.
+    TempDir dir;
+    const fs::path out = dir / "case.CSV";
+    const CliResult r = run_cli({"csv", kSample, "-o", out.string(), "--channel", "r2", "--start", "30",
+                                 "--slow-time", "5", "--fast-time", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "File Loaded"));
+    EXPECT_TRUE(contains(r.out, "CSV Ouput Written"));
+
+    DSADisplay renderer;
+    renderer.load_eeg_data(std::vector<std::string>{kSample});
+    renderer.processingSettings = {300, 2, 3};
+    renderer.outputFileName = (dir / "expected.csv").string();
+    renderer.create_dsa_csv_file(30);
+    const std::string text = read_file(out);
+    EXPECT_EQ(text, read_file(renderer.outputFileName));
+
+    const auto lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 82u);  // 2 s epochs at 256 Hz: 0.5 Hz bins, 0 .. 40 Hz
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 150);
+    EXPECT_EQ(lines[1].substr(0, 5), "40.0,");
+}
+
+TEST(OrvantaCli, TimeCsvWritesTheWindowsSamples)
+{
+    TempDir dir;
+    const fs::path out = dir / "samples.csv";
+    const CliResult r = run_cli({"csv", kSample, "-o", out.string(), "--table", "time", "--start", "1",
+                                 "--slow-time", "0.5", "--channel", "L2"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto lines = lines_of(read_file(out));
+    ASSERT_EQ(lines.size(), 1u + 30 * 256);
+    EXPECT_EQ(lines[0], "Time (s), Amplitude (uV)");
+    EXPECT_EQ(lines[1].substr(0, 5), "60.0,");
+    EXPECT_EQ(lines.back().substr(0, 12), "89.99609375,");
+}
+
+TEST(OrvantaCli, DsaImageAtTheChosenResolution)
+{
+    TempDir dir;
+    const fs::path png = dir / "case.png";
+    const CliResult r = run_cli({"dsa", kSample, "-o", png.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Image Generated")) << r.out;
+    EXPECT_EQ(png_size(png), std::make_pair(1920, 1080));
+
+    const fs::path small = dir / "small.PNG";
+    const CliResult r2 = run_cli({"dsa", kSample, "-o", small.string(), "--resolution", "720P"});
+    ASSERT_EQ(r2.exit_code, 0) << r2.out;
+    EXPECT_EQ(png_size(small), std::make_pair(1280, 720));
+}

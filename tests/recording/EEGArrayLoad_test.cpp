@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <edflib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recording/EEGArray.h"
+#include "support/EdfFixture.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file whose signal k holds the constant marker + k, stored exactly (one physical
+// unit per digital step), so every sample tells which file and signal it came from.
+void write_marked(const fs::path& p, double marker, int signals, int samples_per_record = 16, int records = 2)
+{
+    EdfFileSpec spec;
+    spec.physical_min = -32768;
+    spec.physical_max = 32767;
+    spec.records = records;
+    for (int k = 0; k < signals; ++k)
+        spec.signals.push_back({std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
+    write_edf(p, spec);
+}
+
+void write_junk(const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(700, '#'); }
+
+// The channel as runs of equal values: (value in uV, run length).
+std::vector<std::pair<double, size_t>> runs(const std::vector<double>& channel)
+{
+    std::vector<std::pair<double, size_t>> out;
+    for (double v : channel) {
+        const double uv = std::round(v * 1000.0 * 1000.0) / 1000.0;
+        if (out.empty() || out.back().first != uv)
+            out.push_back({uv, 1});
+        else
+            ++out.back().second;
+    }
+    return out;
+}
+using Runs = std::vector<std::pair<double, size_t>>;
+
+std::string message_of(const EEGArray::FileList& files)
+{
+    try {
+        EEGArray rec(files);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+// Whole paths compared by character code: capitals first, no numeric order.
+TEST(EEGArrayLoad, JoinsFilesInSortedPathOrder)
+{
+    TempDir dir;
+    write_marked(dir / "case_9.edf", 900, 1);
+    write_marked(dir / "case_10.edf", 100, 1);
+    write_marked(dir / "Case_B.edf", 500, 1);
+    EEGArray rec(std::vector<std::string>{(dir / "case_9.edf").string(), (dir / "Case_B.edf").string(),
+                                          (dir / "case_10.edf").string()});
+    EXPECT_EQ(runs(rec.data[0]), (Runs{{500, 32}, {100, 32}, {900, 32}}));
+    EXPECT_EQ(rec.totalNumSamples, 96);
+}
+
+TEST(EEGArrayLoad, ReadsTheTextFormOfTheInputField)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 2);
+    write_marked(dir / "b.edf", 200, 2);
+    const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string();
+    for (const std::string& text : {b + ";" + a + ";", b + ";" + a, a + ";"}) {
+        EEGArray rec(text);
+        const Runs both = {{100, 32}, {200, 32}};
+        EXPECT_EQ(runs(rec.data[0]), text == a + ";" ? (Runs{{100, 32}}) : both) << text;
+        EXPECT_EQ(rec.data.size(), 2u) << text;
+    }
+    // Only one trailing empty entry is dropped: the one before it names no file.
+    EXPECT_EQ(message_of(a + ";;"), "ERROR :: The file  does not exists.");
+}
+
+TEST(EEGArrayLoad, AddsChannelsForFilesWithMoreSignals)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 4);
+    write_marked(dir / "b.edf", 200, 5);
+    EEGArray rec(std::vector<std::string>{(dir / "b.edf").string(), (dir / "a.edf").string()});
+    ASSERT_EQ(rec.data.size(), 5u);
+    EXPECT_EQ(runs(rec.data[3]), (Runs{{103, 32}, {203, 32}}));
+    EXPECT_EQ(runs(rec.data[4]), (Runs{{204, 32}}));
+    EXPECT_EQ(rec.channel_labels, (std::vector<std::string>{"S0", "S1", "S2", "S3", "S4"}));
+}
+
+TEST(EEGArrayLoad, FilesWithFewerSignalsExtendOnlyTheFirstChannels)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 4);
+    write_marked(dir / "b.edf", 200, 2);
+    EEGArray rec(std::vector<std::string>{(dir / "a.edf").string(), (dir / "b.edf").string()});
+    ASSERT_EQ(rec.data.size(), 4u);
+    EXPECT_EQ(runs(rec.data[1]), (Runs{{101, 32}, {201, 32}}));
+    EXPECT_EQ(runs(rec.data[2]), (Runs{{102, 32}}));
+    EXPECT_EQ(rec.totalNumSamples, 64);
+    EXPECT_GT(rec.data[0].size(), rec.data[2].size());
+}
+
+// The first signal of the last file read sets the rate of the whole recording.
+TEST(EEGArrayLoad, SampleRateComesFromTheLastFileRead)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 2, 256);
+    write_marked(dir / "b.edf", 200, 2, 128);
+    write_junk(dir / "c.edf");
+    EEGArray rec(std::vector<std::string>{(dir / "b.edf").string(), (dir / "a.edf").string()});
+    EXPECT_DOUBLE_EQ(rec.sampleRate, 128.0);
+    EXPECT_EQ(rec.totalNumSamples, 2 * 256 + 2 * 128);
+
+    testing::internal::CaptureStdout();
+    EEGArray with_junk_last(
+        std::vector<std::string>{(dir / "c.edf").string(), (dir / "a.edf").string(), (dir / "b.edf").string()});
+    testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(with_junk_last.sampleRate, 128.0);
+
+    EXPECT_DOUBLE_EQ(EEGArray().sampleRate, -1.0);
+}
+
+TEST(EEGArrayLoad, ScalesMicrovoltsToMillivolts)
+{
+    TempDir dir;
+    EdfFileSpec spec;
+    spec.physical_min = -32768;
+    spec.physical_max = 32767;
+    spec.records = 1;
+    spec.signals = {{"L1", 4, [](long long i) { return i == 0 ? 50.0 : -1234.0; }}};
+    write_edf(dir / "a.edf", spec);
+    EEGArray rec((dir / "a.edf").string());
+    EXPECT_DOUBLE_EQ(rec.data[0][0], 0.05);
+    EXPECT_DOUBLE_EQ(rec.data[0][1], -1.234);
+}
+
+// A path at which nothing exists fails the whole load, although files before it were read.
+TEST(EEGArrayLoad, MissingPathFailsTheWholeLoad)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 1);
+    write_marked(dir / "c.edf", 300, 1);
+    const std::string missing = (dir / "b.edf").string();
+    EXPECT_EQ(message_of(std::vector<std::string>{(dir / "c.edf").string(), missing, (dir / "a.edf").string()}),
+              "ERROR :: The file " + missing + " does not exists.");
+
+    // A recording that a failed load was asked to replace is left as it was.
+    EEGArray rec((dir / "a.edf").string());
+    EXPECT_THROW(rec.load_array_of_data(std::vector<std::string>{(dir / "c.edf").string(), missing}),
+                 std::runtime_error);
+    EXPECT_EQ(runs(rec.data[0]), (Runs{{100, 32}}));
+    EXPECT_EQ(rec.totalNumSamples, 32);
+}
+
+TEST(EEGArrayLoad, SkipsUnreadableFilesWithAConsoleLine)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 2);
+    write_junk(dir / "b.edf");
+    fs::create_directory(dir / "c.edf");
+    const std::string b = (dir / "b.edf").string(), c = (dir / "c.edf").string();
+
+    testing::internal::CaptureStdout();
+    EEGArray rec(std::vector<std::string>{c, b, (dir / "a.edf").string()});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to load file: " + b + "\nUnable to load file: " + c + "\n");
+    EXPECT_EQ(runs(rec.data[1]), (Runs{{101, 32}}));
+
+    // Nothing readable: no channel 0, so no recording.
+    for (const std::string& alone : {b, c}) {
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(EEGArray r(alone), std::runtime_error) << alone;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to load file: " + alone + "\n");
+    }
+}
+
+TEST(EEGArrayLoad, RefusesAnEmptyList)
+{
+    for (const EEGArray::FileList& list : {EEGArray::FileList(std::string()),
+                                           EEGArray::FileList(std::vector<std::string>{}),
+                                           EEGArray::FileList(std::vector<std::string>{""})})
+        EXPECT_THROW(EEGArray rec(list), std::runtime_error);
+}
+
+TEST(EEGArrayLoad, ReadsPathsWithUnusualCharacters)
+{
+    TempDir dir;
+    const std::vector<std::string> names = {"with space.edf", "ünïcødé café.edf", "it's \"quoted\".edf",
+                                            "semi;colon.edf"};
+    double marker = 100;
+    for (const auto& n : names) write_marked(dir / n, marker++, 1);
+    marker = 100;
+    for (const auto& n : names) {
+        EEGArray rec(std::vector<std::string>{(dir / n).string()});
+        EXPECT_EQ(runs(rec.data[0]), (Runs{{marker++, 32}})) << n;
+    }
+    // In the ";"-separated text a ";" inside a name splits it; the text form works
+    // for every other name.
+    EEGArray text((dir / names[2]).string() + ";" + (dir / names[1]).string() + ";");
+    EXPECT_EQ(runs(text.data[0]), (Runs{{102, 32}, {101, 32}}));
+}
+
+TEST(EEGArrayLoad, EndFrameNumberCountsWholeEpochsOfChannelZero)
+{
+    EEGArray rec;
+    for (const auto& [samples, expected] : std::vector<std::pair<size_t, int64_t>>{
+             {1000, 3}, {999, 2}, {250, 0}, {249, -1}, {100, -1}, {0, -1}}) {
+        rec.data = {std::vector<double>(samples), std::vector<double>(5000)};
+        EXPECT_EQ(rec.get_end_frame_number(250), expected) << samples;
+    }
+}
+
+// EDFlib keeps a small table of open files: loads that succeed, loads of files it
+// refuses and loads of files refused after opening must all give their file back.
+TEST(EEGArrayLoad, ManyLoadsDoNotExhaustEdflib)
+{
+    TempDir dir;
+    write_marked(dir / "a.edf", 100, 4);
+    write_junk(dir / "junk.edf");
+    const fs::path hypnogram = testpaths::shared_edf_dir() / "edfio_SC4001EC-Hypnogram.edf";
+    std::vector<std::string> failing = {(dir / "junk.edf").string()};
+    if (fs::exists(hypnogram)) failing.push_back(hypnogram.string());
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 100; ++i) {
+        EEGArray rec((dir / "a.edf").string());
+        ASSERT_EQ(rec.data.size(), 4u) << i;
+        for (const auto& f : failing) EXPECT_THROW(EEGArray bad(f), std::runtime_error);
+        EXPECT_THROW(EEGArray missing((dir / "none.edf").string()), std::runtime_error);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(edflib_get_number_of_open_files(), 0);
+}
+
+struct SharedFile {
+    const char* name;
+    size_t channels;
+    double rate_hz;
+    int64_t samples;
+    const char* first_label;
+};
+
+TEST(EEGArrayLoad, LoadsTheAcceptedSharedFiles)
+{
+    const fs::path shared = testpaths::shared_edf_dir();
+    if (!fs::exists(shared / "eeglab_test.edf")) GTEST_SKIP() << "no shared EDF files";
+    for (const SharedFile& f : {SharedFile{"eeglab_test.edf", 16, 256.0, 60 * 256, "EEG Fp1"},
+                                SharedFile{"edfio_short_psg.edf", 7, 100.0, 300 * 100, "EEG Fpz-Cz"},
+                                SharedFile{"mne_test_edf_stim_channel.edf", 25, 128.0, 1228, "EEG Fp1"},
+                                SharedFile{"mne_test_reduced.edf", 139, 1.0, 6, "A1"}}) {
+        EEGArray rec((shared / f.name).string());
+        EXPECT_EQ(rec.data.size(), f.channels) << f.name;
+        EXPECT_DOUBLE_EQ(rec.sampleRate, f.rate_hz) << f.name;
+        EXPECT_EQ(rec.totalNumSamples, f.samples) << f.name;
+        EXPECT_EQ(rec.channel_labels.front(), f.first_label) << f.name;
+    }
+    // Mixed rates in one file: the 1 Hz Resp signal of the sleep file is 300 samples long.
+    EEGArray psg((shared / "edfio_short_psg.edf").string());
+    EXPECT_EQ(psg.data[3].size(), 300u);
+}
+
+TEST(EEGArrayLoad, RefusesTheBrokenSharedFiles)
+{
+    const fs::path shared = testpaths::shared_edf_dir();
+    if (!fs::exists(shared / "prerau_test.edf")) GTEST_SKIP() << "no shared EDF files";
+    const std::string good = (shared / "eeglab_test.edf").string();
+    for (const char* name : {"eegmmidb_S001R04.edf", "edfReader_edfPlusD.edf", "prerau_test.edf",
+                             "edfio_SC4001EC-Hypnogram.edf"}) {
+        const std::string path = (shared / name).string();
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(EEGArray alone(path), std::runtime_error) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to load file: " + path + "\n") << name;
+
+        testing::internal::CaptureStdout();
+        EEGArray beside(std::vector<std::string>{path, good});
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(beside.data.size(), 16u) << name;
+        EXPECT_EQ(beside.totalNumSamples, 60 * 256) << name;
+    }
+}
+
+TEST(EEGArrayLoad, LoadsTheGeneratedSample)
+{
+    ASSERT_TRUE(fs::exists(testpaths::sample_file())) << testpaths::sample_file();
+    EEGArray whole(testpaths::sample_file().string());
+    ASSERT_EQ(whole.data.size(), 4u);
+    EXPECT_EQ(whole.channel_labels, (std::vector<std::string>{"L1", "L2", "R1", "R2"}));
+    EXPECT_DOUBLE_EQ(whole.sampleRate, 256.0);
+    EXPECT_EQ(whole.totalNumSamples, 921600);
+    for (const auto& ch : whole.data) EXPECT_EQ(ch.size(), 921600u);
+
+    // The split case, named in reverse order in the text form, is the same recording.
+    const fs::path split = testpaths::sample_dir() / "split";
+    EEGArray joined((split / "orvanta_sample_part2.edf").string() + ";" +
+                    (split / "orvanta_sample_part1.edf").string() + ";");
+    EXPECT_DOUBLE_EQ(joined.sampleRate, 256.0);
+    ASSERT_EQ(joined.data.size(), 4u);
+    for (size_t c = 0; c < 4; ++c) EXPECT_TRUE(joined.data[c] == whole.data[c]) << "channel " << c;
+}

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/NumberText.h"
+#include "render/DSADisplay.h"
+#include "report/StatusBroadcaster.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string kFrameMsg = "Unable to generate DSA Frame. Consider Checking the Start Time.";
+const std::string kEndingMsg = "Specified output file is not '.csv'. Error.";
+const std::string kStartMsg = "Requested start time is outside the length of the input files.";
+const std::string kEndMsg = "Requested ending time is outside the length of the input files.";
+const std::string kDoneMsg = "CSV Ouput Written";
+const std::string kOld = "earlier file";
+
+struct RecordingBroadcaster : StatusBroadcaster {
+    std::vector<std::pair<std::string, std::string>> messages;
+    void broadcast(const std::string& msg, const std::string& level) override { messages.emplace_back(msg, level); }
+};
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(sep, from);
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}
+
+// A recording of `channels` channels, `seconds` long, built directly: channel k holds
+// a 10 Hz tone of (k + 1) x 20 uV over a slow ramp, so that every bin and column differs.
+std::unique_ptr<EEGArray> make_recording(double rate, double seconds, int channels = 4)
+{
+    auto rec = std::make_unique<EEGArray>();
+    rec->sampleRate = rate;
+    const auto n = static_cast<size_t>(rate * seconds);
+    rec->data.assign(static_cast<size_t>(channels), std::vector<double>(n));
+    for (int k = 0; k < channels; ++k)
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            rec->data[static_cast<size_t>(k)][i] =
+                0.02 * (k + 1) * std::sin(2 * M_PI * 10 * t) + 1e-6 * static_cast<double>(i % 977);
+        }
+    rec->totalNumSamples = static_cast<int64_t>(n);
+    return rec;
+}
+
+struct CsvRun {
+    TempDir dir;
+    RecordingBroadcaster messages;
+    DSADisplay renderer;
+
+    explicit CsvRun(std::unique_ptr<EEGArray> rec, const std::string& output = "table.csv")
+    {
+        renderer.eegData = std::move(rec);
+        renderer.broadcaster = &messages;
+        renderer.outputFileName = (dir / output).string();
+    }
+    // Puts an earlier file under the output name, to see that a refusal keeps it.
+    void put_old_file() const { std::ofstream(renderer.outputFileName, std::ios::binary) << kOld; }
+    std::string output() const { return read_file(renderer.outputFileName); }
+    size_t files_in_dir() const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+    }
+    std::vector<std::pair<std::string, std::string>> only(const std::string& msg, const std::string& level) const
+    {
+        return {{msg, level}};
+    }
+};
+
+// The DSA CSV exactly as the table layout describes it, row labels (R - 1 - r) / T_fast.
+std::string expected_dsa_csv(const DSAMatrix& m, double T_fast)
+{
+    std::string text = "Frequency (Hz) \\ Time (min)";
+    for (int c = 0; c < m.cols; ++c) (text += ',') += number_text(T_fast * c / 60);
+    for (int r = 0; r < m.rows; ++r) {
+        (text += '\n') += number_text((m.rows - 1 - r) / T_fast);
+        for (int c = 0; c < m.cols; ++c) (text += ',') += number_text(m.at(r, c));
+    }
+    return text;
+}
+}
+
+TEST(DsaCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
+{
+    struct Case {
+        const char* what;
+        bool with_recording;
+        int channel;
+        double start_min;
+        const char* output;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no recording", false, 0, 20, "table.csv", kFrameMsg},
+        {"negative start, csv", true, 0, -1, "table.csv", kFrameMsg},
+        {"negative start wins over a png ending", true, 0, -1, "table.png", kFrameMsg},
+        {"not-a-number start", true, 0, std::nan(""), "table.csv", kFrameMsg},
+        {"channel the recording lacks", true, 2, 20, "table.csv", kFrameMsg},
+        {"good start, png ending", true, 0, 20, "table.png", kEndingMsg},
+        {"good start, no ending", true, 0, 20, "table", kEndingMsg},
+    };
+    for (const auto& c : cases) {
+        CsvRun run(c.with_recording ? make_recording(256, 1500, 2) : nullptr, c.output);
+        run.renderer.processingSettings.channel_number = c.channel;
+        run.put_old_file();
+        run.renderer.create_dsa_csv_file(c.start_min);
+        EXPECT_EQ(run.messages.messages, run.only(c.message, "error")) << c.what;
+        EXPECT_EQ(run.output(), kOld) << c.what;
+        EXPECT_EQ(run.files_in_dir(), 1u) << c.what;
+    }
+}
+
+TEST(DsaCsv, DefaultsAtWholeEpochRatesAreByteIdenticalToTheTableLayout)
+{
+    // At 256 and 250 Hz an epoch of 2.5 s is whole; labels k / 2.5 are then the bins'
+    // frequencies, and the file must carry exactly those texts (1.2, not 1.2000000000000002).
+    for (const double rate : {256.0, 250.0}) {
+        CsvRun run(make_recording(rate, 1500));
+        run.renderer.create_dsa_csv_file(20.0);
+        ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success")) << rate;
+
+        const DSAMatrix m = run.renderer.eegData->get_dsa_frame(2.5, 1200, 40, 1200, 0);
+        const std::string text = run.output();
+        EXPECT_EQ(text, expected_dsa_csv(m, 2.5)) << rate;
+
+        const auto lines = split(text, '\n');
+        ASSERT_EQ(lines.size(), 102u) << rate;  // header and 101 bins
+        const auto header = split(lines.front(), ',');
+        ASSERT_EQ(header.size(), 481u);
+        EXPECT_EQ(header[0], "Frequency (Hz) \\ Time (min)");
+        EXPECT_EQ(header[1], "0.0");
+        EXPECT_EQ(header[480], "19.958333333333332");
+        EXPECT_EQ(split(lines[1], ',')[0], "40.0");
+        EXPECT_EQ(split(lines[4], ',')[0], "38.8");
+        EXPECT_EQ(split(lines[98], ',')[0], "1.2");
+        EXPECT_EQ(split(lines.back(), ',')[0], "0.0");
+        for (const auto& line : lines) EXPECT_EQ(split(line, ',').size(), 481u);
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        EXPECT_NE(text.back(), '\n');
+    }
+}
+
+TEST(DsaCsv, LabelsAreTheBinFrequenciesWhenAnEpochIsNotWhole)
+{
+    // 178.2 Hz x 2.5 s = 445.5: 445-sample epochs, bins 0.40045 Hz apart, 100 rows.
+    CsvRun run(make_recording(178.2, 1500));
+    run.renderer.create_dsa_csv_file(20.0);
+    ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
+
+    const DSAMatrix m = run.renderer.eegData->get_dsa_frame(2.5, 1200, 40, 1200, 0);
+    ASSERT_EQ(m.rows, 100);
+    const auto lines = split(run.output(), '\n');
+    ASSERT_EQ(lines.size(), 101u);
+    for (int r = 0; r < m.rows; ++r) {
+        const double label = std::stod(split(lines[static_cast<size_t>(r) + 1], ',')[0]);
+        const double f = m.row_frequencies[static_cast<size_t>(r)];
+        EXPECT_NEAR(label, f, 1e-13 * std::max(f, 1.0)) << "row " << r;
+    }
+    EXPECT_EQ(split(lines[1], ',')[0], number_text(99 * 178.2 / 445));  // 39.6444943820..., not 39.6
+    EXPECT_NE(split(lines[1], ',')[0], "39.6");
+    EXPECT_EQ(split(lines.back(), ',')[0], "0.0");
+}
+
+TEST(DsaCsv, FollowsTheWindowSettingsAndAStartPastTheEnd)
+{
+    // T_slow 10 s, T_fast 2.5 s: four columns. Past the end gives the last whole window.
+    CsvRun run(make_recording(256, 60));
+    run.renderer.processingSettings.T_slow = 10;
+    run.renderer.processingSettings.channel_number = 3;
+    run.renderer.create_dsa_csv_file(1.0);  // exactly the end
+    const std::string at_end = run.output();
+    run.renderer.create_dsa_csv_file(500.0);
+    EXPECT_EQ(run.output(), at_end);
+    EXPECT_EQ(run.messages.messages.size(), 2u);
+
+    const DSAMatrix m = run.renderer.eegData->get_dsa_frame(2.5, 10, 40, 60, 3);
+    EXPECT_EQ(at_end, expected_dsa_csv(m, 2.5));
+    EXPECT_EQ(split(split(at_end, '\n')[0], ',').size(), 5u);
+}
+
+TEST(DsaCsv, CapitalCsvEndingIsAccepted)
+{
+    CsvRun run(make_recording(256, 60), "Table.CSV");
+    run.renderer.processingSettings.T_slow = 5;
+    run.renderer.create_dsa_csv_file(0.5);
+    EXPECT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
+    EXPECT_EQ(run.output().rfind("Frequency (Hz) \\ Time (min),0.0,0.041666666666666664\n40.0,", 0), 0u);
+}
+
+TEST(DsaCsv, AnUnwritableFileThrowsWithoutASuccessMessage)
+{
+    CsvRun run(make_recording(256, 60), "missing/folder/table.csv");
+    run.renderer.processingSettings.T_slow = 5;
+    EXPECT_THROW(run.renderer.create_dsa_csv_file(0.5), std::runtime_error);
+    EXPECT_TRUE(run.messages.messages.empty());
+    EXPECT_EQ(run.files_in_dir(), 0u);
+}
+
+TEST(TimeCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
+{
+    // 60 s at 256 Hz (M = 15360), slow window 2 s (512 samples).
+    struct Case {
+        const char* what;
+        double start_min;
+        const char* output;
+        std::string message;
+    };
+    const double one_sample_min = 1.0 / 256 / 60;
+    const Case cases[] = {
+        {"negative start", -0.5, "t.csv", kStartMsg},
+        {"start one sample before 0", -one_sample_min, "t.csv", kStartMsg},
+        {"not-a-number start", std::nan(""), "t.csv", kStartMsg},
+        {"start at the end", 1.0, "t.csv", kStartMsg},
+        {"start past the end wins over a png ending", 5.0, "t.png", kStartMsg},
+        {"end index equal to M", 58.0 / 60, "t.csv", kEndMsg},
+        {"end past the end wins over a png ending", 59.0 / 60, "t.png", kEndMsg},
+        {"good window, png ending", 0.5, "t.png", kEndingMsg},
+    };
+    for (const auto& c : cases) {
+        CsvRun run(make_recording(256, 60), c.output);
+        run.renderer.processingSettings.T_slow = 2;
+        run.put_old_file();
+        run.renderer.create_time_csv_file(c.start_min);
+        EXPECT_EQ(run.messages.messages, run.only(c.message, "error")) << c.what;
+        EXPECT_EQ(run.output(), kOld) << c.what;
+        EXPECT_EQ(run.files_in_dir(), 1u) << c.what;
+    }
+}
+
+TEST(TimeCsv, WritesEverySampleOfTheWindowWithItsTime)
+{
+    CsvRun run(make_recording(256, 60), "samples.CSV");
+    run.renderer.processingSettings.T_slow = 2;
+    run.renderer.processingSettings.channel_number = 1;
+    run.put_old_file();
+    run.renderer.create_time_csv_file(0.25);  // 15 s: samples 3840 .. 4351
+    ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
+
+    const auto& ch = run.renderer.eegData->data[1];
+    std::string expected = "Time (s), Amplitude (uV)";
+    for (int i = 3840; i < 4352; ++i) {
+        expected += '\n';
+        expected += number_text(i / 256.0);
+        expected += ',';
+        expected += number_text(ch[static_cast<size_t>(i)] * 1000.0);
+    }
+    const std::string text = run.output();
+    EXPECT_EQ(text, expected);
+    const auto lines = split(text, '\n');
+    ASSERT_EQ(lines.size(), 513u);
+    EXPECT_EQ(lines[1].substr(0, 5), "15.0,");
+    EXPECT_EQ(lines.back().substr(0, 12), "16.99609375,");
+}
+
+TEST(TimeCsv, WindowEdges)
+{
+    // A start a little below 0 (rate x seconds above -1) truncates to sample 0.
+    {
+        CsvRun run(make_recording(256, 60));
+        run.renderer.processingSettings.T_slow = 2;
+        run.renderer.create_time_csv_file(-0.5 / 256 / 60);
+        ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
+        const auto lines = split(run.output(), '\n');
+        ASSERT_EQ(lines.size(), 512u);  // end index trunc(256 x 1.998) = 511
+        EXPECT_EQ(lines[1], "0.0," + number_text(run.renderer.eegData->data[0][0] * 1000.0));
+    }
+    // The last window accepted ends one sample short of the recording's end.
+    {
+        CsvRun run(make_recording(256, 60));
+        run.renderer.processingSettings.T_slow = 2;
+        run.renderer.create_time_csv_file((58.0 - 1.0 / 256) / 60);
+        ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
+        const auto lines = split(run.output(), '\n');
+        ASSERT_EQ(lines.size(), 513u);
+        EXPECT_EQ(lines.back(), number_text(15358 / 256.0) + "," +
+                                    number_text(run.renderer.eegData->data[0][15358] * 1000.0));
+    }
+}
+
+TEST(TimeCsv, NoRecordingMissingChannelOrEmptyWindowThrowsBeforeTheFile)
+{
+    struct Case {
+        const char* what;
+        bool with_recording;
+        int channel;
+        double T_slow;
+    };
+    const Case cases[] = {
+        {"no recording", false, 0, 2},
+        {"channel the recording lacks", true, 2, 2},
+        {"negative channel", true, -1, 2},
+        {"empty slow window", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CsvRun run(c.with_recording ? make_recording(256, 60, 2) : nullptr);
+        run.renderer.processingSettings.channel_number = c.channel;
+        run.renderer.processingSettings.T_slow = c.T_slow;
+        run.put_old_file();
+        EXPECT_THROW(run.renderer.create_time_csv_file(0.25), std::runtime_error) << c.what;
+        EXPECT_TRUE(run.messages.messages.empty()) << c.what;
+        EXPECT_EQ(run.output(), kOld) << c.what;
+    }
+}
