@@ -30,9 +30,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-constexpr int kFrames = 60;
+constexpr int kMp4Frames = 150; // 5 s: long enough that start-up and flushing do not dominate
+constexpr int kGifFrames = 60;
 
 std::string ffmpeg_on_path()
 {
@@ -50,8 +52,9 @@ std::string ffmpeg_on_path()
 
 // A plot-like picture: a jet-coloured "spectrogram" that scrolls one column per
 // frame, axes, ticks and a label with the frame number.
-class ScrollingFigure : public Figure {
-public:
+class ScrollingFigure : public Figure
+{
+  public:
     void paint(QPainter& p, const QSize& px, double dpi) override
     {
         const QRect plot(px.width() / 10, px.height() / 10, px.width() * 7 / 10, px.height() * 7 / 10);
@@ -72,12 +75,11 @@ public:
             p.drawText(QRect(x - 40, plot.bottom() + 10, 80, 40), Qt::AlignHCenter | Qt::AlignTop,
                        QString::number(-20 + 2 * i));
         }
-        p.drawText(QRect(0, 0, px.width(), plot.top()), Qt::AlignCenter,
-                   QString("Frame %1").arg(frame));
+        p.drawText(QRect(0, 0, px.width(), plot.top()), Qt::AlignCenter, QString("Frame %1").arg(frame));
     }
     int64_t frame = 0;
 
-private:
+  private:
     static QImage make_strip(QSize size)
     {
         QImage img(size, QImage::Format_RGB32);
@@ -86,7 +88,9 @@ private:
             for (int x = 0; x < size.width(); ++x) {
                 const double v = 0.5 + 0.5 * std::sin(x * 0.013) * std::cos(y * 0.021 + x * 0.002);
                 // jet-like ramp
-                const auto c = [](double t) { return static_cast<int>(255 * std::clamp(1.5 - std::abs(t), 0.0, 1.0)); };
+                const auto c = [](double t) {
+                    return static_cast<int>(255 * std::clamp(1.5 - std::abs(t), 0.0, 1.0));
+                };
                 row[x] = qRgb(c(4 * v - 3), c(4 * v - 2), c(4 * v - 1));
             }
         }
@@ -95,8 +99,9 @@ private:
     QImage strip_;
 };
 
-class NoProgress : public ProgressSink {
-public:
+class NoProgress : public ProgressSink
+{
+  public:
     void set_bar_max(int64_t) override {}
     void update_bar(int64_t, int64_t) override {}
 };
@@ -115,12 +120,12 @@ struct Setup {
         fs::create_directories(folder);
     }
     ~Setup() { fs::remove_all(folder); }
-    void save(const fs::path& out)
+    void save(const fs::path& out, int frames)
     {
         display.outputFileName = out.string();
         Animation a;
         a.figure = &figure;
-        a.total_frames = kFrames;
+        a.total_frames = frames;
         a.frame_step = [this](int64_t i) { figure.frame = i; };
         display.save_animation(a, &progress, false, 0, 640);
     }
@@ -139,9 +144,10 @@ void BM_SaveAnimationMp4_1080p(benchmark::State& state)
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
-    for (auto _ : state) s.save(s.folder / "bench.mp4");
+    for (auto _ : state)
+        s.save(s.folder / "bench.mp4", kMp4Frames);
     keep(s.folder / "bench.mp4");
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetItemsProcessed(state.iterations() * kMp4Frames);
 }
 
 void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
@@ -154,7 +160,7 @@ void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
     const fs::path raw = s.folder / "frames.bgr0";
     {
         std::ofstream out(raw, std::ios::binary);
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < kMp4Frames; ++i) {
             QImage frame(1920, 1080, QImage::Format_RGB32);
             frame.fill(Qt::white);
             s.figure.frame = i;
@@ -174,7 +180,7 @@ void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetItemsProcessed(state.iterations() * kMp4Frames);
 }
 
 void BM_RenderOnly_1080p(benchmark::State& state)
@@ -195,10 +201,11 @@ void BM_RenderOnly_1080p(benchmark::State& state)
 
 void BM_SaveAnimationGif_720p(benchmark::State& state)
 {
-    Setup s(16, 9, 80);  // 1280 x 720
-    for (auto _ : state) s.save(s.folder / "bench.gif");
+    Setup s(16, 9, 80); // 1280 x 720
+    for (auto _ : state)
+        s.save(s.folder / "bench.gif", kGifFrames);
     keep(s.folder / "bench.gif");
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetItemsProcessed(state.iterations() * kGifFrames);
 }
 
 } // namespace

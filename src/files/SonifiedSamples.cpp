@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sonified {
+namespace sonified
+{
 
 int64_t audio_rate(double sample_rate_hz, double T_fast_s, int fps)
 {

@@ -18,8 +18,7 @@ void write_wav_mono16(const std::filesystem::path& path, std::span<const int16_t
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(output.temp_path().c_str(), SFM_WRITE, &info);
-    if (!file)
-        throw std::runtime_error("Unable to write " + path.string() + ": " + sf_strerror(nullptr));
+    if (!file) throw std::runtime_error("Unable to write " + path.string() + ": " + sf_strerror(nullptr));
 
     // Written in blocks: sf_write_short takes a count that may be narrower than size_t.
     constexpr std::size_t kBlock = 1 << 16;

@@ -13,7 +13,8 @@
 
 #include "media/FfmpegProcess.h"
 
-namespace {
+namespace
+{
 
 // Frames waiting for the writer thread; one more may be in the pipe. Enough to keep
 // ffmpeg busy while the next frame is drawn, small enough to keep memory flat.
@@ -45,8 +46,7 @@ bool is_bgr0_layout(QImage::Format format)
 
 FfmpegPipeSink::FfmpegPipeSink(std::string ffmpeg_location, std::filesystem::path destination,
                                bool cut_friendly)
-    : ffmpeg_(std::move(ffmpeg_location)), destination_(std::move(destination)),
-      cut_friendly_(cut_friendly)
+    : ffmpeg_(std::move(ffmpeg_location)), destination_(std::move(destination)), cut_friendly_(cut_friendly)
 {
 }
 
@@ -63,26 +63,51 @@ FfmpegPipeSink::~FfmpegPipeSink()
     if (process_) process_->terminate();
     stop_writer();
     process_.reset();
-    output_.reset();  // removes ffmpeg's partial output
+    output_.reset(); // removes ffmpeg's partial output
 }
 
 std::vector<std::string> FfmpegPipeSink::encoder_arguments(int width, int height, int fps,
                                                            const std::string& input,
-                                                           const std::string& output,
-                                                           bool cut_friendly)
+                                                           const std::string& output, bool cut_friendly)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> args{
-        "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-r", std::to_string(fps),
-        "-i", input,
+        "-hide_banner",
+        "-nostats",
+        "-loglevel",
+        "error",
+        "-y",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "bgr0",
+        "-s",
+        size,
+        "-r",
+        std::to_string(fps),
+        "-i",
+        input,
         "-an",
         // Plots are drawn in sRGB: convert with the BT.709 matrix and say so, so that
         // players show the colours that were drawn.
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int",
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-        "-color_range", "tv",
+        "-vf",
+        "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "veryfast",
+        "-crf",
+        "18",
+        "-pix_fmt",
+        "yuv420p",
+        "-colorspace",
+        "bt709",
+        "-color_primaries",
+        "bt709",
+        "-color_trc",
+        "bt709",
+        "-color_range",
+        "tv",
     };
     if (cut_friendly) args.insert(args.end(), {"-bf", "0"});
     args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", output});
@@ -134,7 +159,7 @@ void FfmpegPipeSink::add_frame(const QImage& frame)
         lock.unlock();
         fail_from_encoder();
     }
-    queue_.push_back(frame);  // shallow copy: the caller draws its next frame elsewhere
+    queue_.push_back(frame); // shallow copy: the caller draws its next frame elsewhere
     lock.unlock();
     changed_.notify_all();
 }
@@ -165,8 +190,8 @@ void FfmpegPipeSink::fail_from_encoder()
     const int status = process_->wait();
     std::string message;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        message = "FFMPEG stopped taking frames for " + destination_.string() + ": " +
-                  std::strerror(writer_errno_);
+        message =
+            "FFMPEG stopped taking frames for " + destination_.string() + ": " + std::strerror(writer_errno_);
     else
         message = ffmpeg_failure_message("while writing " + destination_.string(), *process_, status);
     throw std::runtime_error(message);
@@ -219,7 +244,7 @@ void FfmpegPipeSink::writer_loop()
         if (!ok) {
             if (error == EPIPE) {
                 const timespec zero{0, 0};
-                sigtimedwait(&pipe_signal, nullptr, &zero);  // consume the pending SIGPIPE
+                sigtimedwait(&pipe_signal, nullptr, &zero); // consume the pending SIGPIPE
             }
             {
                 std::lock_guard lock(mutex_);

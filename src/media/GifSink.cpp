@@ -1,5 +1,7 @@
 #include "media/GifSink.h"
 
+#include "media/PaletteMap.h"
+
 #include <cgif.h>
 #include <libimagequant.h>
 
@@ -8,7 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // Quantising a 720p frame takes longer than drawing a plain one; a few threads keep
 // pace with the caller without taking the whole machine.
@@ -20,15 +23,24 @@ unsigned quantizer_count()
 
 struct LiqAttr {
     liq_attr* attr = liq_attr_create();
-    ~LiqAttr() { if (attr) liq_attr_destroy(attr); }
+    ~LiqAttr()
+    {
+        if (attr) liq_attr_destroy(attr);
+    }
 };
 struct LiqImage {
     liq_image* image = nullptr;
-    ~LiqImage() { if (image) liq_image_destroy(image); }
+    ~LiqImage()
+    {
+        if (image) liq_image_destroy(image);
+    }
 };
 struct LiqResult {
     liq_result* result = nullptr;
-    ~LiqResult() { if (result) liq_result_destroy(result); }
+    ~LiqResult()
+    {
+        if (result) liq_result_destroy(result);
+    }
 };
 
 } // namespace
@@ -60,7 +72,10 @@ struct GifSink::Writer {
         }
         return true;
     }
-    ~Writer() { if (file) std::fclose(file); }
+    ~Writer()
+    {
+        if (file) std::fclose(file);
+    }
 };
 
 GifSink::GifSink(std::filesystem::path destination, std::string comment)
@@ -81,7 +96,7 @@ GifSink::~GifSink()
     stop_threads();
     if (gif_) cgif_close(gif_);
     writer_.reset();
-    output_.reset();  // removes the partial file
+    output_.reset(); // removes the partial file
 }
 
 int GifSink::frame_delay_cs(int64_t index, int fps)
@@ -95,8 +110,8 @@ void GifSink::begin(int width, int height, int fps)
 {
     if (begun_) throw std::logic_error("GifSink::begin called twice");
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || fps <= 0)
-        throw std::runtime_error("Invalid GIF size " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " at " + std::to_string(fps) + " fps");
+        throw std::runtime_error("Invalid GIF size " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " at " + std::to_string(fps) + " fps");
     width_ = width;
     height_ = height;
     fps_ = fps;
@@ -122,7 +137,8 @@ void GifSink::begin(int width, int height, int fps)
     const unsigned workers = quantizer_count();
     max_in_flight_ = 2 * workers + 1;
     begun_ = true;
-    for (unsigned i = 0; i < workers; ++i) quantizers_.emplace_back(&GifSink::quantizer_loop, this);
+    for (unsigned i = 0; i < workers; ++i)
+        quantizers_.emplace_back(&GifSink::quantizer_loop, this);
     encoder_ = std::thread(&GifSink::encoder_loop, this);
 }
 
@@ -134,9 +150,8 @@ void GifSink::add_frame(const QImage& frame)
                                  std::to_string(frame.height()) + " pixels in a GIF of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-        return failed_ || static_cast<std::size_t>(submitted_ - encoded_) < max_in_flight_;
-    });
+    changed_.wait(
+        lock, [&] { return failed_ || static_cast<std::size_t>(submitted_ - encoded_) < max_in_flight_; });
     if (failed_) {
         lock.unlock();
         throw_if_failed();
@@ -216,9 +231,11 @@ void GifSink::quantizer_loop()
         record_failure("Unable to start the GIF colour quantiser");
         return;
     }
-    // Fastest setting: plots have few distinct colours, and it keeps 720p in real time.
+    // Fastest setting: plots have few distinct colours, and it keeps 720p well ahead
+    // of real time.
     liq_set_speed(attr.attr, 10);
     liq_set_max_colors(attr.attr, 256);
+    PaletteMap mapper;
 
     for (;;) {
         std::pair<int64_t, QImage> job;
@@ -239,13 +256,6 @@ void GifSink::quantizer_loop()
             record_failure("Unable to reduce the colours of GIF frame " + std::to_string(job.first));
             return;
         }
-        liq_set_dithering_level(result.result, 0.0f);
-        out.indices.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-        if (liq_write_remapped_image(result.result, image.image, out.indices.data(), out.indices.size()) !=
-            LIQ_OK) {
-            record_failure("Unable to map GIF frame " + std::to_string(job.first) + " to its palette");
-            return;
-        }
         const liq_palette* palette = liq_get_palette(result.result);
         out.palette.reserve(palette->count * 3);
         for (unsigned i = 0; i < palette->count; ++i) {
@@ -253,6 +263,11 @@ void GifSink::quantizer_loop()
             out.palette.push_back(palette->entries[i].g);
             out.palette.push_back(palette->entries[i].b);
         }
+        // Nearest colour without dithering: flat plot areas stay flat (and compress).
+        // Our own mapping: libimagequant's remap costs several times the quantising.
+        out.indices.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+        mapper.set_palette(out.palette);
+        mapper.map(rgba.constBits(), out.indices.size(), out.indices.data());
         {
             std::lock_guard lock(mutex_);
             done_.emplace(job.first, std::move(out));
@@ -269,8 +284,7 @@ void GifSink::encoder_loop()
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
-                return failed_ || aborting_ || done_.count(encoded_) ||
-                       (closing_ && encoded_ == submitted_);
+                return failed_ || aborting_ || done_.count(encoded_) || (closing_ && encoded_ == submitted_);
             });
             if (failed_ || aborting_ || !done_.count(encoded_)) return;
             auto node = done_.extract(encoded_);

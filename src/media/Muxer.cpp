@@ -3,7 +3,9 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -14,14 +16,17 @@
 
 namespace fs = std::filesystem;
 
-namespace muxer {
+namespace muxer
+{
 
-namespace {
+namespace
+{
 
 uint64_t big_endian(const unsigned char* p, int bytes)
 {
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
     return v;
 }
 
@@ -41,7 +46,7 @@ bool find_box(std::ifstream& in, uint64_t begin, uint64_t end, const char* type,
             size = big_endian(header + 8, 8);
             header_size = 16;
         } else if (size == 0) {
-            size = end - at;  // runs to the end of its container
+            size = end - at; // runs to the end of its container
         }
         if (size < header_size || at + size > end) return false;
         if (std::equal(header + 4, header + 8, type)) {
@@ -57,7 +62,8 @@ bool find_box(std::ifstream& in, uint64_t begin, uint64_t end, const char* type,
 std::string seconds_text(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f", seconds);
+    // Whole microseconds, rounded down: a frame that starts exactly at the cut stays out.
+    std::snprintf(text, sizeof text, "%.6f", std::floor(seconds * 1e6) / 1e6);
     return text;
 }
 
@@ -70,17 +76,20 @@ double mp4_duration_s(const fs::path& path)
     const auto size = fs::file_size(path, ec);
     if (!in || ec) throw std::runtime_error("Unable to read " + path.string());
     uint64_t moov_end = 0, mvhd_end = 0;
-    if (!find_box(in, 0, size, "moov", moov_end)) throw std::runtime_error("No MP4 movie in " + path.string());
+    if (!find_box(in, 0, size, "moov", moov_end))
+        throw std::runtime_error("No MP4 movie in " + path.string());
     const uint64_t moov_payload = static_cast<uint64_t>(in.tellg());
     if (!find_box(in, moov_payload, moov_end, "mvhd", mvhd_end))
         throw std::runtime_error("No MP4 movie header in " + path.string());
     std::array<unsigned char, 32> h{};
-    if (!in.read(reinterpret_cast<char*>(h.data()), 1)) throw std::runtime_error("Truncated " + path.string());
+    if (!in.read(reinterpret_cast<char*>(h.data()), 1))
+        throw std::runtime_error("Truncated " + path.string());
     const int version = h[0];
     // version 0: flags 3, created 4, modified 4, timescale 4, duration 4;
     // version 1: flags 3, created 8, modified 8, timescale 4, duration 8.
     const int rest = version == 1 ? 3 + 8 + 8 + 4 + 8 : 3 + 4 + 4 + 4 + 4;
-    if (!in.read(reinterpret_cast<char*>(h.data() + 1), rest)) throw std::runtime_error("Truncated " + path.string());
+    if (!in.read(reinterpret_cast<char*>(h.data() + 1), rest))
+        throw std::runtime_error("Truncated " + path.string());
     const unsigned char* p = h.data() + 4 + (version == 1 ? 16 : 8);
     const uint64_t timescale = big_endian(p, 4);
     const uint64_t duration = big_endian(p + 4, version == 1 ? 8 : 4);
@@ -103,12 +112,29 @@ void attach_audio(const std::string& ffmpeg_location, const fs::path& video, con
 {
     AtomicOutput out(output);
     FfmpegProcess process(ffmpeg_location,
-                          {"-hide_banner", "-nostats", "-loglevel", "error", "-y",
-                           "-i", FfmpegProcess::path_argument(video),
-                           "-i", FfmpegProcess::path_argument(audio),
-                           "-map", "0:v:0", "-map", "1:a:0", "-t", seconds_text(duration_s),
-                           "-c:v", "copy", "-c:a", "aac",
-                           "-movflags", "+faststart", "-f", "mp4",
+                          {"-hide_banner",
+                           "-nostats",
+                           "-loglevel",
+                           "error",
+                           "-y",
+                           "-i",
+                           FfmpegProcess::path_argument(video),
+                           "-i",
+                           FfmpegProcess::path_argument(audio),
+                           "-map",
+                           "0:v:0",
+                           "-map",
+                           "1:a:0",
+                           "-t",
+                           seconds_text(duration_s),
+                           "-c:v",
+                           "copy",
+                           "-c:a",
+                           "aac",
+                           "-movflags",
+                           "+faststart",
+                           "-f",
+                           "mp4",
                            FfmpegProcess::path_argument(out.temp_path())},
                           FfmpegProcess::Input::Null);
     const int status = process.wait();

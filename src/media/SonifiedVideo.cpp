@@ -14,7 +14,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 void remove_file(const fs::path& path)
 {
     std::error_code ec;
@@ -43,15 +44,16 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
     if (start >= static_cast<int64_t>(samples.size()))
         throw std::runtime_error("The start time is after the end of the recording: no sound to add.");
 
-    const std::span<const double> stretch(samples.data() + start, samples.size() - static_cast<std::size_t>(start));
+    const std::span<const double> stretch(samples.data() + start,
+                                          samples.size() - static_cast<std::size_t>(start));
     const sonified::ScaledTrack track = sonified::scale_track(stretch);
     if (track.silent)
-        external_broadcast("The channel has no positive sample after the start time, so the sound track is silent.",
-                           "warn");
+        external_broadcast(
+            "The channel has no positive sample after the start time, so the sound track is silent.", "warn");
     write_wav_mono16(kTempAudioName, track.samples, static_cast<int>(audio_rate));
 
-    const double duration_s = std::min(muxer::wav_duration_s(kTempAudioName),
-                                       muxer::mp4_duration_s(kTempVideoName));
+    const double duration_s =
+        std::min(muxer::wav_duration_s(kTempAudioName), muxer::mp4_duration_s(kTempVideoName));
     external_broadcast("Attaching Audio to Video", "info");
     muxer::attach_audio(ffmpeg_location, kTempVideoName, kTempAudioName, duration_s, outputFileName);
 

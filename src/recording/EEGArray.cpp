@@ -33,14 +33,15 @@ std::vector<std::string> split_paths(const EEGArray::FileList& file_array)
     return out;
 }
 
-// Room for `extra` more samples. Grows at least geometrically so that appending many
-// files stays linear; capacity that is never written is never touched, so it costs
-// address space, not memory.
-void make_room(std::vector<double>& channel, size_t extra)
+// Room for `extra` more samples, and for the `planned` length of the whole case when
+// that is larger, so that joining files does not move samples already read. Beyond
+// the plan it grows geometrically. Capacity that is never written is never touched:
+// it costs address space, not memory.
+void make_room(std::vector<double>& channel, size_t extra, size_t planned)
 {
     const size_t needed = channel.size() + extra;
     if (needed <= channel.capacity()) return;
-    channel.reserve(channel.empty() ? needed : std::max(needed, 2 * channel.capacity()));
+    channel.reserve(std::max({needed, planned, 2 * channel.capacity()}));
 #ifdef __linux__
     // Large channels are faulted in far faster as huge pages; a hint only.
     constexpr uintptr_t huge = uintptr_t{2} << 20;
@@ -49,6 +50,23 @@ void make_room(std::vector<double>& channel, size_t extra)
     const uintptr_t last = (begin + channel.capacity() * sizeof(double)) & ~(huge - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+}
+
+// The length of each channel once every readable file is joined, from the headers
+// alone. Files that cannot be read are left to the load, which reports them in order.
+std::vector<size_t> planned_lengths(const std::vector<std::string>& paths)
+{
+    std::vector<size_t> lengths;
+    for (const auto& path : paths) {
+        try {
+            const EdfReader header(path);
+            const auto& signals = header.signals();
+            if (lengths.size() < signals.size()) lengths.resize(signals.size());
+            for (size_t s = 0; s < signals.size(); ++s) lengths[s] += static_cast<size_t>(signals[s].num_samples);
+        } catch (const std::exception&) {
+        }
+    }
+    return lengths;
 }
 
 // The recording being built; swapped into the EEGArray only when the load succeeds.
@@ -61,7 +79,7 @@ struct Loaded {
 // Appends every signal of one file to the channel at its position, scaling each block
 // while it is in cache. On failure the channels are put back as they were,
 // so a refused file adds nothing.
-void append_file(Loaded& rec, const std::string& path)
+void append_file(Loaded& rec, const std::string& path, const std::vector<size_t>& planned)
 {
     EdfReader reader(path);
     const auto& signals = reader.signals();
@@ -70,7 +88,8 @@ void append_file(Loaded& rec, const std::string& path)
     for (const auto& ch : rec.data) old_sizes.push_back(ch.size());
     try {
         if (rec.data.size() < signals.size()) rec.data.resize(signals.size());
-        for (size_t s = 0; s < signals.size(); ++s) make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples));
+        for (size_t s = 0; s < signals.size(); ++s)
+            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples), s < planned.size() ? planned[s] : 0);
         reader.read_all([&rec](int s, double* values, int64_t n) {
             for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
             auto& channel = rec.data[static_cast<size_t>(s)];
@@ -101,12 +120,13 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     // Whole paths by character code: case-sensitive, capitals first, no numeric order.
     std::sort(paths.begin(), paths.end());
 
+    const std::vector<size_t> planned = planned_lengths(paths);
     Loaded rec;
     for (const auto& path : paths) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) throw std::runtime_error("ERROR :: The file " + path + " does not exists.");
         try {
-            append_file(rec, path);
+            append_file(rec, path, planned);
         } catch (const std::exception&) {
             std::cout << "Unable to load file: " << path << std::endl;
         }

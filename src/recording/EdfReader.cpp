@@ -83,7 +83,7 @@ EdfReader::EdfReader(const std::string& path, Decoding decoding) : path_(path), 
                                 static_cast<double>(hdr->datarecord_duration);
             signals_.push_back({trim(p.label), rate, p.smp_in_file});
         }
-        if (decoding_ == Decoding::blocks && !match_layout(hdr.get())) decoding_ = Decoding::edflib;
+        if (decoding_ == Decoding::blocks && !match_layout(*hdr)) decoding_ = Decoding::edflib;
     } catch (...) {
         edfclose_file(handle_);
         throw;
@@ -98,9 +98,8 @@ EdfReader::~EdfReader()
 // Reads the raw signal headers to find where each ordinary signal lies in a data
 // record. EDFlib has accepted the file, so the fields are well formed; anything that
 // does not agree with EDFlib's view makes the caller use EDFlib's reader.
-bool EdfReader::match_layout(const void* edflib_header)
+bool EdfReader::match_layout(const edf_hdr_struct& hdr)
 {
-    const auto& hdr = *static_cast<const edf_hdr_struct*>(edflib_header);
     File f(std::fopen(path_.c_str(), "rb"));
     if (!f) return false;
     char fixed[256];

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct edf_hdr_struct;  // EDFlib's header, seen only by EdfReader.cpp
+
 // Thrown when a file cannot be read as an EDF/EDF+ recording: missing or unreadable,
 // not EDF, damaged header, discontinuous EDF+D, no ordinary signals, short data.
 class EdfReadError : public std::runtime_error {
@@ -17,11 +19,11 @@ public:
 // reader goes, on every path: EDFlib holds only a small number of files open at once.
 //
 // EDFlib decides whether a file is acceptable and supplies every header value. Its
-// sample reader costs about 45 ns a sample (a byte at a time through stdio), so by
-// default the data records are read here in large blocks and converted with EDFlib's
-// own formula and clamping; the values are the same to the bit. When the record
-// layout in the header cannot be matched to what EDFlib reports, EDFlib's reader is
-// used instead.
+// sample reader costs about 40 ns a sample (it fetches a byte at a time through
+// stdio), so by default the data records are read here in large blocks and converted
+// with EDFlib's own formula and clamping; the values are the same to the bit. When the
+// record layout in the header cannot be matched to what EDFlib reports, EDFlib's
+// reader is used instead.
 class EdfReader {
 public:
     struct Signal {
@@ -66,7 +68,7 @@ private:
         int dig_min = 0, dig_max = 0;
     };
 
-    bool match_layout(const void* edflib_header);
+    bool match_layout(const edf_hdr_struct& hdr);
     void read_blocks(const Sink& sink);
     void read_with_edflib(const Sink& sink);
 

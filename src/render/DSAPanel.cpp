@@ -63,6 +63,21 @@ private:
 
 namespace {
 
+// A colour scale that takes its top and bottom margins from the panel's margin group
+// without feeding its own back in: QCustomPlot's default offers the element's current
+// margin, so margins could only grow from one layout to the next (a 4K layout would
+// leave a 1080p one with the 4K margins).
+class PanelColorScale : public QCPColorScale {
+public:
+    using QCPColorScale::QCPColorScale;
+
+protected:
+    int calculateAutoMargin(QCP::MarginSide side) override
+    {
+        return QCP::getMarginValue(minimumMargins(), side);
+    }
+};
+
 // Tolerance for "the top bin is max_plot_frequency": bins are k x df computed in
 // floating point (250 Hz gives 39.99999999999999 for 40).
 bool same_frequency(double a, double b)
@@ -121,7 +136,7 @@ DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSetting
                                  std::to_string(settings.max_db_power) + " dB).");
 
     axis_rect_ = new QCPAxisRect(&plot, true);
-    color_scale_ = new QCPColorScale(&plot);
+    color_scale_ = new PanelColorScale(&plot);
     bar_label_ = new ColorBarLabel(&plot, color_scale_);
     grid.addElement(0, 0, axis_rect_);
     grid.addElement(0, 1, color_scale_);

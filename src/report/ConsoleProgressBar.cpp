@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <ostream>
 
-namespace {
+namespace
+{
 constexpr int kBarWidth = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
@@ -49,8 +50,8 @@ void ConsoleProgressBar::close()
     closed_ = true;
 }
 
-std::string ConsoleProgressBar::render_line(const std::string& description, int64_t count,
-                                            int64_t total, double elapsed_s)
+std::string ConsoleProgressBar::render_line(const std::string& description, int64_t count, int64_t total,
+                                            double elapsed_s)
 {
     const double fraction = total > 0 ? std::clamp(double(count) / double(total), 0.0, 1.0) : 1.0;
     const int filled = static_cast<int>(fraction * kBarWidth);

@@ -222,3 +222,18 @@ TEST(OrvantaCli, DsaImageAtTheChosenResolution)
     ASSERT_EQ(r2.exit_code, 0) << r2.out;
     EXPECT_EQ(png_size(small), std::make_pair(1280, 720));
 }
+
+TEST(OrvantaCli, EveryResolutionNameAndShortFormIsAccepted)
+{
+    // A start of -1 stops after the options are taken, so no image is drawn: exit 1 with
+    // the frame message shows that the resolution passed, exit 2 that it did not.
+    TempDir dir;
+    const std::string png = (dir / "x.png").string();
+    for (const char* name : {"360p", "480p", "720p", "1080p", "1440p", "4k", "4K", "360p (640x360)",
+                             "480p (640x480)", "720p (1280x720)", "1080p (1920x1080)", "2560x1440",
+                             "4K (3840x2160)"}) {
+        const CliResult r = run_cli({"dsa", kSample, "-o", png, "--resolution", name, "--start", "-1"});
+        EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, "Unable to generate DSA Frame.")) << name;
+    }
+}

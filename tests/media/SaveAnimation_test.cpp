@@ -11,15 +11,16 @@
 
 #include "media/GifSink.h"
 #include "media/Muxer.h"
+#include "media/support/MediaTestSupport.h"
 #include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
-#include "media/support/MediaTestSupport.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace mediatest;
 
-namespace {
+namespace
+{
 
 const std::string& system_ffmpeg()
 {
@@ -32,10 +33,10 @@ const std::string& system_ffprobe()
     return path;
 }
 
-#define REQUIRE_FFMPEG()                                                            \
-    do {                                                                            \
-        if (system_ffmpeg().empty() || system_ffprobe().empty())                    \
-            GTEST_SKIP() << "ffmpeg and ffprobe are needed on PATH for this test";  \
+#define REQUIRE_FFMPEG()                                                                                     \
+    do {                                                                                                     \
+        if (system_ffmpeg().empty() || system_ffprobe().empty())                                             \
+            GTEST_SKIP() << "ffmpeg and ffprobe are needed on PATH for this test";                           \
     } while (0)
 
 std::string file_text(const fs::path& p)
@@ -51,13 +52,14 @@ void write_text(const fs::path& p, const std::string& text)
     std::ofstream(p, std::ios::binary) << text;
 }
 
-class SaveAnimationTest : public ::testing::Test {
-protected:
+class SaveAnimationTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         display.broadcaster = &status;
         display.ffmpeg_location = system_ffmpeg();
-        set_frame_size(4, 3, 16);  // 64 x 48
+        set_frame_size(4, 3, 16); // 64 x 48
     }
     void set_frame_size(double w_in, double h_in, int dpi)
     {
@@ -90,7 +92,9 @@ struct FramesCase {
     int frames;
 };
 
-class SavedFramesTest : public SaveAnimationTest, public ::testing::WithParamInterface<FramesCase> {};
+class SavedFramesTest : public SaveAnimationTest, public ::testing::WithParamInterface<FramesCase>
+{
+};
 
 TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
 {
@@ -101,17 +105,19 @@ TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
     ASSERT_TRUE(status.said("Complete"));
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"clip." + ending});
 
-    std::vector<QImage> pictures;  // frames 0, middle, last
+    std::vector<QImage> pictures; // frames 0, middle, last
     const std::vector<int> checked{0, frames / 2, frames - 1};
     if (ending == "gif") {
         const GifFrames gif = read_gif(out);
         ASSERT_EQ(static_cast<int>(gif.frames.size()), frames);
         int total_ms = 0;
-        for (int d : gif.delays_ms) total_ms += d;
+        for (int d : gif.delays_ms)
+            total_ms += d;
         // 30 fps in centiseconds: 3, 4, 3, 3, 4, 3, ... never drifting from n / 30 s.
         EXPECT_EQ(total_ms, static_cast<int>(std::lround(frames * 100.0 / 30)) * 10);
         EXPECT_EQ(gif.loop_count, -1) << "the GIF should loop forever";
-        for (int k : checked) pictures.push_back(gif.frames[static_cast<std::size_t>(k)]);
+        for (int k : checked)
+            pictures.push_back(gif.frames[static_cast<std::size_t>(k)]);
     } else {
         const Probe p = probe(system_ffprobe(), out);
         EXPECT_EQ(p.video_streams, 1);
@@ -121,7 +127,8 @@ TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
         EXPECT_EQ(p.height, 48);
         EXPECT_NEAR(p.video_duration_s, frames / 30.0, 1e-3);
         EXPECT_NEAR(muxer::mp4_duration_s(out), frames / 30.0, 1e-3);
-        for (int k : checked) pictures.push_back(decode_frame(system_ffmpeg(), out, k));
+        for (int k : checked)
+            pictures.push_back(decode_frame(system_ffmpeg(), out, k));
     }
     const int tolerance = ending == "gif" ? 6 : 14;
     for (std::size_t j = 0; j < checked.size(); ++j) {
@@ -143,12 +150,14 @@ TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
 INSTANTIATE_TEST_SUITE_P(Counts, SavedFramesTest,
                          ::testing::Values(FramesCase{"gif", 1}, FramesCase{"gif", 2}, FramesCase{"gif", 37},
                                            FramesCase{"mp4", 1}, FramesCase{"mp4", 2}, FramesCase{"mp4", 37}),
-                         [](const auto& info) { return info.param.ending + std::to_string(info.param.frames); });
+                         [](const auto& info) {
+                             return info.param.ending + std::to_string(info.param.frames);
+                         });
 
 TEST_F(SaveAnimationTest, OddFrameSizeIsPaddedForMp4AndKeptForGif)
 {
     REQUIRE_FFMPEG();
-    set_frame_size(6.5, 4.5, 10);  // 65 x 45: yuv420p needs even sizes
+    set_frame_size(6.5, 4.5, 10); // 65 x 45: yuv420p needs even sizes
     save(dir / "odd.mp4", 3);
     const Probe p = probe(system_ffprobe(), dir / "odd.mp4");
     EXPECT_EQ(p.width, 66);
@@ -187,8 +196,8 @@ TEST_F(SaveAnimationTest, ProgressSinkGetsMaxOnceThenEachFrameAfterItsStep)
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 3", "step 0", "bar 0/3", "step 1", "bar 1/3",
                                                     "step 2", "bar 2/3"}));
     ASSERT_EQ(status.messages.size(), 2u);
-    EXPECT_EQ(status.messages[0], std::make_pair("Saving Initial Animation to " + (dir / "p.gif").string(),
-                                                 std::string("info")));
+    EXPECT_EQ(status.messages[0],
+              std::make_pair("Saving Initial Animation to " + (dir / "p.gif").string(), std::string("info")));
     EXPECT_EQ(status.messages[1], std::make_pair(std::string("Complete"), std::string("success")));
 }
 
@@ -239,7 +248,9 @@ struct BadEnding {
     std::string ending;
 };
 
-class BadEndingTest : public SaveAnimationTest, public ::testing::WithParamInterface<BadEnding> {};
+class BadEndingTest : public SaveAnimationTest, public ::testing::WithParamInterface<BadEnding>
+{
+};
 
 TEST_P(BadEndingTest, RaisesThroughBroadcasterAndWritesNothing)
 {
@@ -286,14 +297,17 @@ TEST_F(SaveAnimationTest, NameWithoutPointIsItsOwnEnding)
 TEST_F(SaveAnimationTest, SoundIsIgnoredForGif)
 {
     WorkingDirectory cwd(dir.path());
-    save("quiet.gif", 2, nullptr, /*sound=*/true);  // no recording loaded: any sound step would fail
+    save("quiet.gif", 2, nullptr, /*sound=*/true); // no recording loaded: any sound step would fail
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"quiet.gif"});
-    EXPECT_EQ(status.texts(), (std::vector<std::string>{"Saving Initial Animation to quiet.gif", "Complete"}));
+    EXPECT_EQ(status.texts(),
+              (std::vector<std::string>{"Saving Initial Animation to quiet.gif", "Complete"}));
 }
 
 // ---- awkward names ----
 
-class AwkwardNameTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string> {};
+class AwkwardNameTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string>
+{
+};
 
 TEST_P(AwkwardNameTest, IsWrittenUnderExactlyThatName)
 {
@@ -301,7 +315,7 @@ TEST_P(AwkwardNameTest, IsWrittenUnderExactlyThatName)
     if (name.ends_with(".mp4")) REQUIRE_FFMPEG();
     WorkingDirectory cwd(dir.path());
     write_text(dir / name, "earlier");
-    save(name, 2);  // relative, as a user may type it: "-x.mp4" must not become an option
+    save(name, 2); // relative, as a user may type it: "-x.mp4" must not become an option
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{name});
     if (name.ends_with(".mp4"))
         EXPECT_EQ(probe(system_ffprobe(), dir / name).video_frames, 2);
@@ -349,7 +363,9 @@ struct FakeEncoder {
     std::string said;
 };
 
-class FailingEncoderTest : public SaveAnimationTest, public ::testing::WithParamInterface<FakeEncoder> {};
+class FailingEncoderTest : public SaveAnimationTest, public ::testing::WithParamInterface<FakeEncoder>
+{
+};
 
 TEST_P(FailingEncoderTest, ErrorCarriesItsMessageAndKeepsEarlierFile)
 {
@@ -357,7 +373,7 @@ TEST_P(FailingEncoderTest, ErrorCarriesItsMessageAndKeepsEarlierFile)
     TempDir bin;
     write_script(bin / "ffmpeg", c.script);
     display.ffmpeg_location = (bin / "ffmpeg").string();
-    set_frame_size(4, 3, 100);  // 400 x 300: 480 kB a frame, more than a pipe holds
+    set_frame_size(4, 3, 100); // 400 x 300: 480 kB a frame, more than a pipe holds
     write_text(dir / "keep.mp4", "earlier");
     try {
         save(dir / "keep.mp4", 30);
@@ -389,7 +405,9 @@ struct Unwritable {
     std::string folder_kind;
 };
 
-class UnwritableFolderTest : public SaveAnimationTest, public ::testing::WithParamInterface<Unwritable> {};
+class UnwritableFolderTest : public SaveAnimationTest, public ::testing::WithParamInterface<Unwritable>
+{
+};
 
 TEST_P(UnwritableFolderTest, FailsBeforeAnyFrameWithTheReason)
 {
@@ -419,7 +437,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnwritableFolderTest,
                                            Unwritable{"gif", "file"}, Unwritable{"mp4", "file"}),
                          [](const auto& info) { return info.param.ending + "_" + info.param.folder_kind; });
 
-class FailingStepTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string> {};
+class FailingStepTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string>
+{
+};
 
 TEST_P(FailingStepTest, AbortLeavesEarlierFileAndNoTemporaryFile)
 {

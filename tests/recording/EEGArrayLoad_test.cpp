@@ -23,13 +23,13 @@ namespace {
 // unit per digital step), so every sample tells which file and signal it came from.
 void write_marked(const fs::path& p, double marker, int signals, int samples_per_record = 16, int records = 2)
 {
-    EdfFileSpec spec;
-    spec.physical_min = -32768;
-    spec.physical_max = 32767;
-    spec.records = records;
+    EdfFileSpec edf;
+    edf.physical_min = -32768;
+    edf.physical_max = 32767;
+    edf.records = records;
     for (int k = 0; k < signals; ++k)
-        spec.signals.push_back({std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
-    write_edf(p, spec);
+        edf.signals.push_back({std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
+    write_edf(p, edf);
 }
 
 void write_junk(const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(700, '#'); }
@@ -138,12 +138,12 @@ TEST(EEGArrayLoad, SampleRateComesFromTheLastFileRead)
 TEST(EEGArrayLoad, ScalesMicrovoltsToMillivolts)
 {
     TempDir dir;
-    EdfFileSpec spec;
-    spec.physical_min = -32768;
-    spec.physical_max = 32767;
-    spec.records = 1;
-    spec.signals = {{"L1", 4, [](long long i) { return i == 0 ? 50.0 : -1234.0; }}};
-    write_edf(dir / "a.edf", spec);
+    EdfFileSpec edf;
+    edf.physical_min = -32768;
+    edf.physical_max = 32767;
+    edf.records = 1;
+    edf.signals = {{"L1", 4, [](long long i) { return i == 0 ? 50.0 : -1234.0; }}};
+    write_edf(dir / "a.edf", edf);
     EEGArray rec((dir / "a.edf").string());
     EXPECT_DOUBLE_EQ(rec.data[0][0], 0.05);
     EXPECT_DOUBLE_EQ(rec.data[0][1], -1.234);

@@ -87,14 +87,14 @@ void write_bdf(const fs::path& p)
 TEST(EdfReader, GivesLabelsRatesAndPhysicalValues)
 {
     TempDir dir;
-    EdfFileSpec spec;
-    spec.physical_min = -32768;  // one microvolt per digital step: values stay exact
-    spec.physical_max = 32767;
-    spec.records = 4;
-    spec.record_duration_s = 0.5;
-    spec.signals = {{"L1", 128, [](long long i) { return static_cast<double>(i % 300) - 150.0; }},
+    EdfFileSpec edf;
+    edf.physical_min = -32768;  // one microvolt per digital step: values stay exact
+    edf.physical_max = 32767;
+    edf.records = 4;
+    edf.record_duration_s = 0.5;
+    edf.signals = {{"L1", 128, [](long long i) { return static_cast<double>(i % 300) - 150.0; }},
                     {"Resp", 5, constant_signal(-7.0)}};
-    write_edf(dir / "a.edf", spec);
+    write_edf(dir / "a.edf", edf);
 
     EdfReader r((dir / "a.edf").string());
     ASSERT_EQ(r.signals().size(), 2u);  // the annotation signal of EDF+ is hidden
@@ -117,13 +117,13 @@ TEST(EdfReader, GivesLabelsRatesAndPhysicalValues)
 TEST(EdfReader, BlockDecodingEqualsEdflibBitForBit)
 {
     TempDir dir;
-    EdfFileSpec spec;
-    spec.records = 3;
-    spec.record_duration_s = 2.0;
-    spec.signals = {{"A", 300, [](long long i) { return std::sin(i * 0.05) * 2500.0 + 13.7; }},
+    EdfFileSpec edf;
+    edf.records = 3;
+    edf.record_duration_s = 2.0;
+    edf.signals = {{"A", 300, [](long long i) { return std::sin(i * 0.05) * 2500.0 + 13.7; }},
                     {"B", 7, [](long long i) { return i * 11.1 - 100.0; }},
                     {"C", 64, constant_signal(-3199.0)}};
-    write_edf(dir / "plain.edf", spec);
+    write_edf(dir / "plain.edf", edf);
     expect_same_bits(dir / "plain.edf");
 
     // Narrow signal 0's digital range after writing: most stored values now lie outside.
@@ -149,10 +149,10 @@ TEST(EdfReader, BlockDecodingEqualsEdflibBitForBit)
 TEST(EdfReader, RefusesWhatIsNoRecording)
 {
     TempDir dir;
-    EdfFileSpec spec;
-    spec.records = 6;
-    spec.signals = {{"L1", 64, constant_signal(1.0)}, {"L2", 64, constant_signal(2.0)}};
-    write_edf(dir / "good.edf", spec);
+    EdfFileSpec edf;
+    edf.records = 6;
+    edf.signals = {{"L1", 64, constant_signal(1.0)}, {"L2", 64, constant_signal(2.0)}};
+    write_edf(dir / "good.edf", edf);
     const std::string good = slurp(dir / "good.edf");
     const int ns = std::stoi(good.substr(252, 4));
     const size_t header = 256 * (static_cast<size_t>(ns) + 1);
@@ -195,10 +195,10 @@ TEST(EdfReader, RefusesTheBrokenSharedFiles)
 TEST(EdfReader, ReleasesItsFileOnEveryPath)
 {
     TempDir dir;
-    EdfFileSpec spec;
-    spec.records = 2;
-    spec.signals = {{"L1", 32, constant_signal(5.0)}};
-    write_edf(dir / "a.edf", spec);
+    EdfFileSpec edf;
+    edf.records = 2;
+    edf.signals = {{"L1", 32, constant_signal(5.0)}};
+    write_edf(dir / "a.edf", edf);
     spit(dir / "junk.edf", std::string(600, '0'));
     const fs::path hypnogram = testpaths::shared_edf_dir() / "edfio_SC4001EC-Hypnogram.edf";
     for (int i = 0; i < 100; ++i) {

@@ -12,14 +12,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
-namespace mediatest {
+namespace mediatest
+{
 
 std::string find_on_path(const std::string& name)
 {
@@ -45,7 +46,8 @@ void RecordingBroadcaster::broadcast(const std::string& msg, const std::string& 
 std::vector<std::string> RecordingBroadcaster::texts() const
 {
     std::vector<std::string> out;
-    for (const auto& m : messages) out.push_back(m.first);
+    for (const auto& m : messages)
+        out.push_back(m.first);
     return out;
 }
 
@@ -179,7 +181,8 @@ WorkingDirectory::~WorkingDirectory()
 std::vector<std::string> folder_listing(const fs::path& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

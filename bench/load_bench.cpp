@@ -1,0 +1,150 @@
+// Loading speed and peak memory of the recording loader.
+//
+// Inputs: the bundled 60-minute sample (one file and the split pair), and a 24-hour,
+// 4-channel, 256 Hz recording with 1 s records written by make_sample_edf into a
+// temporary folder at start (one file and the same day split in two).
+// Time: Google Benchmark, median of the repetitions; for comparison, EDFlib's own
+// sample reader on the 24-hour file. Peak memory: each case is loaded
+// once more in a fresh child process (this program with --load-once), whose maximum
+// resident set size wait4 reports; the table compares it with the samples as doubles.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "recording/EEGArray.h"
+#include "recording/EdfReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+    std::string name;
+    std::vector<std::string> files;
+};
+
+std::vector<Case> g_cases;
+
+void BM_Load(benchmark::State& state, const Case* c)
+{
+    int64_t samples = 0;
+    for (auto _ : state) {
+        EEGArray rec(c->files);
+        samples = 0;
+        for (const auto& ch : rec.data) samples += static_cast<int64_t>(ch.size());
+        benchmark::DoNotOptimize(rec.data.data());
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+}
+
+// Runs a program to its end; its exit code, or -1 when it did not exit normally.
+// For comparison: EDFlib's own sample reader (edfread_physical_samples) on one file.
+void BM_EdflibReader(benchmark::State& state, const Case* c)
+{
+    for (auto _ : state) {
+        EdfReader reader(c->files.front(), EdfReader::Decoding::edflib);
+        auto data = reader.read_all();
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+
+int run(const std::vector<std::string>& argv, rusage* usage = nullptr)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (usage) *usage = ru;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Maximum resident set of a child that loads the files once (none: the bare program).
+double child_peak_mib(const std::vector<std::string>& files)
+{
+    std::vector<std::string> argv = {fs::read_symlink("/proc/self/exe").string(), "--load-once"};
+    argv.insert(argv.end(), files.begin(), files.end());
+    rusage ru{};
+    if (run(argv, &ru) != 0) return -1;
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;  // kB to MiB
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::string(argv[1]) == "--load-once") {
+        if (argc == 2) return 0;
+        EEGArray rec(std::vector<std::string>(argv + 2, argv + argc));
+        return rec.data.empty() ? 1 : 0;
+    }
+
+    char pattern[] = "/tmp/orvanta-load-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const fs::path tmp = pattern;
+    const std::string tool = ORVANTA_SAMPLE_TOOL;
+    std::cerr << "Writing the 24 h recordings into " << tmp << " ...\n";
+    if (run({tool, "--hours", "24", (tmp / "day.edf").string()}) != 0 ||
+        run({tool, "--hours", "24", "--split", (tmp / "day").string()}) != 0) {
+        std::cerr << "make_sample_edf failed\n";
+        fs::remove_all(tmp);
+        return 1;
+    }
+
+    const fs::path sample = ORVANTA_SAMPLE_DIR;
+    g_cases = {
+        {"sample_60min", {(sample / "orvanta_sample.edf").string()}},
+        {"sample_60min_split", {(sample / "split/orvanta_sample_part1.edf").string(),
+                                (sample / "split/orvanta_sample_part2.edf").string()}},
+        {"day_24h", {(tmp / "day.edf").string()}},
+        {"day_24h_split", {(tmp / "day_part1.edf").string(), (tmp / "day_part2.edf").string()}},
+    };
+    for (const auto& c : g_cases)
+        benchmark::RegisterBenchmark(("load/" + c.name).c_str(), BM_Load, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(7)
+            ->Iterations(1)
+            ->ReportAggregatesOnly(true);
+
+    benchmark::RegisterBenchmark("edflib_reader/day_24h", BM_EdflibReader, &g_cases[2])
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->Iterations(1)
+        ->ReportAggregatesOnly(true);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double bare = child_peak_mib({});
+    std::printf("\nPeak memory (max RSS of a child that loads once; bare program %.1f MiB)\n", bare);
+    std::printf("%-20s %14s %16s %14s %10s\n", "case", "samples", "as doubles MiB", "peak RSS MiB", "ratio");
+    for (const auto& c : g_cases) {
+        int64_t samples = 0;
+        {
+            EEGArray rec(c.files);
+            for (const auto& ch : rec.data) samples += static_cast<int64_t>(ch.size());
+        }
+        const double doubles_mib = static_cast<double>(samples) * 8.0 / (1024.0 * 1024.0);
+        const double peak = child_peak_mib(c.files);
+        std::printf("%-20s %14lld %16.1f %14.1f %10.2f\n", c.name.c_str(), static_cast<long long>(samples),
+                    doubles_mib, peak, peak / doubles_mib);
+    }
+    fs::remove_all(tmp);
+    return 0;
+}
