@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/DSADisplay.h"
+#include "render/DSAImageFigure.h"
+#include "render/JetColormap.h"
+#include "report/StatusBroadcaster.h"
+#include "support/DsaTestMatrix.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFrameMsg = "Unable to generate DSA Frame. Consider Checking the Start Time.";
+using Messages = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordingBroadcaster : StatusBroadcaster {
+    Messages messages;
+    void broadcast(const std::string& msg, const std::string& level) override { messages.emplace_back(msg, level); }
+};
+
+std::string read_text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// 30 minutes at 256 Hz: channel 0 a 30 Hz tone, channel 1 a 10 Hz tone, both 20 uV
+// (16 dB, above the colour range); silence elsewhere (far below it).
+std::unique_ptr<EEGArray> make_recording()
+{
+    auto rec = std::make_unique<EEGArray>();
+    rec->sampleRate = 256;
+    const size_t n = 256 * 60 * 30;
+    rec->data.assign(4, std::vector<double>(n, 0.0));
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / 256;
+        rec->data[0][i] = 0.02 * std::sin(2 * M_PI * 30 * t);
+        rec->data[1][i] = 0.02 * std::sin(2 * M_PI * 10 * t);
+    }
+    rec->totalNumSamples = static_cast<int64_t>(n);
+    return rec;
+}
+
+struct ImageRun {
+    TempDir dir;
+    RecordingBroadcaster status;
+    DSADisplay renderer;
+
+    explicit ImageRun(const std::string& output = "dsa.png")
+    {
+        renderer.eegData = make_recording();
+        renderer.broadcaster = &status;
+        renderer.outputFileName = (dir / output).string();
+        renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
+        renderer.graphicsSettings.renderSettings.dpi = 40;
+    }
+    fs::path output() const { return renderer.outputFileName; }
+    QImage image() const { return QImage(QString::fromStdString(output().string())); }
+};
+
+// The panel of a still image laid out at 640 x 360, 40 dpi, for reading positions.
+struct Layout {
+    DSAImageFigure figure{make_dsa_matrix(101, 0.4, 480, -20), DSAPanelSettings{}, 18};
+    Layout() { figure.layout(QSize(640, 360), 40); }
+    QRect panel() { return figure.panel().axis_rect()->rect(); }
+    double row_of(double hz) { return figure.panel().frequency_axis()->coordToPixel(hz); }
+};
+
+} // namespace
+
+// The image shows the slow window of the chosen channel: its tone at the height of
+// its frequency, nothing else in range.
+TEST(CreateDsaImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
+{
+    Layout layout;
+    const QRect panel = layout.panel();
+    const int x = panel.center().x();
+    struct Case { int channel; double tone_hz; };
+    for (const Case c : {Case{0, 30}, Case{1, 10}}) {
+        ImageRun run;
+        run.renderer.processingSettings.channel_number = c.channel;
+        run.renderer.create_dsa_image(20.0);
+        EXPECT_EQ(run.status.messages, (Messages{{"Image Generated", "success"}}));
+        const QImage image = run.image();
+        ASSERT_EQ(image.size(), QSize(640, 360));
+        const int tone = static_cast<int>(std::lround(layout.row_of(c.tone_hz)));
+        EXPECT_EQ(image.pixel(x, tone), jet_level(kJetLevels - 1)) << "channel " << c.channel;
+        EXPECT_EQ(image.pixel(x, static_cast<int>(layout.row_of(20))), jet_level(0)) << "channel " << c.channel;
+    }
+}
+
+TEST(CreateDsaImage, StartWithinTheFirstEpochShowsOnlyTheLowestColour)
+{
+    ImageRun run;
+    run.renderer.create_dsa_image(0.0);
+    const QImage image = run.image();
+    const QRect panel = Layout().panel();
+    for (double fx : {0.1, 0.5, 0.9})
+        for (double fy : {0.1, 0.5, 0.9})
+            EXPECT_EQ(image.pixel(panel.left() + static_cast<int>(fx * panel.width()),
+                                  panel.top() + static_cast<int>(fy * panel.height())),
+                      jet_level(0));
+}
+
+TEST(CreateDsaImage, StartFarPastTheEndShowsTheWindowEndingAtTheEnd)
+{
+    ImageRun at_end, far_past("later.png");
+    at_end.renderer.create_dsa_image(30.0);
+    far_past.renderer.create_dsa_image(1000.0);
+    EXPECT_EQ(far_past.status.messages, (Messages{{"Image Generated", "success"}}));
+    const QImage a = at_end.image(), b = far_past.image();
+    ASSERT_FALSE(a.isNull());
+    EXPECT_TRUE(a == b);
+}
+
+// A DSA matrix that cannot be computed: the message, and no file written or touched.
+TEST(CreateDsaImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
+{
+    struct Case { const char* what; double time; bool recording; int channel; };
+    const Case cases[] = {
+        {"negative start", -1.0, true, 0},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), true, 0},
+        {"no recording", 20.0, false, 0},
+        {"missing channel", 20.0, true, 7},
+    };
+    for (const Case& c : cases) {
+        for (bool earlier : {false, true}) {
+            ImageRun run;
+            if (!c.recording) run.renderer.eegData.reset();
+            run.renderer.processingSettings.channel_number = c.channel;
+            if (earlier) std::ofstream(run.output()) << "earlier file";
+            run.renderer.create_dsa_image(c.time);
+            EXPECT_EQ(run.status.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
+            if (earlier)
+                EXPECT_EQ(read_text(run.output()), "earlier file") << c.what;
+            else
+                EXPECT_FALSE(fs::exists(run.output())) << c.what;
+            EXPECT_EQ(std::distance(fs::directory_iterator(run.dir.path()), fs::directory_iterator()),
+                      earlier ? 1 : 0)
+                << c.what;
+        }
+    }
+}
+
+// Drawing or saving failures reach the caller; no status, the earlier file stays.
+TEST(CreateDsaImage, SaveFailuresPropagateWithoutStatus)
+{
+    {
+        ImageRun run("dsa.bmp");
+        std::ofstream(run.output()) << "earlier file";
+        EXPECT_THROW(run.renderer.create_dsa_image(20.0), std::runtime_error);
+        EXPECT_TRUE(run.status.messages.empty());
+        EXPECT_EQ(read_text(run.output()), "earlier file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(run.dir.path()), fs::directory_iterator()), 1);
+    }
+    {
+        ImageRun run;
+        run.renderer.outputFileName = (run.dir / "missing" / "dsa.png").string();
+        EXPECT_THROW(run.renderer.create_dsa_image(20.0), std::runtime_error);
+        EXPECT_TRUE(run.status.messages.empty());
+        EXPECT_FALSE(fs::exists(run.dir / "missing"));
+    }
+}
