@@ -211,8 +211,8 @@ void BM_SaveAnimationGif_720p(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RenderOnly_1080p)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAnimationMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_FfmpegAloneMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SaveAnimationMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FfmpegAloneMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SaveAnimationGif_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,26 @@ bool write_all(int fd, const unsigned char* data, std::size_t size, int& error)
             return false;
         }
         data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Hands the pages to the pipe instead of copying them: ffmpeg's reads then copy
+// straight from the frame, which saves one pass over 8 MB per 1080p frame.
+bool splice_all(int fd, const unsigned char* data, std::size_t size, int& error, std::size_t& sent)
+{
+    sent = 0;
+    while (size > 0) {
+        iovec iov{const_cast<unsigned char*>(data), size};
+        const ssize_t n = ::vmsplice(fd, &iov, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        data += n;
+        sent += static_cast<std::size_t>(n);
         size -= static_cast<std::size_t>(n);
     }
     return true;
@@ -71,44 +92,19 @@ std::vector<std::string> FfmpegPipeSink::encoder_arguments(int width, int height
                                                            const std::string& output, bool cut_friendly)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // clang-format off
     std::vector<std::string> args{
-        "-hide_banner",
-        "-nostats",
-        "-loglevel",
-        "error",
-        "-y",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "bgr0",
-        "-s",
-        size,
-        "-r",
-        std::to_string(fps),
-        "-i",
-        input,
+        "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-r", std::to_string(fps),
+        "-i", input,
         "-an",
         // Plots are drawn in sRGB: convert with the BT.709 matrix and say so, so that
         // players show the colours that were drawn.
-        "-vf",
-        "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int",
-        "-c:v",
-        "libx264",
-        "-preset",
-        "veryfast",
-        "-crf",
-        "18",
-        "-pix_fmt",
-        "yuv420p",
-        "-colorspace",
-        "bt709",
-        "-color_primaries",
-        "bt709",
-        "-color_trc",
-        "bt709",
-        "-color_range",
-        "tv",
+        "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int",
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
     };
+    // clang-format on
     if (cut_friendly) args.insert(args.end(), {"-bf", "0"});
     args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", output});
     return args;
@@ -143,6 +139,9 @@ void FfmpegPipeSink::begin(int width, int height, int fps)
         FfmpegProcess::Input::Pipe);
     // Fewer, larger writes per frame; the default 64 KiB is used when refused.
     ::fcntl(process_->stdin_fd(), F_SETPIPE_SZ, 1 << 20);
+    const int capacity = ::fcntl(process_->stdin_fd(), F_GETPIPE_SZ);
+    pipe_capacity_ = capacity > 0 ? static_cast<uint64_t>(capacity) : 0;
+    use_vmsplice_ = pipe_capacity_ > 0; // without the capacity no frame could be released safely
     writer_ = std::thread(&FfmpegPipeSink::writer_loop, this);
 }
 
@@ -228,7 +227,25 @@ void FfmpegPipeSink::writer_loop()
         const std::size_t row_bytes = static_cast<std::size_t>(width_) * 4;
         if ((width_ & 1) == 0 && (height_ & 1) == 0 &&
             static_cast<std::size_t>(frame.bytesPerLine()) == row_bytes) {
-            ok = write_all(fd, frame.constBits(), row_bytes * static_cast<std::size_t>(height_), error);
+            const std::size_t size = row_bytes * static_cast<std::size_t>(height_);
+            std::size_t sent = 0;
+            if (use_vmsplice_) {
+                ok = splice_all(fd, frame.constBits(), size, error, sent);
+                if (!ok && sent == 0 && (error == EINVAL || error == ENOSYS)) {
+                    use_vmsplice_ = false; // not for this pipe: plain writes from here on
+                    ok = write_all(fd, frame.constBits(), size, error);
+                } else {
+                    // The pipe now refers to these pages until ffmpeg has read them: keep the
+                    // frame until pipe_capacity_ more bytes have gone in after it, by then
+                    // it has been read through.
+                    spliced_ += size;
+                    in_pipe_.emplace_back(frame, spliced_);
+                    while (!in_pipe_.empty() && in_pipe_.front().second + pipe_capacity_ <= spliced_)
+                        in_pipe_.pop_front();
+                }
+            } else {
+                ok = write_all(fd, frame.constBits(), size, error);
+            }
         } else {
             const int out_w = encoded_extent(width_), out_h = encoded_extent(height_);
             const std::size_t out_row = static_cast<std::size_t>(out_w) * 4;

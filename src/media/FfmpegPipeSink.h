@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QImage>
 
@@ -14,11 +15,13 @@
 
 class FfmpegProcess;
 
-// MP4 (H.264, yuv420p, faststart) written by the ffmpeg program, fed raw frames on
-// its standard input. A writer thread of this sink feeds the pipe, so the caller
-// renders the next frame while ffmpeg takes the last one; at most a few frames wait
-// in between, whatever the length of the video. ffmpeg writes to an AtomicOutput
-// temporary name beside the destination, renamed over it by finish().
+// MP4 (H.264, yuv420p, BT.709, faststart) written by the ffmpeg program, fed raw
+// frames on its standard input. A writer thread of this sink feeds the pipe (handing
+// it the frame's pages with vmsplice rather than copying them), so the caller draws
+// the next frame while ffmpeg takes the last one; at most a few frames wait in
+// between, whatever the length of the video. ffmpeg writes to an AtomicOutput
+// temporary name beside the destination, renamed over it by finish(). SIGPIPE is
+// blocked in the writer thread: ffmpeg dying mid-way is an error, never a kill.
 class FfmpegPipeSink : public FrameSink
 {
   public:
@@ -32,7 +35,7 @@ class FfmpegPipeSink : public FrameSink
     void add_frame(const QImage& frame) override;
     void finish() override;
 
-    // Encoder arguments after "ffmpeg": raw frames of `pixel_format` from `input`,
+    // Encoder arguments after "ffmpeg": raw bgr0 frames (QImage's RGB32) from `input`,
     // H.264 into `output` (both already ffmpeg path arguments). Shared with the
     // benchmark, which runs ffmpeg alone on the same frames.
     static std::vector<std::string> encoder_arguments(int width, int height, int fps,
@@ -43,7 +46,6 @@ class FfmpegPipeSink : public FrameSink
 
   private:
     void writer_loop();
-    void write_frame(const QImage& frame);
     void stop_writer() noexcept;
     [[noreturn]] void fail_from_encoder();
 
@@ -53,7 +55,12 @@ class FfmpegPipeSink : public FrameSink
     std::unique_ptr<AtomicOutput> output_;
     std::unique_ptr<FfmpegProcess> process_;
     int width_ = 0, height_ = 0;
-    std::vector<unsigned char> padded_; // writer thread only: frame grown to even size
+    // Writer thread only: frame grown to even size; frames whose pages the pipe may
+    // still hold (vmsplice), with the byte count sent up to their end.
+    std::vector<unsigned char> padded_;
+    bool use_vmsplice_ = true;
+    std::deque<std::pair<QImage, uint64_t>> in_pipe_;
+    uint64_t spliced_ = 0, pipe_capacity_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "files/AtomicOutput.h"
 #include "media/FfmpegProcess.h"
@@ -111,32 +112,18 @@ void attach_audio(const std::string& ffmpeg_location, const fs::path& video, con
                   double duration_s, const fs::path& output)
 {
     AtomicOutput out(output);
-    FfmpegProcess process(ffmpeg_location,
-                          {"-hide_banner",
-                           "-nostats",
-                           "-loglevel",
-                           "error",
-                           "-y",
-                           "-i",
-                           FfmpegProcess::path_argument(video),
-                           "-i",
-                           FfmpegProcess::path_argument(audio),
-                           "-map",
-                           "0:v:0",
-                           "-map",
-                           "1:a:0",
-                           "-t",
-                           seconds_text(duration_s),
-                           "-c:v",
-                           "copy",
-                           "-c:a",
-                           "aac",
-                           "-movflags",
-                           "+faststart",
-                           "-f",
-                           "mp4",
-                           FfmpegProcess::path_argument(out.temp_path())},
-                          FfmpegProcess::Input::Null);
+    // clang-format off
+    const std::vector<std::string> args{
+        "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+        "-i", FfmpegProcess::path_argument(video),
+        "-i", FfmpegProcess::path_argument(audio),
+        "-map", "0:v:0", "-map", "1:a:0",
+        "-t", seconds_text(duration_s),
+        "-c:v", "copy", "-c:a", "aac",
+        "-movflags", "+faststart", "-f", "mp4", FfmpegProcess::path_argument(out.temp_path()),
+    };
+    // clang-format on
+    FfmpegProcess process(ffmpeg_location, args, FfmpegProcess::Input::Null);
     const int status = process.wait();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(

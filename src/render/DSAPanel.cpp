@@ -61,6 +61,50 @@ private:
     QFont font_;
 };
 
+// The DSA matrix as an image over its extent (left .. 0 minutes, 0 .. top Hz), drawn
+// from a picture already made at the panel's pixel size, one image pixel per figure
+// pixel, so nothing is resampled while painting.
+class DSACellImage : public QCPAbstractPlottable {
+public:
+    DSACellImage(QCPAxis* time, QCPAxis* frequency) : QCPAbstractPlottable(time, frequency) {}
+
+    void set_image(QImage image, double left, double top)
+    {
+        image_ = std::move(image);
+        left_ = left;
+        top_ = top;
+    }
+
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain) const override
+    {
+        foundRange = true;
+        return QCPRange(left_, 0);
+    }
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const override
+    {
+        foundRange = true;
+        return QCPRange(0, top_);
+    }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        if (image_.isNull()) return;
+        const QRectF target = QRectF(coordsToPixels(left_, top_), coordsToPixels(0, 0)).normalized();
+        painter->drawImage(target, image_);
+    }
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override
+    {
+        painter->fillRect(rect, QColor(jet_level(kJetLevels / 2)));
+    }
+
+private:
+    QImage image_;
+    double left_ = -1;
+    double top_ = 1;
+};
+
 namespace {
 
 // A colour scale that takes its top and bottom margins from the panel's margin group
@@ -165,18 +209,13 @@ DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSetting
     x->setRange(left_minutes_, 0);
     axis_rect_->axis(QCPAxis::atTop)->setRange(left_minutes_, 0);
 
-    color_map_ = new QCPColorMap(x, y);
-    color_map_->setGradient(jet_gradient());
-    const JetRange range = jet_data_range(settings.min_db_power, settings.max_db_power);
-    color_map_->setDataRange(QCPRange(range.lower, range.upper));
-    color_map_->setInterpolate(true);
-    color_map_->setTightBoundary(false);
-    color_map_->setAntialiased(false);
+    image_ = new DSACellImage(x, y);
+    image_->setAntialiased(false);
 
     // The frame lies over the image, as a figure's spines do.
     axis_rect_->setLayer(QStringLiteral("background"));
     for (QCPAxis* axis : axis_rect_->axes()) axis->setLayer(QStringLiteral("axes"));
-    color_map_->setLayer(QStringLiteral("main"));
+    image_->setLayer(QStringLiteral("main"));
 
     color_scale_->setType(QCPAxis::atRight);
     color_scale_->setGradient(jet_gradient());
@@ -258,26 +297,22 @@ void DSAPanel::refresh_image()
     image_size_ = size;
     image_valid_ = true;
 
-    QCPColorMapData* data = color_map_->data();
     const int W = size.width();
     const int H = size.height();
     const int rows = matrix_.rows;
     const int cols = matrix_.cols;
     if (W <= 0 || H <= 0 || rows <= 0 || cols <= 0) {
-        data->clear();
+        image_->set_image(QImage(), left_minutes_, top_frequency_);
         return;
     }
 
-    // The image's edges lie on the axis edges (0 .. top_frequency, left .. 0): one
-    // map cell per figure pixel, cell centres half a pixel inside the edges. Matrix row
-    // r then covers the r-th of `rows` equal bands from the top, so a bin's band
-    // centre lies within half a band of its true frequency on the axis.
-    const double half_w = -left_minutes_ / (2.0 * W);
-    const double half_h = top_frequency_ / (2.0 * H);
-    data->setSize(W, H);
-    data->setRange(QCPRange(left_minutes_ + half_w, -half_w), QCPRange(half_h, top_frequency_ - half_h));
-
-    // Bilinear weights between cell centres, edge cells held flat beyond their centres.
+    // The image's edges lie on the axis edges (0 .. top_frequency, left .. 0). Matrix
+    // row r covers the r-th of `rows` equal bands from the top, so a bin's band centre
+    // lies within half a band of its true frequency on the axis (the bottom band's
+    // centre is half a band above 0 Hz, the top band's half a band below f_top).
+    //
+    // Bilinear between cell centres, in dB, before colouring (as matplotlib does when
+    // it enlarges an image), edge cells held flat beyond their centres.
     struct Tap { int i0, i1; double f; };
     auto taps = [](int n_out, int n_cells) {
         std::vector<Tap> t(static_cast<size_t>(n_out));
@@ -292,20 +327,55 @@ void DSAPanel::refresh_image()
     const std::vector<Tap> xt = taps(W, cols);
     const std::vector<Tap> yt = taps(H, rows);  // from the top: row 0 is the highest bin
 
+    // Colour index as the 256-level table is indexed: floor((v - lo) / (hi - lo) x 256),
+    // below the range the lowest colour, above it the highest, NaN transparent.
     const double lo = settings_.min_db_power;
-    const double hi = settings_.max_db_power;
-    for (int py = 0; py < H; ++py) {
-        const Tap& ty = yt[static_cast<size_t>(py)];
+    const double scale = kJetLevels / (settings_.max_db_power - lo);
+    QRgb table[kJetLevels];
+    for (int i = 0; i < kJetLevels; ++i) table[i] = jet_level(i);
+
+    // Horizontal pass once per matrix row, already scaled to colour-table units; then
+    // each figure row is a blend of two of these lines, which vectorises. Single
+    // precision is ample for choosing one of 256 levels.
+    std::vector<float> across(static_cast<size_t>(rows) * W);
+    bool has_nan = false;
+    for (int r = 0; r < rows; ++r) {
+        const double* in = &matrix_.values[static_cast<size_t>(r) * cols];
+        float* out = &across[static_cast<size_t>(r) * W];
         for (int px = 0; px < W; ++px) {
             const Tap& tx = xt[static_cast<size_t>(px)];
-            const double a = matrix_.at(ty.i0, tx.i0), b = matrix_.at(ty.i0, tx.i1);
-            const double c = matrix_.at(ty.i1, tx.i0), d = matrix_.at(ty.i1, tx.i1);
-            const double top = a + tx.f * (b - a);
-            const double bottom = c + tx.f * (d - c);
-            // Clamped after interpolation, as the colour map clips: out-of-range values
-            // take the end colours, and the map never sees huge numbers.
-            const double v = std::clamp(top + ty.f * (bottom - top), lo, hi);
-            data->setCell(px, H - 1 - py, v);
+            const double v = in[tx.i0] + tx.f * (in[tx.i1] - in[tx.i0]);
+            has_nan |= std::isnan(v);
+            out[px] = static_cast<float>((v - lo) * scale);
         }
     }
+
+    // Opaque unless a NaN occurs, which is drawn transparent as matplotlib leaves bad
+    // values.
+    QImage image(W, H, has_nan ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    std::vector<float> blended(static_cast<size_t>(W));
+    std::vector<int> level(static_cast<size_t>(W));
+    std::vector<char> bad(has_nan ? static_cast<size_t>(W) : 0);
+    for (int py = 0; py < H; ++py) {
+        const Tap& ty = yt[static_cast<size_t>(py)];
+        const float* h0 = &across[static_cast<size_t>(ty.i0) * W];
+        const float* h1 = &across[static_cast<size_t>(ty.i1) * W];
+        const float f = static_cast<float>(ty.f);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(py));
+        for (int px = 0; px < W; ++px) blended[static_cast<size_t>(px)] = h0[px] + f * (h1[px] - h0[px]);
+        if (has_nan)
+            for (int px = 0; px < W; ++px) {
+                bad[static_cast<size_t>(px)] = std::isnan(blended[static_cast<size_t>(px)]);
+                if (bad[static_cast<size_t>(px)]) blended[static_cast<size_t>(px)] = 0;
+            }
+        // Below the range the lowest colour, above it the highest.
+        for (int px = 0; px < W; ++px)
+            level[static_cast<size_t>(px)] = static_cast<int>(
+                std::min(std::max(blended[static_cast<size_t>(px)], 0.0f), kJetLevels - 1.0f));
+        for (int px = 0; px < W; ++px) out[px] = table[level[static_cast<size_t>(px)]];
+        if (has_nan)
+            for (int px = 0; px < W; ++px)
+                if (bad[static_cast<size_t>(px)]) out[px] = qRgba(0, 0, 0, 0);
+    }
+    image_->set_image(std::move(image), left_minutes_, top_frequency_);
 }

@@ -10,10 +10,10 @@
 class QCustomPlot;
 class QCPAxis;
 class QCPAxisRect;
-class QCPColorMap;
 class QCPColorScale;
 class QCPLayoutGrid;
 class ColorBarLabel;
+class DSACellImage;
 
 // What the DSA panel reads from the settings.
 struct DSAPanelSettings {
@@ -71,7 +71,6 @@ public:
     QCPAxis* time_axis() const;
     QCPAxis* frequency_axis() const;
     QCPColorScale* color_scale() const { return color_scale_; }
-    QCPColorMap* color_map() const { return color_map_; }
 
     // Span of the axes: minutes at the left edge (the right edge is 0) and Hz at the
     // top edge (the bottom edge is 0).
@@ -89,7 +88,7 @@ private:
     PlotStyle style_;
     DSAMatrix matrix_;
     QCPAxisRect* axis_rect_ = nullptr;
-    QCPColorMap* color_map_ = nullptr;
+    DSACellImage* image_ = nullptr;
     QCPColorScale* color_scale_ = nullptr;
     ColorBarLabel* bar_label_ = nullptr;
     double left_minutes_ = 0;

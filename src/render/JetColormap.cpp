@@ -75,8 +75,3 @@ QCPColorGradient jet_gradient()
     gradient.setNanHandling(QCPColorGradient::nhTransparent);
     return gradient;
 }
-
-JetRange jet_data_range(double lo, double hi)
-{
-    return {lo, lo + (hi - lo) * (kJetLevels - 1) / kJetLevels};
-}

@@ -16,11 +16,6 @@ QRgb jet_level(int i);
 // values above hi the highest, NaN is transparent. Linear in between, 256 levels.
 QRgb jet_rgb(double value, double lo, double hi);
 
-// A QCustomPlot gradient holding exactly the 256 table entries as its levels.
-// Map a data range [lo, hi] onto it with jet_data_range(lo, hi).
+// A QCustomPlot gradient holding exactly the 256 table entries as its levels (the
+// colour bar draws one band per level).
 QCPColorGradient jet_gradient();
-
-// QCustomPlot picks level floor((v - lower) * 255 / (upper - lower)); the lookup table
-// is indexed floor((v - lo) * 256 / (hi - lo)). This upper bound makes the two agree.
-struct JetRange { double lower, upper; };
-JetRange jet_data_range(double lo, double hi);

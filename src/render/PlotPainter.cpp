@@ -25,7 +25,8 @@ void paint_plot(QCustomPlot& plot, QPainter& painter, const QSize& pixels)
     const QPaintEngine* engine = painter.paintEngine();
     const bool raster = engine && engine->type() == QPaintEngine::Raster;
     if (raster) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Opaque like the figure's white background, so handing it over is a copy.
+        QImage image(pixels, QImage::Format_RGB32);
         image.fill(Qt::white);
         QCPPainter plot_painter(&image);
         plot_painter.setMode(QCPPainter::pmNoCaching);

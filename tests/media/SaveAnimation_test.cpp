@@ -154,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(Counts, SavedFramesTest,
                              return info.param.ending + std::to_string(info.param.frames);
                          });
 
+TEST_F(SaveAnimationTest, LargeFramesEachKeepTheirOwnPicture)
+{
+    // Frames larger than the pipe: the sink must keep each one intact until ffmpeg
+    // has read it, while the next frames are drawn into fresh memory.
+    REQUIRE_FFMPEG();
+    set_frame_size(8, 6, 100); // 800 x 600, 1.9 MB a frame
+    save(dir / "big.mp4", 16);
+    const std::vector<QImage> frames = decode_all_frames(system_ffmpeg(), dir / "big.mp4");
+    ASSERT_EQ(frames.size(), 16u);
+    for (int k = 0; k < 16; ++k) {
+        const QImage& f = frames[static_cast<std::size_t>(k)];
+        // The top rows and, above all, the last rows, which the pipe holds longest.
+        EXPECT_TRUE(near(f.pixelColor(200, 150), FrameColourFigure::frame_colour(k), 14))
+            << "frame " << k << " top-left " << describe(f.pixelColor(200, 150));
+        EXPECT_TRUE(near(f.pixelColor(200, 590), Qt::white, 14))
+            << "frame " << k << " bottom-left " << describe(f.pixelColor(200, 590));
+        EXPECT_TRUE(near(f.pixelColor(600, 590), QColor(0, 0, 255), 14))
+            << "frame " << k << " bottom-right " << describe(f.pixelColor(600, 590));
+    }
+}
+
 TEST_F(SaveAnimationTest, OddFrameSizeIsPaddedForMp4AndKeptForGif)
 {
     REQUIRE_FFMPEG();

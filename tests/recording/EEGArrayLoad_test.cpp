@@ -28,7 +28,7 @@ void write_marked(const fs::path& p, double marker, int signals, int samples_per
     edf.physical_max = 32767;
     edf.records = records;
     for (int k = 0; k < signals; ++k)
-        edf.signals.push_back({std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
+        edf.channels.push_back({std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
     write_edf(p, edf);
 }
 
@@ -142,7 +142,7 @@ TEST(EEGArrayLoad, ScalesMicrovoltsToMillivolts)
     edf.physical_min = -32768;
     edf.physical_max = 32767;
     edf.records = 1;
-    edf.signals = {{"L1", 4, [](long long i) { return i == 0 ? 50.0 : -1234.0; }}};
+    edf.channels = {{"L1", 4, [](long long i) { return i == 0 ? 50.0 : -1234.0; }}};
     write_edf(dir / "a.edf", edf);
     EEGArray rec((dir / "a.edf").string());
     EXPECT_DOUBLE_EQ(rec.data[0][0], 0.05);

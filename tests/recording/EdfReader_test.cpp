@@ -92,7 +92,7 @@ TEST(EdfReader, GivesLabelsRatesAndPhysicalValues)
     edf.physical_max = 32767;
     edf.records = 4;
     edf.record_duration_s = 0.5;
-    edf.signals = {{"L1", 128, [](long long i) { return static_cast<double>(i % 300) - 150.0; }},
+    edf.channels = {{"L1", 128, [](long long i) { return static_cast<double>(i % 300) - 150.0; }},
                     {"Resp", 5, constant_signal(-7.0)}};
     write_edf(dir / "a.edf", edf);
 
@@ -120,7 +120,7 @@ TEST(EdfReader, BlockDecodingEqualsEdflibBitForBit)
     EdfFileSpec edf;
     edf.records = 3;
     edf.record_duration_s = 2.0;
-    edf.signals = {{"A", 300, [](long long i) { return std::sin(i * 0.05) * 2500.0 + 13.7; }},
+    edf.channels = {{"A", 300, [](long long i) { return std::sin(i * 0.05) * 2500.0 + 13.7; }},
                     {"B", 7, [](long long i) { return i * 11.1 - 100.0; }},
                     {"C", 64, constant_signal(-3199.0)}};
     write_edf(dir / "plain.edf", edf);
@@ -151,7 +151,7 @@ TEST(EdfReader, RefusesWhatIsNoRecording)
     TempDir dir;
     EdfFileSpec edf;
     edf.records = 6;
-    edf.signals = {{"L1", 64, constant_signal(1.0)}, {"L2", 64, constant_signal(2.0)}};
+    edf.channels = {{"L1", 64, constant_signal(1.0)}, {"L2", 64, constant_signal(2.0)}};
     write_edf(dir / "good.edf", edf);
     const std::string good = slurp(dir / "good.edf");
     const int ns = std::stoi(good.substr(252, 4));
@@ -197,7 +197,7 @@ TEST(EdfReader, ReleasesItsFileOnEveryPath)
     TempDir dir;
     EdfFileSpec edf;
     edf.records = 2;
-    edf.signals = {{"L1", 32, constant_signal(5.0)}};
+    edf.channels = {{"L1", 32, constant_signal(5.0)}};
     write_edf(dir / "a.edf", edf);
     spit(dir / "junk.edf", std::string(600, '0'));
     const fs::path hypnogram = testpaths::shared_edf_dir() / "edfio_SC4001EC-Hypnogram.edf";

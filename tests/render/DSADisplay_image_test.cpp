@@ -92,7 +92,7 @@ TEST(CreateDsaImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
 {
     Layout layout;
     const QRect panel = layout.panel();
-    const int x = panel.center().x();
+    const int x = panel.left() + panel.width() * 37 / 100;
     struct Case { int channel; double tone_hz; };
     for (const Case c : {Case{0, 30}, Case{1, 10}}) {
         ImageRun run;
@@ -101,9 +101,19 @@ TEST(CreateDsaImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
         EXPECT_EQ(run.status.messages, (Messages{{"Image Generated", "success"}}));
         const QImage image = run.image();
         ASSERT_EQ(image.size(), QSize(640, 360));
-        const int tone = static_cast<int>(std::lround(layout.row_of(c.tone_hz)));
-        EXPECT_EQ(image.pixel(x, tone), jet_level(kJetLevels - 1)) << "channel " << c.channel;
-        EXPECT_EQ(image.pixel(x, static_cast<int>(layout.row_of(20))), jet_level(0)) << "channel " << c.channel;
+        // Inside the frame, the only pixels of a column above the lowest colour are
+        // the tone's.
+        double sum = 0;
+        int count = 0;
+        for (int y = panel.top() + 2; y < panel.bottom() - 1; ++y)
+            if (image.pixel(x, y) != jet_level(0)) {
+                sum += y;
+                ++count;
+            }
+        ASSERT_GT(count, 0) << "channel " << c.channel;
+        const double half_cell = panel.height() / 101.0 / 2;
+        EXPECT_NEAR(sum / count, layout.row_of(c.tone_hz), half_cell) << "channel " << c.channel;
+        EXPECT_LE(count, 2 * half_cell + 1) << "channel " << c.channel;
     }
 }
 

@@ -66,16 +66,11 @@ TEST(JetColormap, MatchesTheReferenceTableAndClipsOutOfRange)
     EXPECT_EQ(jet_rgb(-40 + 45.0 * 64 / 256, -40, 5), jet_level(64));
     EXPECT_EQ(qAlpha(jet_rgb(std::nan(""), -40, 5)), 0);
 
-    // The plot library's gradient holds the same levels, with the range mapping that
-    // makes its level choice agree with the table's.
+    // The colour bar's gradient holds the same 256 levels.
     QCPColorGradient gradient = jet_gradient();
-    const JetRange range = jet_data_range(-40, 5);
-    for (int i = 0; i < kJetLevels; ++i) {
-        const double value = -40 + 45.0 * (i + 0.5) / kJetLevels;
-        ASSERT_EQ(gradient.color(value, QCPRange(range.lower, range.upper)) & 0xffffff,
-                  jet_rgb(value, -40, 5) & 0xffffff)
+    for (int i = 0; i < kJetLevels; ++i)
+        ASSERT_EQ(gradient.color(i, QCPRange(0, kJetLevels - 1)) & 0xffffff, jet_level(i) & 0xffffff)
             << "level " << i;
-    }
 }
 
 TEST(DSAFrequencyTicks, ReadTheTrueFrequencyAtTheirPositions)

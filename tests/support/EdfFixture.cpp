@@ -7,7 +7,7 @@
 
 void write_edf(const std::filesystem::path& path, const EdfFileSpec& spec)
 {
-    const int n = static_cast<int>(spec.signals.size());
+    const int n = static_cast<int>(spec.channels.size());
     const int handle = edfopen_file_writeonly(path.c_str(),
                                               spec.edf_plus ? EDFLIB_FILETYPE_EDFPLUS : EDFLIB_FILETYPE_EDF, n);
     if (handle < 0) throw std::runtime_error("EDFlib cannot create " + path.string());
@@ -18,7 +18,7 @@ void write_edf(const std::filesystem::path& path, const EdfFileSpec& spec)
         throw std::runtime_error("EDFlib refuses the record duration");
     }
     for (int s = 0; s < n; ++s) {
-        const auto& sig = spec.signals[s];
+        const auto& sig = spec.channels[s];
         edf_set_samplefrequency(handle, s, sig.samples_per_record);
         edf_set_physical_maximum(handle, s, spec.physical_max);
         edf_set_physical_minimum(handle, s, spec.physical_min);
@@ -30,7 +30,7 @@ void write_edf(const std::filesystem::path& path, const EdfFileSpec& spec)
     std::vector<double> buf;
     for (int r = 0; r < spec.records; ++r) {
         for (int s = 0; s < n; ++s) {
-            const auto& sig = spec.signals[s];
+            const auto& sig = spec.channels[s];
             buf.resize(sig.samples_per_record);
             for (int i = 0; i < sig.samples_per_record; ++i)
                 buf[i] = sig.value(static_cast<long long>(r) * sig.samples_per_record + i);

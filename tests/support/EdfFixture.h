@@ -12,7 +12,7 @@ struct EdfSignalSpec {
 };
 
 struct EdfFileSpec {
-    std::vector<EdfSignalSpec> signals;
+    std::vector<EdfSignalSpec> channels;  // not "signals": that is a Qt keyword
     int records = 10;
     double record_duration_s = 1.0;  // EDFlib supports whole and decimal durations
     bool edf_plus = true;

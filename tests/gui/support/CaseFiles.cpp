@@ -6,6 +6,6 @@ void write_case_file(const std::filesystem::path& path, int seconds)
 {
     EdfFileSpec spec;
     spec.records = seconds;
-    for (const char* label : {"L1", "L2", "R1", "R2"}) spec.signals.push_back({label, 256, constant_signal(10.0)});
+    for (const char* label : {"L1", "L2", "R1", "R2"}) spec.channels.push_back({label, 256, constant_signal(10.0)});
     write_edf(path, spec);
 }

@@ -140,6 +140,20 @@ QImage decode_frame(const std::string& ffmpeg, const fs::path& file, int index)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+std::vector<QImage> decode_all_frames(const std::string& ffmpeg, const fs::path& file)
+{
+    TempDir dir;
+    const auto [code, out] =
+        run(ffmpeg, {"-v", "error", "-i", QString::fromStdString("file:" + file.string()),
+                     QString::fromStdString((dir / "f%05d.png").string())});
+    if (code != 0) throw std::runtime_error("ffmpeg could not decode " + file.string() + ": " + out);
+    std::vector<QImage> frames;
+    for (const auto& name : folder_listing(dir.path()))
+        frames.push_back(
+            QImage(QString::fromStdString((dir / name).string())).convertToFormat(QImage::Format_RGB32));
+    return frames;
+}
+
 GifFrames read_gif(const fs::path& file)
 {
     GifFrames result;

@@ -76,6 +76,9 @@ Probe probe(const std::string& ffprobe, const std::filesystem::path& file);
 // Frame `index` of a video decoded by ffmpeg into RGB.
 QImage decode_frame(const std::string& ffmpeg, const std::filesystem::path& file, int index);
 
+// Every frame of a video, decoded by ffmpeg into RGB.
+std::vector<QImage> decode_all_frames(const std::string& ffmpeg, const std::filesystem::path& file);
+
 // Every frame of a GIF with its delay in ms, and the loop count Qt reads.
 struct GifFrames {
     std::vector<QImage> frames;
