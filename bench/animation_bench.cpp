@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "media/Animation.h"
 #include "media/FfmpegPipeSink.h"
@@ -223,5 +225,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Peak memory of this process alone (ffmpeg's own is not counted).
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
     return 0;
 }

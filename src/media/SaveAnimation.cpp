@@ -27,9 +27,9 @@ void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_
         return;
     }
     if (!animation.figure || !animation.frame_step)
-        throw std::invalid_argument("save_animation needs a figure and a frame step");
+        throw std::runtime_error("save_animation needs a figure and a frame step");
     if (animation.total_frames < 1)
-        throw std::invalid_argument("An animation needs at least one frame, not " +
+        throw std::runtime_error("An animation needs at least one frame, not " +
                                     std::to_string(animation.total_frames));
 
     external_broadcast("Saving Initial Animation to " + outputFileName, "info");
@@ -44,7 +44,7 @@ void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_
     const QSize pixels(static_cast<int>(std::lround(render.figure_size.width * dpi)),
                        static_cast<int>(std::lround(render.figure_size.height * dpi)));
     if (pixels.width() < 1 || pixels.height() < 1 || fps < 1)
-        throw std::invalid_argument("Invalid frame size or frame rate for " + outputFileName);
+        throw std::runtime_error("Invalid frame size or frame rate for " + outputFileName);
 
     std::unique_ptr<FrameSink> sink;
     if (file_ending == "gif")

@@ -252,7 +252,8 @@ void DSAPanel::set_style(const PlotStyle& style)
     bar_label_->set_text(QStringLiteral("Power (dB)"), style.label_font(), style.label_pad());
     // The top tick label is centred on the top edge: leave it room above the frame.
     const int half_tick_label = (QFontMetrics(style.tick_font()).height() + 1) / 2;
-    axis_rect_->setMinimumMargins(QMargins(0, half_tick_label, 0, 0));
+    const int gap = axis_rect_->minimumMargins().right();  // kept; the layout sets it
+    axis_rect_->setMinimumMargins(QMargins(0, half_tick_label, gap, 0));
 }
 
 void DSAPanel::set_matrix(const DSAMatrix& matrix)

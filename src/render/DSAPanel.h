@@ -57,7 +57,9 @@ public:
     DSAPanel(const DSAPanel&) = delete;
     DSAPanel& operator=(const DSAPanel&) = delete;
 
-    // Fonts and line sizes (labels at style.label_pt, tick labels at style.tick_pt).
+    // Fonts and line sizes: labels at style.label_pt, the panel's tick labels at
+    // style.tick_pt (the still image keeps the default, the animation passes
+    // tick_size); the colour bar's tick labels always keep the default size.
     // Call whenever the dpi or the sizes change, before painting.
     void set_style(const PlotStyle& style);
     // Shows `matrix` (copied). Its f_top sets the frequency span and ticks.

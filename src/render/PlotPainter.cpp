@@ -36,7 +36,7 @@ void paint_plot(QCustomPlot& plot, QPainter& painter, const QSize& pixels)
         return;
     }
     // pmVectorized is left off on purpose: with it QCustomPlot re-rasterises colour
-    // maps at three times their size, and the DSA panel's map already comes at the
+    // maps at three times their size, while the figures' images already come at the
     // figure's own pixel resolution. Its other effect (no half-pixel shift of
     // antialiased items) is invisible at figure resolutions.
     QPicture picture;

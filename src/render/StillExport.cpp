@@ -122,7 +122,9 @@ void export_still(Figure& figure, const fs::path& path, const FigureSize& figure
 
     AtomicOutput output(path);
     if (ending == "png")
-        write_raster(figure, output.temp_path(), path, pixels, dpi, "png", -1);
+        // Quality 80 is zlib level 1 in Qt's PNG writer: a noise-like spectrogram barely
+        // compresses better at higher levels, which cost three times the time.
+        write_raster(figure, output.temp_path(), path, pixels, dpi, "png", 80);
     else if (ending == "jpg")
         write_raster(figure, output.temp_path(), path, pixels, dpi, "jpg", 95);
     else if (ending == "svg")

@@ -188,4 +188,12 @@ TEST(CreateDsaImage, SaveFailuresPropagateWithoutStatus)
         EXPECT_TRUE(run.status.messages.empty());
         EXPECT_FALSE(fs::exists(run.dir / "missing"));
     }
+    {
+        // A colour range without width cannot be drawn.
+        ImageRun run;
+        run.renderer.graphicsSettings.frequencyDomainParameters.min_db_power = 5;
+        EXPECT_THROW(run.renderer.create_dsa_image(20.0), std::runtime_error);
+        EXPECT_TRUE(run.status.messages.empty());
+        EXPECT_FALSE(fs::exists(run.output()));
+    }
 }
