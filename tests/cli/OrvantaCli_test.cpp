@@ -13,6 +13,7 @@
 #include "render/DSADisplay.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -52,14 +53,6 @@ CliResult run_cli(const std::vector<std::string>& args)
     const int status = ::pclose(pipe);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
-}
-
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

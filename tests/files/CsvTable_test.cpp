@@ -12,18 +12,11 @@
 
 #include "files/CsvTable.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void put_file(const fs::path& p, const std::string& text)
 {
     std::ofstream(p, std::ios::binary) << text;

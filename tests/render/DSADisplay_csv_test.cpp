@@ -14,6 +14,7 @@
 #include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -24,19 +25,6 @@ const std::string kStartMsg = "Requested start time is outside the length of the
 const std::string kEndMsg = "Requested ending time is outside the length of the input files.";
 const std::string kDoneMsg = "CSV Ouput Written";
 const std::string kOld = "earlier file";
-
-struct RecordingBroadcaster : StatusBroadcaster {
-    std::vector<std::pair<std::string, std::string>> messages;
-    void broadcast(const std::string& msg, const std::string& level) override { messages.emplace_back(msg, level); }
-};
-
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> split(const std::string& text, char sep)
 {

@@ -21,26 +21,14 @@
 #include "report/StatusBroadcaster.h"
 #include "support/DsaTestMatrix.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kFrameMsg = "Unable to generate DSA Frame. Consider Checking the Start Time.";
-using Messages = std::vector<std::pair<std::string, std::string>>;
-
-struct RecordingBroadcaster : StatusBroadcaster {
-    Messages messages;
-    void broadcast(const std::string& msg, const std::string& level) override { messages.emplace_back(msg, level); }
-};
-
-std::string read_text(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Messages = RecordingBroadcaster::Messages;
 
 // 30 minutes at 256 Hz: channel 0 a 30 Hz tone, channel 1 a 10 Hz tone, both 20 uV
 // (16 dB, above the colour range); silence elsewhere (far below it).
@@ -160,7 +148,7 @@ TEST(CreateDsaImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
             run.renderer.create_dsa_image(c.time);
             EXPECT_EQ(run.status.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
             if (earlier)
-                EXPECT_EQ(read_text(run.output()), "earlier file") << c.what;
+                EXPECT_EQ(read_file(run.output()), "earlier file") << c.what;
             else
                 EXPECT_FALSE(fs::exists(run.output())) << c.what;
             EXPECT_EQ(std::distance(fs::directory_iterator(run.dir.path()), fs::directory_iterator()),
@@ -178,7 +166,7 @@ TEST(CreateDsaImage, SaveFailuresPropagateWithoutStatus)
         std::ofstream(run.output()) << "earlier file";
         EXPECT_THROW(run.renderer.create_dsa_image(20.0), std::runtime_error);
         EXPECT_TRUE(run.status.messages.empty());
-        EXPECT_EQ(read_text(run.output()), "earlier file");
+        EXPECT_EQ(read_file(run.output()), "earlier file");
         EXPECT_EQ(std::distance(fs::directory_iterator(run.dir.path()), fs::directory_iterator()), 1);
     }
     {

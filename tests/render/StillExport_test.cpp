@@ -18,18 +18,11 @@
 #include "settings/Resolutions.h"
 #include "support/DsaTestMatrix.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void write_text(const fs::path& p, const std::string& text)
 {
@@ -109,7 +102,7 @@ TEST(StillExport, SvgIsVectorWithTextAndRendersBackAsThePanel)
     const fs::path svg = dir / "dsa.svg";
     export_still(figure, svg, FigureSize{16, 9}, 120);
 
-    const std::string text = read_text(svg);
+    const std::string text = read_file(svg);
     for (const char* label : {">Frequency (Hz)<", ">Time (min)<", ">Power (dB)<", ">40<", ">0<"})
         EXPECT_NE(text.find(label), std::string::npos) << label;
     EXPECT_NE(text.find("font-family=\"DejaVu Sans\" font-size=\"30\""), std::string::npos);  // 18 pt at 120 dpi
@@ -143,7 +136,7 @@ TEST(StillExport, PdfPageIsFigureSizeAndRendersThePanel)
     DSAImageFigure figure = make_figure();
     const fs::path pdf = dir / "dsa.pdf";
     export_still(figure, pdf, FigureSize{16, 9}, 80);
-    EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u);
+    EXPECT_EQ(read_file(pdf).rfind("%PDF", 0), 0u);
 
     // Rendered back at the figure's dpi: the page is 16 x 9 in, so 1280 x 720 pixels.
     const fs::path prefix = dir / "page";
@@ -204,7 +197,7 @@ TEST(StillExport, FailuresThrowAndLeaveTheEarlierFileAlone)
         }
         std::error_code ec;
         if (existing) {
-            EXPECT_EQ(read_text(c.target), "earlier file") << c.target;
+            EXPECT_EQ(read_file(c.target), "earlier file") << c.target;
         } else {
             EXPECT_FALSE(fs::exists(c.target, ec)) << c.target;
         }

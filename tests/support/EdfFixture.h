@@ -22,7 +22,7 @@ struct EdfFileSpec {
 
 // Writes the file (throws std::runtime_error when EDFlib refuses). Digital range is
 // -32768..32767, so physical values are quantised to (max - min) / 65535.
-void write_edf(const std::filesystem::path& path, const EdfFileSpec& spec);
+void write_edf(const std::filesystem::path& path, const EdfFileSpec& edf);
 
 // A constant-value signal, handy where the exact value matters.
 std::function<double(long long)> constant_signal(double value);
