@@ -1,7 +1,4 @@
 // DSADisplay::save_animation: the one way an animation becomes a GIF or MP4 file.
-#include <QImage>
-#include <QPainter>
-
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -13,7 +10,7 @@
 #include "media/FfmpegPipeSink.h"
 #include "media/GifSink.h"
 #include "render/DSADisplay.h"
-#include "render/Figure.h"
+#include "render/FigureImage.h"
 #include "report/ConsoleProgressBar.h"
 #include "report/ProgressSink.h"
 
@@ -60,7 +57,6 @@ void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_
         console_bar.emplace("Saving video", total_frames, std::cerr);
 
     sink->begin(pixels.width(), pixels.height(), fps);
-    const double dots_per_meter = dpi / 0.0254;
     for (int64_t i = 0; i < total_frames; ++i) {
         animation.frame_step(i);
         if (tk_progress_bar)
@@ -68,15 +64,7 @@ void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_
         else
             console_bar->update(1);
         // A fresh image per frame: the sink may still be encoding the one before.
-        QImage frame(pixels, QImage::Format_RGB32);
-        frame.setDotsPerMeterX(static_cast<int>(std::lround(dots_per_meter)));
-        frame.setDotsPerMeterY(static_cast<int>(std::lround(dots_per_meter)));
-        frame.fill(Qt::white);
-        {
-            QPainter painter(&frame);
-            animation.figure->paint(painter, pixels, dpi);
-        }
-        sink->add_frame(frame);
+        sink->add_frame(render_figure(*animation.figure, pixels, dpi));
     }
     sink->finish();
     if (console_bar) console_bar->close();

@@ -15,6 +15,7 @@
 
 #include "files/AtomicOutput.h"
 #include "render/Figure.h"
+#include "render/FigureImage.h"
 
 namespace fs = std::filesystem;
 
@@ -37,16 +38,8 @@ void check_folder(const fs::path& target)
 void write_raster(Figure& figure, const fs::path& temp, const fs::path& target, const QSize& pixels,
                   double dpi, const char* format, int quality)
 {
-    QImage image(pixels, QImage::Format_RGB32);
+    const QImage image = render_figure(figure, pixels, dpi);
     if (image.isNull()) fail(target, "the image is too large");
-    image.fill(Qt::white);
-    const int dots_per_meter = static_cast<int>(std::lround(dpi / 0.0254));
-    image.setDotsPerMeterX(dots_per_meter);
-    image.setDotsPerMeterY(dots_per_meter);
-    {
-        QPainter painter(&image);
-        figure.paint(painter, pixels, dpi);
-    }
     QImageWriter writer(qpath(temp), format);
     if (quality >= 0) writer.setQuality(quality);
     if (!writer.write(image)) fail(target, writer.errorString().toStdString());
