@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "report/ConsoleBroadcaster.h"
+
+TEST(ConsoleBroadcaster, ColoursByLevelAndRemembersErrors)
+{
+    struct Case {
+        const char* level;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"info", "\x1b[36mm\x1b[0m\n"},
+        {"success", "\x1b[32mm\x1b[0m\n"},
+        {"warn", "\x1b[33mm\x1b[0m\n"},
+        {"error", "\x1b[31mm\x1b[0m\n"},
+        {"loud", ""},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        ConsoleBroadcaster console(out, true);
+        console.broadcast("m", c.level);
+        EXPECT_EQ(out.str(), c.line) << c.level;
+        EXPECT_EQ(console.saw_error(), std::string(c.level) == "error") << c.level;
+    }
+}
+
+TEST(ConsoleBroadcaster, PlainWhenNotATerminalAndExceptThrowsWithoutPrinting)
+{
+    std::ostringstream out;
+    ConsoleBroadcaster console(out, false);
+    console.broadcast("File Loaded");
+    EXPECT_EQ(out.str(), "File Loaded\n");
+    EXPECT_THROW(console.broadcast("ERROR: bmp is not a valid output file format for animations", "except"),
+                 StatusException);
+    EXPECT_EQ(out.str(), "File Loaded\n");
+    EXPECT_TRUE(console.saw_error());
+}
