@@ -185,3 +185,36 @@ TEST(CreateDsaImage, SaveFailuresPropagateWithoutStatus)
         EXPECT_FALSE(fs::exists(run.output()));
     }
 }
+
+// Epoch settings that give no window are refused like a bad start time, before any file.
+TEST(CreateDsaImage, UnusableEpochSettingsReportTheFrameMessage)
+{
+    struct Case { const char* what; double T_fast; double T_slow; };
+    const Case cases[] = {
+        {"fast time 0", 0.0, 1200}, {"negative fast time", -2.5, 1200}, {"slow below fast", 2.5, 2.0},
+    };
+    for (const Case& c : cases) {
+        ImageRun run;
+        std::ofstream(run.output()) << "earlier file";
+        run.renderer.processingSettings.T_fast = c.T_fast;
+        run.renderer.processingSettings.T_slow = c.T_slow;
+        run.renderer.create_dsa_image(20.0);
+        EXPECT_EQ(run.status.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
+        EXPECT_EQ(read_file(run.output()), "earlier file") << c.what;
+    }
+}
+
+// A silent channel reads -2000 dB everywhere: an image in the lowest colour, no failure.
+TEST(CreateDsaImage, SilentChannelDrawsTheLowestColour)
+{
+    Layout layout;
+    const QRect panel = layout.panel();
+    ImageRun run;
+    run.renderer.processingSettings.channel_number = 2;  // all zeros in make_recording
+    run.renderer.create_dsa_image(20.0);
+    EXPECT_EQ(run.status.messages, (Messages{{"Image Generated", "success"}}));
+    const QImage image = run.image();
+    for (int y = panel.top() + 2; y < panel.bottom() - 1; y += 7)
+        for (int x = panel.left() + 2; x < panel.right() - 1; x += 13)
+            ASSERT_EQ(image.pixel(x, y), jet_level(0)) << x << "," << y;
+}
