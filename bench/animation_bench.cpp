@@ -24,6 +24,7 @@
 #include <string>
 
 #include "media/Animation.h"
+#include "media/FfmpegDiscovery.h"
 #include "media/FfmpegPipeSink.h"
 #include "media/FfmpegProcess.h"
 #include "render/DSADisplay.h"
@@ -40,16 +41,8 @@ constexpr int kGifFrames = 60;
 
 std::string ffmpeg_on_path()
 {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    std::size_t at = 0;
-    while (at <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        const fs::path candidate = fs::path(dirs.substr(at, end - at)) / "ffmpeg";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        at = end + 1;
-    }
-    return {};
+    const auto found = find_on_search_path(FfmpegSearchEnvironment::from_process(), "ffmpeg");
+    return found ? found->string() : std::string();
 }
 
 // A plot-like picture: a jet-coloured "spectrogram" that scrolls one column per

@@ -65,13 +65,13 @@ bool is_executable(const fs::path& p, bool windows)
     return true;
 }
 
-// "ffmpeg" along the search path, as a shell finds a command: the first folder of the
-// list that holds an executable file of that name. An empty entry is the working directory.
-std::optional<fs::path> find_on_search_path(const FfmpegSearchEnvironment& env)
+} // namespace
+
+std::optional<fs::path> find_on_search_path(const FfmpegSearchEnvironment& env, const std::string& program)
 {
     const bool windows = is_windows(env);
     const char separator = windows ? ';' : ':';
-    const std::string name = executable_name(env);
+    const std::string name = windows ? program + ".exe" : program;
     const std::string& text = env.search_path;
     if (text.empty()) return std::nullopt;
     size_t begin = 0;
@@ -86,8 +86,6 @@ std::optional<fs::path> find_on_search_path(const FfmpegSearchEnvironment& env)
     }
     return std::nullopt;
 }
-
-} // namespace
 
 FfmpegSearchEnvironment FfmpegSearchEnvironment::from_process()
 {
@@ -157,7 +155,7 @@ std::optional<std::string> find_ffmpeg(const FfmpegSearchEnvironment& env, std::
     }
 
     if (!location) {
-        location = find_on_search_path(env);
+        location = find_on_search_path(env, "ffmpeg");
         if (location) {
             console << "INFO :: Found FFMPEG globally. Using FFMPEG at " << location->string() << "\n";
         } else {

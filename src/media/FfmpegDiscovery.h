@@ -18,6 +18,12 @@ struct FfmpegSearchEnvironment {
     static FfmpegSearchEnvironment from_process();
 };
 
+// `program` along env's search path, as a shell finds a command: the first folder of
+// the list that holds an executable file of that name ("program.exe" on Windows). An
+// empty entry is the working directory; the result is as the lookup built it.
+std::optional<std::filesystem::path> find_on_search_path(const FfmpegSearchEnvironment& env,
+                                                         const std::string& program);
+
 // Locates ffmpeg: "ffmpeg" under the program's own folder, then the working
 // directory's "ffmpeg" folder, then the executable search path. Writes plain
 // "INFO :: ", "WARN :: " and "ERROR :: " lines on `console` and, when found, ends with

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "media/FfmpegDiscovery.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -24,17 +25,8 @@ namespace mediatest
 
 std::string find_on_path(const std::string& name)
 {
-    const char* path = std::getenv("PATH");
-    if (!path) return {};
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = (dir.empty() ? fs::path(".") : fs::path(dir)) / name;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return {};
+    const auto found = find_on_search_path(FfmpegSearchEnvironment::from_process(), name);
+    return found ? found->string() : std::string();
 }
 
 void RecordingBroadcaster::broadcast(const std::string& msg, const std::string& log_level)
