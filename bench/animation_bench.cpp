@@ -28,7 +28,7 @@
 #include "media/FfmpegPipeSink.h"
 #include "media/FfmpegProcess.h"
 #include "render/DSADisplay.h"
-#include "render/Figure.h"
+#include "plot/Figure.h"
 #include "report/ProgressSink.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int kMp4Frames = 150; // 5 s: long enough that start-up and flushing do not dominate
-constexpr int kGifFrames = 60;
+constexpr int kMP4Frames = 150; // 5 s: long enough that start-up and flushing do not dominate
+constexpr int kGIFFrames = 60;
 
 std::string ffmpeg_on_path()
 {
@@ -132,7 +132,7 @@ void keep(const fs::path& file)
         fs::copy_file(file, fs::path(dir) / file.filename(), fs::copy_options::overwrite_existing);
 }
 
-void BM_SaveAnimationMp4_1080p(benchmark::State& state)
+void BM_SaveAnimationMP4_1080p(benchmark::State& state)
 {
     Setup s(16, 9, 120);
     if (s.display.ffmpeg_location.empty()) {
@@ -140,12 +140,12 @@ void BM_SaveAnimationMp4_1080p(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        s.save(s.folder / "bench.mp4", kMp4Frames);
+        s.save(s.folder / "bench.mp4", kMP4Frames);
     keep(s.folder / "bench.mp4");
-    state.SetItemsProcessed(state.iterations() * kMp4Frames);
+    state.SetItemsProcessed(state.iterations() * kMP4Frames);
 }
 
-void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
+void BM_FfmpegAloneMP4_1080p(benchmark::State& state)
 {
     Setup s(16, 9, 120);
     if (s.display.ffmpeg_location.empty()) {
@@ -155,7 +155,7 @@ void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
     const fs::path raw = s.folder / "frames.bgr0";
     {
         std::ofstream out(raw, std::ios::binary);
-        for (int i = 0; i < kMp4Frames; ++i) {
+        for (int i = 0; i < kMP4Frames; ++i) {
             QImage frame(1920, 1080, QImage::Format_RGB32);
             frame.fill(Qt::white);
             s.figure.frame = i;
@@ -175,7 +175,7 @@ void BM_FfmpegAloneMp4_1080p(benchmark::State& state)
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kMp4Frames);
+    state.SetItemsProcessed(state.iterations() * kMP4Frames);
 }
 
 void BM_RenderOnly_1080p(benchmark::State& state)
@@ -194,21 +194,21 @@ void BM_RenderOnly_1080p(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_SaveAnimationGif_720p(benchmark::State& state)
+void BM_SaveAnimationGIF_720p(benchmark::State& state)
 {
     Setup s(16, 9, 80); // 1280 x 720
     for (auto _ : state)
-        s.save(s.folder / "bench.gif", kGifFrames);
+        s.save(s.folder / "bench.gif", kGIFFrames);
     keep(s.folder / "bench.gif");
-    state.SetItemsProcessed(state.iterations() * kGifFrames);
+    state.SetItemsProcessed(state.iterations() * kGIFFrames);
 }
 
 } // namespace
 
 BENCHMARK(BM_RenderOnly_1080p)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAnimationMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_FfmpegAloneMp4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_SaveAnimationGif_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SaveAnimationMP4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FfmpegAloneMP4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SaveAnimationGIF_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char** argv)
 {

@@ -63,15 +63,15 @@ void run(benchmark::State& state, const EEGArray* eeg, double start_s)
     }
 }
 
-void BM_DsaFrame_Synthetic_30min(benchmark::State& s) { run(s, &synthetic(), 1800); }
-void BM_DsaFrame_Synthetic_LeadIn(benchmark::State& s) { run(s, &synthetic(), 0); }
-void BM_DsaFrame_Sample_30min(benchmark::State& s) { run(s, sample(), 1800); }
+void BM_DSAFrame_Synthetic_30min(benchmark::State& s) { run(s, &synthetic(), 1800); }
+void BM_DSAFrame_Synthetic_LeadIn(benchmark::State& s) { run(s, &synthetic(), 0); }
+void BM_DSAFrame_Sample_30min(benchmark::State& s) { run(s, sample(), 1800); }
 
 }  // namespace
 
-BENCHMARK(BM_DsaFrame_Synthetic_30min)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DsaFrame_Synthetic_LeadIn)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DsaFrame_Sample_30min)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DSAFrame_Synthetic_30min)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DSAFrame_Synthetic_LeadIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DSAFrame_Sample_30min)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

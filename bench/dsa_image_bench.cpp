@@ -15,8 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "render/DSAImageFigure.h"
-#include "render/StillExport.h"
+#include "plot/DSAImageFigure.h"
+#include "plot/FigureImage.h"
+#include "plot/StillExport.h"
 
 namespace {
 

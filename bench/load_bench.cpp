@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "recording/EEGArray.h"
-#include "recording/EdfReader.h"
+#include "recording/EDFReader.h"
 
 namespace fs = std::filesystem;
 
@@ -48,10 +48,10 @@ void BM_Load(benchmark::State& state, const Case* c)
 
 // Runs a program to its end; its exit code, or -1 when it did not exit normally.
 // For comparison: EDFlib's own sample reader (edfread_physical_samples) on one file.
-void BM_EdflibReader(benchmark::State& state, const Case* c)
+void BM_EDFlibReader(benchmark::State& state, const Case* c)
 {
     for (auto _ : state) {
-        EdfReader reader(c->files.front(), EdfReader::Decoding::edflib);
+        EDFReader reader(c->files.front(), EDFReader::Decoding::edflib);
         auto data = reader.read_all();
         benchmark::DoNotOptimize(data.data());
     }
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->ReportAggregatesOnly(true);
 
-    benchmark::RegisterBenchmark("edflib_reader/day_24h", BM_EdflibReader, &g_cases[2])
+    benchmark::RegisterBenchmark("edflib_reader/day_24h", BM_EDFlibReader, &g_cases[2])
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(3)
         ->Iterations(1)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CliCommands.h"
+#include "settings/Version.h"
 
 int main(int argc, char** argv)
 {
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
                  "Every command reads the EDF files of one case, joined in sorted path order, and\n"
                  "starts from the window's defaults (channel L1, start 20 min, 20-minute window of\n"
                  "2.5 s epochs, 0 to 40 Hz, -40 to 5 dB, 1080p)."};
-    app.set_version_flag("--version", "orvanta-cli 1.0.0");
+    app.set_version_flag("--version", std::string("orvanta-cli ") + kOrvantaVersion);
     app.require_subcommand(1);
     app.footer(
         "Run 'orvanta-cli COMMAND --help' for the options of one command.\n\n"

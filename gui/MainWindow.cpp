@@ -23,6 +23,7 @@
 #include "gui/TkStatus.h"
 #include "render/DSADisplay.h"
 #include "settings/Resolutions.h"
+#include "settings/Version.h"
 
 namespace {
 // The common width: entries in characters, the DSA tab's column 2 in pixels, and
@@ -75,7 +76,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional
                        std::unique_ptr<FileDialogs> dialogs, std::ostream& console)
     : renderer_(std::move(renderer)), dialogs_(std::move(dialogs)), console_(console)
 {
-    setWindowTitle(QStringLiteral("Orvanta v1.0.0"));
+    setWindowTitle(QStringLiteral("Orvanta v") + QString::fromLatin1(kOrvantaVersion));
 
     // The grid keeps its natural size, anchored top left, when the window grows.
     auto* outer = new QVBoxLayout(this);

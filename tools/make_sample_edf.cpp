@@ -329,9 +329,9 @@ Options parse(int argc, char** argv)
 }
 
 // One EDF+ file being written; closed (and so completed) on every path.
-class EdfWriter {
+class EDFWriter {
 public:
-    EdfWriter(const std::string& path, int record_seconds, int start_offset_s) : path_(path)
+    EDFWriter(const std::string& path, int record_seconds, int start_offset_s) : path_(path)
     {
         handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, kChannels);
         if (handle_ < 0) throw std::runtime_error("cannot create " + path);
@@ -358,12 +358,12 @@ public:
             throw std::runtime_error("cannot set the header of " + path);
         }
     }
-    ~EdfWriter()
+    ~EDFWriter()
     {
         if (handle_ >= 0) edfclose_file(handle_);
     }
-    EdfWriter(const EdfWriter&) = delete;
-    EdfWriter& operator=(const EdfWriter&) = delete;
+    EDFWriter(const EDFWriter&) = delete;
+    EDFWriter& operator=(const EDFWriter&) = delete;
 
     void write_signal(std::vector<double>& record)
     {
@@ -386,7 +386,7 @@ private:
 };
 
 // Marks the phases of the course in the file that holds their onset.
-void annotate(EdfWriter& w, double total_seconds, double file_start_s, double file_end_s)
+void annotate(EDFWriter& w, double total_seconds, double file_start_s, double file_end_s)
 {
     static const std::array<std::pair<double, const char*>, 6> marks = {{
         {5.0, "Induction"}, {10.0, "Maintenance"}, {36.0, "Burst suppression"},
@@ -411,7 +411,7 @@ void write_case(const Options& o)
 
     auto write_part = [&](const std::string& path, int64_t first_record, int64_t end_record) {
         const int start_s = static_cast<int>(first_record * o.record_seconds);
-        EdfWriter w(path, o.record_seconds, start_s);
+        EDFWriter w(path, o.record_seconds, start_s);
         annotate(w, total_seconds, static_cast<double>(start_s), static_cast<double>(end_record * o.record_seconds));
         for (int64_t r = first_record; r < end_record; ++r) {
             for (int64_t i = 0; i < samples_per_record; ++i) {

@@ -1,21 +1,19 @@
-// DSADisplay::add_audio_to_animation: the sonified EEG laid under the silent video.
+#include "media/SonifiedVideo.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <span>
 #include <stdexcept>
 #include <system_error>
 
 #include "files/SonifiedSamples.h"
-#include "files/WavWriter.h"
+#include "files/WAVWriter.h"
 #include "media/AnimationFiles.h"
 #include "media/Muxer.h"
-#include "render/DSADisplay.h"
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 void remove_file(const fs::path& path)
 {
     std::error_code ec;
@@ -25,37 +23,26 @@ void remove_file(const fs::path& path)
 }
 } // namespace
 
-void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples)
+void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report)
 {
-    external_broadcast("Generating Sonicated Audio", "info");
-    if (!eegData) throw std::runtime_error("No recording is loaded: the sound track cannot be made.");
-    const EEGArray& recording = *eegData;
-    const int channel = processingSettings.channel_number;
-    if (channel < 0 || channel >= static_cast<int>(recording.data.size()))
-        throw std::runtime_error("The recording has no channel " + std::to_string(channel) +
-                                 ": the sound track cannot be made.");
-    const std::vector<double>& samples = recording.data[static_cast<std::size_t>(channel)];
-
-    const int64_t audio_rate = sonified::audio_rate(recording.sampleRate, processingSettings.T_fast,
-                                                    graphicsSettings.renderSettings.fps);
+    report("Generating Sonicated Audio", "info");
+    const int64_t audio_rate = sonified::audio_rate(input.sampleRate, input.T_fast, input.fps);
     if (audio_rate < 1 || audio_rate > std::numeric_limits<int>::max())
         throw std::runtime_error("Unusable sound sample rate of " + std::to_string(audio_rate) + " Hz");
-    const int64_t start = sonified::start_sample(start_time_min, recording.sampleRate, num_samples);
-    if (start >= static_cast<int64_t>(samples.size()))
+    const int64_t start = sonified::start_sample(input.start_time_min, input.sampleRate, input.num_samples);
+    if (start >= static_cast<int64_t>(input.channel.size()))
         throw std::runtime_error("The start time is after the end of the recording: no sound to add.");
 
-    const std::span<const double> stretch(samples.data() + start,
-                                          samples.size() - static_cast<std::size_t>(start));
+    const std::span<const double> stretch = input.channel.subspan(static_cast<std::size_t>(start));
     const sonified::ScaledTrack track = sonified::scale_track(stretch);
     if (track.silent)
-        external_broadcast(
-            "The channel has no positive sample after the start time, so the sound track is silent.", "warn");
+        report("The channel has no positive sample after the start time, so the sound track is silent.", "warn");
     write_wav_mono16(kTempAudioName, track.samples, static_cast<int>(audio_rate));
 
     const double duration_s =
         std::min(muxer::wav_duration_s(kTempAudioName), muxer::mp4_duration_s(kTempVideoName));
-    external_broadcast("Attaching Audio to Video", "info");
-    muxer::attach_audio(ffmpeg_location, kTempVideoName, kTempAudioName, duration_s, outputFileName);
+    report("Attaching Audio to Video", "info");
+    muxer::attach_audio(input.ffmpeg_location, kTempVideoName, kTempAudioName, duration_s, input.outputFileName);
 
     remove_file(kTempVideoName);
     remove_file(kTempAudioName);

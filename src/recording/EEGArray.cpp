@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "recording/EdfReader.h"
+#include "recording/EDFReader.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -59,7 +59,7 @@ std::vector<size_t> planned_lengths(const std::vector<std::string>& paths)
     std::vector<size_t> lengths;
     for (const auto& path : paths) {
         try {
-            const EdfReader header(path);
+            const EDFReader header(path);
             const auto& signals = header.signals();
             if (lengths.size() < signals.size()) lengths.resize(signals.size());
             for (size_t s = 0; s < signals.size(); ++s) lengths[s] += static_cast<size_t>(signals[s].num_samples);
@@ -81,7 +81,7 @@ struct Loaded {
 // so a refused file adds nothing.
 void append_file(Loaded& rec, const std::string& path, const std::vector<size_t>& planned)
 {
-    EdfReader reader(path);
+    EDFReader reader(path);
     const auto& signals = reader.signals();
     const size_t old_channels = rec.data.size();
     std::vector<size_t> old_sizes;

@@ -1,10 +1,10 @@
 #include "render/DSADisplay.h"
 
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 
 #include "report/StatusBroadcaster.h"
+#include "settings/FileEnding.h"
+#include "spectral/SpectralEdge.h"
 
 DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 {
@@ -26,10 +26,10 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
     external_broadcast("File Loaded", "info");
 }
 
-void DSADisplay::external_broadcast(const std::string& msg, const std::string& log_level)
+void DSADisplay::external_broadcast(const std::string& msg, LogLevel log_level)
 {
     if (broadcaster) {
-        broadcaster->broadcast(msg, log_level);
+        broadcaster->broadcast(msg, log_level.text());
         return;
     }
     std::cout << msg << std::endl;
@@ -37,9 +37,12 @@ void DSADisplay::external_broadcast(const std::string& msg, const std::string& l
 
 std::string DSADisplay::get_ouput_file_ending() const
 {
-    const auto dot = outputFileName.rfind('.');
-    std::string ending = dot == std::string::npos ? outputFileName : outputFileName.substr(dot + 1);
-    std::transform(ending.begin(), ending.end(), ending.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ending;
+    return output_file_ending(outputFileName);
+}
+
+std::optional<double> DSADisplay::calc_SEF_value(const std::vector<double>& f,
+                                                 const std::vector<double>& linear_data,
+                                                 int num_frequency_points) const
+{
+    return spectral_edge_frequency(f, linear_data, num_frequency_points, sefPercent);
 }

@@ -8,6 +8,7 @@
 #include "recording/EEGArray.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
+#include "report/StatusLevel.h"
 
 class StatusBroadcaster;
 class ProgressSink;
@@ -41,7 +42,7 @@ public:
     void load_eeg_data(const EEGArray::FileList& inputFileName);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.
-    void external_broadcast(const std::string& msg, const std::string& log_level = "info");
+    void external_broadcast(const std::string& msg, LogLevel log_level = StatusLevel::info);
 
     // Lower-cased text after the last "." of outputFileName (the whole name without one).
     std::string get_ouput_file_ending() const;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/CsvTable.h"
+#include "files/CSVTable.h"
 #include "render/DSADisplay.h"
 #include "spectral/EpochGrid.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "render/DSAImageFigure.h"
-#include "render/StillExport.h"
+#include "plot/DSAImageFigure.h"
+#include "plot/StillExport.h"
 
 void DSADisplay::create_dsa_image(double time)
 {

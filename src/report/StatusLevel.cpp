@@ -1,5 +1,17 @@
 #include "report/StatusLevel.h"
 
+std::string_view status_level_text(StatusLevel level)
+{
+    switch (level) {
+    case StatusLevel::info: return "info";
+    case StatusLevel::success: return "success";
+    case StatusLevel::warn: return "warn";
+    case StatusLevel::error: return "error";
+    case StatusLevel::except: return "except";
+    }
+    return "info";
+}
+
 std::optional<std::string_view> console_colour(std::string_view log_level)
 {
     if (log_level == "info") return "\x1b[36m";
@@ -11,7 +23,7 @@ std::optional<std::string_view> console_colour(std::string_view log_level)
 
 bool is_known_level(std::string_view log_level)
 {
-    return console_colour(log_level).has_value() || log_level == "except";
+    return parse_status_level(log_level).has_value();
 }
 
 std::string coloured_console_line(std::string_view msg, std::string_view colour)

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "spectral/FftwPlan.h"
+#include "spectral/FFTWPlan.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void calc_epoch_spectrum(std::span<const double> samples, EpochSpectrum& out)
     out.db.resize(samples.size());
     if (n == 0) return;
 
-    const auto bins = FftwPlan::real_forward(n).transform(samples);
+    const auto bins = FFTWPlan::real_forward(n).transform(samples);
     // Centred entry i is bin k = i - n div 2; a negative bin has the magnitude of its
     // positive twin (real input), the even-n Nyquist bin standing once, at -n/2.
     const std::ptrdiff_t zero = n / 2;
@@ -57,6 +57,6 @@ void calc_epoch_db_bins(std::span<const double> samples, int count, double* dest
     if (n == 0 || count < 0 || count > n / 2 + 1)
         throw std::invalid_argument("An epoch of " + std::to_string(n) + " samples has no " +
                                     std::to_string(count) + " non-negative bins.");
-    const auto bins = FftwPlan::real_forward(n).transform(samples);
+    const auto bins = FFTWPlan::real_forward(n).transform(samples);
     for (int k = 0; k < count; ++k) dest[k * stride] = db_of(magnitude_of(bins[k]));
 }

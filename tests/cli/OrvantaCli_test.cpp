@@ -162,7 +162,7 @@ TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(OrvantaCli, DsaCsvCarriesTheOptionsIntoTheRenderer)
+TEST(OrvantaCli, DSACSVCarriesTheOptionsIntoTheRenderer)
 {
     // The file must be the renderer's own for the same settings, read in-process.
     TempDir dir;
@@ -187,7 +187,7 @@ TEST(OrvantaCli, DsaCsvCarriesTheOptionsIntoTheRenderer)
     EXPECT_EQ(lines[1].substr(0, 5), "40.0,");
 }
 
-TEST(OrvantaCli, TimeCsvWritesTheWindowsSamples)
+TEST(OrvantaCli, TimeCSVWritesTheWindowsSamples)
 {
     TempDir dir;
     const fs::path out = dir / "samples.csv";
@@ -201,7 +201,7 @@ TEST(OrvantaCli, TimeCsvWritesTheWindowsSamples)
     EXPECT_EQ(lines.back().substr(0, 12), "89.99609375,");
 }
 
-TEST(OrvantaCli, DsaImageAtTheChosenResolution)
+TEST(OrvantaCli, DSAImageAtTheChosenResolution)
 {
     TempDir dir;
     const fs::path png = dir / "case.png";

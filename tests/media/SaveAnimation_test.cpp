@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "media/GifSink.h"
+#include "media/GIFSink.h"
 #include "media/Muxer.h"
 #include "media/support/MediaTestSupport.h"
 #include "render/DSADisplay.h"
@@ -108,7 +108,7 @@ TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
     std::vector<QImage> pictures; // frames 0, middle, last
     const std::vector<int> checked{0, frames / 2, frames - 1};
     if (ending == "gif") {
-        const GifFrames gif = read_gif(out);
+        const GIFFrames gif = read_gif(out);
         ASSERT_EQ(static_cast<int>(gif.frames.size()), frames);
         int total_ms = 0;
         for (int d : gif.delays_ms)
@@ -175,7 +175,7 @@ TEST_F(SaveAnimationTest, LargeFramesEachKeepTheirOwnPicture)
     }
 }
 
-TEST_F(SaveAnimationTest, OddFrameSizeIsPaddedForMp4AndKeptForGif)
+TEST_F(SaveAnimationTest, OddFrameSizeIsPaddedForMP4AndKeptForGIF)
 {
     REQUIRE_FFMPEG();
     set_frame_size(6.5, 4.5, 10); // 65 x 45: yuv420p needs even sizes
@@ -190,22 +190,22 @@ TEST_F(SaveAnimationTest, OddFrameSizeIsPaddedForMp4AndKeptForGif)
     EXPECT_TRUE(near(last.pixelColor(16, 11), FrameColourFigure::frame_colour(2), 14));
 
     save(dir / "odd.gif", 3);
-    const GifFrames gif = read_gif(dir / "odd.gif");
+    const GIFFrames gif = read_gif(dir / "odd.gif");
     ASSERT_EQ(gif.frames.size(), 3u);
     EXPECT_EQ(gif.frames[0].size(), QSize(65, 45));
 }
 
-TEST(GifFrameDelay, RoundingIsCarriedSoTheTotalNeverDrifts)
+TEST(GIFFrameDelay, RoundingIsCarriedSoTheTotalNeverDrifts)
 {
     int total = 0;
     for (int i = 0; i < 300; ++i) {
-        const int d = GifSink::frame_delay_cs(i, 30);
+        const int d = GIFSink::frame_delay_cs(i, 30);
         EXPECT_TRUE(d == 3 || d == 4) << d;
         total += d;
         EXPECT_EQ(total, static_cast<int>(std::lround((i + 1) * 100.0 / 30)));
     }
-    EXPECT_EQ(GifSink::frame_delay_cs(0, 25), 4);
-    EXPECT_EQ(GifSink::frame_delay_cs(0, 1), 100);
+    EXPECT_EQ(GIFSink::frame_delay_cs(0, 25), 4);
+    EXPECT_EQ(GIFSink::frame_delay_cs(0, 1), 100);
 }
 
 // ---- progress and messages ----
@@ -260,8 +260,8 @@ TEST_F(SaveAnimationTest, UpperCaseEndingsChooseTheirWriter)
     REQUIRE_FFMPEG();
     save(dir / "SHOUT.GIF", 2);
     EXPECT_EQ(file_text(dir / "SHOUT.GIF").substr(0, 6), "GIF89a");
-    save(dir / "Clip.Mp4", 2);
-    EXPECT_NE(probe(system_ffprobe(), dir / "Clip.Mp4").format_name.find("mp4"), std::string::npos);
+    save(dir / "Clip.MP4", 2);
+    EXPECT_NE(probe(system_ffprobe(), dir / "Clip.MP4").format_name.find("mp4"), std::string::npos);
 }
 
 struct BadEnding {
@@ -315,7 +315,7 @@ TEST_F(SaveAnimationTest, NameWithoutPointIsItsOwnEnding)
     EXPECT_EQ(status.messages.at(0).first, "ERROR: movie is not a valid output file format for animations");
 }
 
-TEST_F(SaveAnimationTest, SoundIsIgnoredForGif)
+TEST_F(SaveAnimationTest, SoundIsIgnoredForGIF)
 {
     WorkingDirectory cwd(dir.path());
     save("quiet.gif", 2, nullptr, /*sound=*/true); // no recording loaded: any sound step would fail
@@ -482,7 +482,7 @@ TEST_P(FailingStepTest, AbortLeavesEarlierFileAndNoTemporaryFile)
 
 INSTANTIATE_TEST_SUITE_P(Writers, FailingStepTest, ::testing::Values("gif", "mp4"));
 
-TEST_F(SaveAnimationTest, GifCarriesTheAuthorComment)
+TEST_F(SaveAnimationTest, GIFCarriesTheAuthorComment)
 {
     save(dir / "a.gif", 2);
     const std::string bytes = file_text(dir / "a.gif");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "recording/EEGArray.h"
-#include "support/EdfFixture.h"
+#include "support/EDFFixture.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -23,7 +23,7 @@ namespace {
 // unit per digital step), so every sample tells which file and signal it came from.
 void write_marked(const fs::path& p, double marker, int signals, int samples_per_record = 16, int records = 2)
 {
-    EdfFileSpec edf;
+    EDFFileSpec edf;
     edf.physical_min = -32768;
     edf.physical_max = 32767;
     edf.records = records;
@@ -138,7 +138,7 @@ TEST(EEGArrayLoad, SampleRateComesFromTheLastFileRead)
 TEST(EEGArrayLoad, ScalesMicrovoltsToMillivolts)
 {
     TempDir dir;
-    EdfFileSpec edf;
+    EDFFileSpec edf;
     edf.physical_min = -32768;
     edf.physical_max = 32767;
     edf.records = 1;
@@ -227,7 +227,7 @@ TEST(EEGArrayLoad, EndFrameNumberCountsWholeEpochsOfChannelZero)
 
 // EDFlib keeps a small table of open files: loads that succeed, loads of files it
 // refuses and loads of files refused after opening must all give their file back.
-TEST(EEGArrayLoad, ManyLoadsDoNotExhaustEdflib)
+TEST(EEGArrayLoad, ManyLoadsDoNotExhaustEDFlib)
 {
     TempDir dir;
     write_marked(dir / "a.edf", 100, 4);

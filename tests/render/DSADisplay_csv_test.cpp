@@ -56,12 +56,12 @@ std::unique_ptr<EEGArray> make_recording(double rate, double seconds, int channe
     return rec;
 }
 
-struct CsvRun {
+struct CSVRun {
     TempDir dir;
     RecordingBroadcaster messages;
     DSADisplay renderer;
 
-    explicit CsvRun(std::unique_ptr<EEGArray> rec, const std::string& output = "table.csv")
+    explicit CSVRun(std::unique_ptr<EEGArray> rec, const std::string& output = "table.csv")
     {
         renderer.eegData = std::move(rec);
         renderer.broadcaster = &messages;
@@ -93,7 +93,7 @@ std::string expected_dsa_csv(const DSAMatrix& m, double T_fast)
 }
 }
 
-TEST(DsaCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
+TEST(DSACSV, RefusalsComeInOrderAndKeepTheEarlierFile)
 {
     struct Case {
         const char* what;
@@ -113,7 +113,7 @@ TEST(DsaCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
         {"good start, no ending", true, 0, 20, "table", kEndingMsg},
     };
     for (const auto& c : cases) {
-        CsvRun run(c.with_recording ? make_recording(256, 1500, 2) : nullptr, c.output);
+        CSVRun run(c.with_recording ? make_recording(256, 1500, 2) : nullptr, c.output);
         run.renderer.processingSettings.channel_number = c.channel;
         run.put_old_file();
         run.renderer.create_dsa_csv_file(c.start_min);
@@ -123,12 +123,12 @@ TEST(DsaCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
     }
 }
 
-TEST(DsaCsv, DefaultsAtWholeEpochRatesAreByteIdenticalToTheTableLayout)
+TEST(DSACSV, DefaultsAtWholeEpochRatesAreByteIdenticalToTheTableLayout)
 {
     // At 256 and 250 Hz an epoch of 2.5 s is whole; labels k / 2.5 are then the bins'
     // frequencies, and the file must carry exactly those texts (1.2, not 1.2000000000000002).
     for (const double rate : {256.0, 250.0}) {
-        CsvRun run(make_recording(rate, 1500));
+        CSVRun run(make_recording(rate, 1500));
         run.renderer.create_dsa_csv_file(20.0);
         ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success")) << rate;
 
@@ -153,10 +153,10 @@ TEST(DsaCsv, DefaultsAtWholeEpochRatesAreByteIdenticalToTheTableLayout)
     }
 }
 
-TEST(DsaCsv, LabelsAreTheBinFrequenciesWhenAnEpochIsNotWhole)
+TEST(DSACSV, LabelsAreTheBinFrequenciesWhenAnEpochIsNotWhole)
 {
     // 178.2 Hz x 2.5 s = 445.5: 445-sample epochs, bins 0.40045 Hz apart, 100 rows.
-    CsvRun run(make_recording(178.2, 1500));
+    CSVRun run(make_recording(178.2, 1500));
     run.renderer.create_dsa_csv_file(20.0);
     ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
 
@@ -174,10 +174,10 @@ TEST(DsaCsv, LabelsAreTheBinFrequenciesWhenAnEpochIsNotWhole)
     EXPECT_EQ(split(lines.back(), ',')[0], "0.0");
 }
 
-TEST(DsaCsv, FollowsTheWindowSettingsAndAStartPastTheEnd)
+TEST(DSACSV, FollowsTheWindowSettingsAndAStartPastTheEnd)
 {
     // T_slow 10 s, T_fast 2.5 s: four columns. Past the end gives the last whole window.
-    CsvRun run(make_recording(256, 60));
+    CSVRun run(make_recording(256, 60));
     run.renderer.processingSettings.T_slow = 10;
     run.renderer.processingSettings.channel_number = 3;
     run.renderer.create_dsa_csv_file(1.0);  // exactly the end
@@ -191,25 +191,25 @@ TEST(DsaCsv, FollowsTheWindowSettingsAndAStartPastTheEnd)
     EXPECT_EQ(split(split(at_end, '\n')[0], ',').size(), 5u);
 }
 
-TEST(DsaCsv, CapitalCsvEndingIsAccepted)
+TEST(DSACSV, CapitalCSVEndingIsAccepted)
 {
-    CsvRun run(make_recording(256, 60), "Table.CSV");
+    CSVRun run(make_recording(256, 60), "Table.CSV");
     run.renderer.processingSettings.T_slow = 5;
     run.renderer.create_dsa_csv_file(0.5);
     EXPECT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
     EXPECT_EQ(run.output().rfind("Frequency (Hz) \\ Time (min),0.0,0.041666666666666664\n40.0,", 0), 0u);
 }
 
-TEST(DsaCsv, AnUnwritableFileThrowsWithoutASuccessMessage)
+TEST(DSACSV, AnUnwritableFileThrowsWithoutASuccessMessage)
 {
-    CsvRun run(make_recording(256, 60), "missing/folder/table.csv");
+    CSVRun run(make_recording(256, 60), "missing/folder/table.csv");
     run.renderer.processingSettings.T_slow = 5;
     EXPECT_THROW(run.renderer.create_dsa_csv_file(0.5), std::runtime_error);
     EXPECT_TRUE(run.messages.messages.empty());
     EXPECT_EQ(run.files_in_dir(), 0u);
 }
 
-TEST(TimeCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
+TEST(TimeCSV, RefusalsComeInOrderAndKeepTheEarlierFile)
 {
     // 60 s at 256 Hz (M = 15360), slow window 2 s (512 samples).
     struct Case {
@@ -230,7 +230,7 @@ TEST(TimeCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
         {"good window, png ending", 0.5, "t.png", kEndingMsg},
     };
     for (const auto& c : cases) {
-        CsvRun run(make_recording(256, 60), c.output);
+        CSVRun run(make_recording(256, 60), c.output);
         run.renderer.processingSettings.T_slow = 2;
         run.put_old_file();
         run.renderer.create_time_csv_file(c.start_min);
@@ -240,9 +240,9 @@ TEST(TimeCsv, RefusalsComeInOrderAndKeepTheEarlierFile)
     }
 }
 
-TEST(TimeCsv, WritesEverySampleOfTheWindowWithItsTime)
+TEST(TimeCSV, WritesEverySampleOfTheWindowWithItsTime)
 {
-    CsvRun run(make_recording(256, 60), "samples.CSV");
+    CSVRun run(make_recording(256, 60), "samples.CSV");
     run.renderer.processingSettings.T_slow = 2;
     run.renderer.processingSettings.channel_number = 1;
     run.put_old_file();
@@ -265,11 +265,11 @@ TEST(TimeCsv, WritesEverySampleOfTheWindowWithItsTime)
     EXPECT_EQ(lines.back().substr(0, 12), "16.99609375,");
 }
 
-TEST(TimeCsv, WindowEdges)
+TEST(TimeCSV, WindowEdges)
 {
     // A start a little below 0 (rate x seconds above -1) truncates to sample 0.
     {
-        CsvRun run(make_recording(256, 60));
+        CSVRun run(make_recording(256, 60));
         run.renderer.processingSettings.T_slow = 2;
         run.renderer.create_time_csv_file(-0.5 / 256 / 60);
         ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
@@ -279,7 +279,7 @@ TEST(TimeCsv, WindowEdges)
     }
     // The last window accepted ends one sample short of the recording's end.
     {
-        CsvRun run(make_recording(256, 60));
+        CSVRun run(make_recording(256, 60));
         run.renderer.processingSettings.T_slow = 2;
         run.renderer.create_time_csv_file((58.0 - 1.0 / 256) / 60);
         ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
@@ -290,7 +290,7 @@ TEST(TimeCsv, WindowEdges)
     }
 }
 
-TEST(TimeCsv, NoRecordingMissingChannelOrEmptyWindowThrowsBeforeTheFile)
+TEST(TimeCSV, NoRecordingMissingChannelOrEmptyWindowThrowsBeforeTheFile)
 {
     struct Case {
         const char* what;
@@ -305,7 +305,7 @@ TEST(TimeCsv, NoRecordingMissingChannelOrEmptyWindowThrowsBeforeTheFile)
         {"empty slow window", true, 0, 0},
     };
     for (const auto& c : cases) {
-        CsvRun run(c.with_recording ? make_recording(256, 60, 2) : nullptr);
+        CSVRun run(c.with_recording ? make_recording(256, 60, 2) : nullptr);
         run.renderer.processingSettings.channel_number = c.channel;
         run.renderer.processingSettings.T_slow = c.T_slow;
         run.put_old_file();

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "render/DSADisplay.h"
-#include "render/DSAImageFigure.h"
-#include "render/JetColormap.h"
+#include "plot/DSAImageFigure.h"
+#include "plot/JetColormap.h"
 #include "report/StatusBroadcaster.h"
-#include "support/DsaTestMatrix.h"
+#include "support/DSATestMatrix.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -76,7 +76,7 @@ struct Layout {
 
 // The image shows the slow window of the chosen channel: its tone at the height of
 // its frequency, nothing else in range.
-TEST(CreateDsaImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
+TEST(CreateDSAImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
 {
     Layout layout;
     const QRect panel = layout.panel();
@@ -105,7 +105,7 @@ TEST(CreateDsaImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
     }
 }
 
-TEST(CreateDsaImage, StartWithinTheFirstEpochShowsOnlyTheLowestColour)
+TEST(CreateDSAImage, StartWithinTheFirstEpochShowsOnlyTheLowestColour)
 {
     ImageRun run;
     run.renderer.create_dsa_image(0.0);
@@ -118,7 +118,7 @@ TEST(CreateDsaImage, StartWithinTheFirstEpochShowsOnlyTheLowestColour)
                       jet_level(0));
 }
 
-TEST(CreateDsaImage, StartFarPastTheEndShowsTheWindowEndingAtTheEnd)
+TEST(CreateDSAImage, StartFarPastTheEndShowsTheWindowEndingAtTheEnd)
 {
     ImageRun at_end, far_past("later.png");
     at_end.renderer.create_dsa_image(30.0);
@@ -130,7 +130,7 @@ TEST(CreateDsaImage, StartFarPastTheEndShowsTheWindowEndingAtTheEnd)
 }
 
 // A DSA matrix that cannot be computed: the message, and no file written or touched.
-TEST(CreateDsaImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
+TEST(CreateDSAImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
 {
     struct Case { const char* what; double time; bool recording; int channel; };
     const Case cases[] = {
@@ -159,7 +159,7 @@ TEST(CreateDsaImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
 }
 
 // Drawing or saving failures reach the caller; no status, the earlier file stays.
-TEST(CreateDsaImage, SaveFailuresPropagateWithoutStatus)
+TEST(CreateDSAImage, SaveFailuresPropagateWithoutStatus)
 {
     {
         ImageRun run("dsa.bmp");
@@ -187,7 +187,7 @@ TEST(CreateDsaImage, SaveFailuresPropagateWithoutStatus)
 }
 
 // Epoch settings that give no window are refused like a bad start time, before any file.
-TEST(CreateDsaImage, UnusableEpochSettingsReportTheFrameMessage)
+TEST(CreateDSAImage, UnusableEpochSettingsReportTheFrameMessage)
 {
     struct Case { const char* what; double T_fast; double T_slow; };
     const Case cases[] = {
@@ -205,7 +205,7 @@ TEST(CreateDsaImage, UnusableEpochSettingsReportTheFrameMessage)
 }
 
 // A silent channel reads -2000 dB everywhere: an image in the lowest colour, no failure.
-TEST(CreateDsaImage, SilentChannelDrawsTheLowestColour)
+TEST(CreateDSAImage, SilentChannelDrawsTheLowestColour)
 {
     Layout layout;
     const QRect panel = layout.panel();

@@ -6,7 +6,7 @@
 
 #include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
-#include "support/EdfFixture.h"
+#include "support/EDFFixture.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -19,7 +19,7 @@ const char* const kLoadError = "Error Opening file(s). No such files or invalid 
 // A four-channel 256 Hz case file whose samples all read `value` uV.
 fs::path write_case(const TempDir& dir, const char* name, double value, int seconds)
 {
-    EdfFileSpec edf;
+    EDFFileSpec edf;
     edf.records = seconds;
     for (const char* label : {"L1", "L2", "R1", "R2"}) edf.channels.push_back({label, 256, constant_signal(value)});
     const fs::path path = dir / name;

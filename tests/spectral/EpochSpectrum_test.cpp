@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "spectral/EpochSpectrum.h"
-#include "spectral/FftwPlan.h"
+#include "spectral/FFTWPlan.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST(EpochSpectrum, DisplayedBinsAreTheSameValuesAsTheFullSpectrum)
     }
 }
 
-TEST(FftwPlan, PlansAndTransformsFromManyThreadsAtOnce)
+TEST(FFTWPlan, PlansAndTransformsFromManyThreadsAtOnce)
 {
     // Each thread plans sizes the others plan too; results must match one thread's.
     std::vector<std::vector<double>> expected;
@@ -142,6 +142,6 @@ TEST(FftwPlan, PlansAndTransformsFromManyThreadsAtOnce)
     for (auto& th : threads) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 
-    EXPECT_THROW(FftwPlan::real_forward(0), std::invalid_argument);
-    EXPECT_THROW(FftwPlan::real_forward(8).transform(std::vector<double>(7)), std::invalid_argument);
+    EXPECT_THROW(FFTWPlan::real_forward(0), std::invalid_argument);
+    EXPECT_THROW(FFTWPlan::real_forward(8).transform(std::vector<double>(7)), std::invalid_argument);
 }

@@ -146,9 +146,9 @@ std::vector<QImage> decode_all_frames(const std::string& ffmpeg, const fs::path&
     return frames;
 }
 
-GifFrames read_gif(const fs::path& file)
+GIFFrames read_gif(const fs::path& file)
 {
-    GifFrames result;
+    GIFFrames result;
     QImageReader reader(QString::fromStdString(file.string()), "gif");
     result.loop_count = reader.loopCount();
     for (;;) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/Animation.h"
-#include "render/Figure.h"
+#include "plot/Figure.h"
 #include "report/ProgressSink.h"
 #include "report/StatusBroadcaster.h"
 
@@ -80,12 +80,12 @@ QImage decode_frame(const std::string& ffmpeg, const std::filesystem::path& file
 std::vector<QImage> decode_all_frames(const std::string& ffmpeg, const std::filesystem::path& file);
 
 // Every frame of a GIF with its delay in ms, and the loop count Qt reads.
-struct GifFrames {
+struct GIFFrames {
     std::vector<QImage> frames;
     std::vector<int> delays_ms;
     int loop_count = 0;
 };
-GifFrames read_gif(const std::filesystem::path& file);
+GIFFrames read_gif(const std::filesystem::path& file);
 
 // Colours equal within `tolerance` per channel.
 bool near(QColor a, QColor b, int tolerance);

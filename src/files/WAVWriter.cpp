@@ -1,0 +1,35 @@
+#include "files/WAVWriter.h"
+
+#include <sndfile.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "files/AtomicOutput.h"
+
+void write_wav_mono16(const std::filesystem::path& path, std::span<const int16_t> samples, int rate_hz)
+{
+    if (rate_hz <= 0)
+        throw std::runtime_error("Unable to write " + path.string() + ": sample rate " +
+                                 std::to_string(rate_hz) + " Hz");
+    AtomicOutput output(path);
+    SF_INFO info{};
+    info.samplerate = rate_hz;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(output.temp_path().c_str(), SFM_WRITE, &info);
+    if (!file) throw std::runtime_error("Unable to write " + path.string() + ": " + sf_strerror(nullptr));
+
+    // Written in blocks: sf_write_short takes a count that may be narrower than size_t.
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = 0; at < samples.size(); at += kBlock) {
+        const auto n = static_cast<sf_count_t>(std::min(kBlock, samples.size() - at));
+        if (sf_write_short(file, samples.data() + at, n) != n) {
+            const std::string reason = sf_strerror(file);
+            sf_close(file);
+            throw std::runtime_error("Unable to write " + path.string() + ": " + reason);
+        }
+    }
+    if (sf_close(file) != 0) throw std::runtime_error("Unable to write " + path.string());
+    output.commit();
+}

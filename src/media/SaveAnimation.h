@@ -1,0 +1,31 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "media/Animation.h"
+#include "report/Reporter.h"
+#include "settings/GraphicsSettings.h"
+
+class ProgressSink;
+
+// Where and how an animation is written.
+struct AnimationTarget {
+    std::string outputFileName;   // the user's file; its lower-cased ending picks the writer
+    std::string ffmpeg_location;  // the ffmpeg found at start-up; empty when none
+    FigureSize figure_size;       // inches; frames measure figure_size x dpi pixels
+    int dpi = 100;
+    int fps = 30;
+};
+
+// Lays the sound track under the silent video kTempVideoName into the target file.
+using SoundStep = std::function<void()>;
+
+// Writes a built animation as GIF or MP4 by the target's ending: reports "Saving
+// Initial Animation to {outputFileName}", applies the frame step once per frame and
+// streams each rendered frame to the writer, with progress to `progress` (set_bar_max,
+// then update_bar per frame) or, without one, a console bar "Saving video" on stderr.
+// With `sound` (MP4 only; ignored for GIF) the frames go to kTempVideoName and the
+// sound step follows. Ends with "Complete". Another ending is reported at level
+// "except" and nothing is written. Writer failures throw std::runtime_error.
+void save_animation(Animation& animation, const AnimationTarget& target, ProgressSink* progress,
+                    const SoundStep& sound, const Reporter& report);

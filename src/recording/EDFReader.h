@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct edf_hdr_struct;  // EDFlib's header, seen only by EDFReader.cpp
+
+// Thrown when a file cannot be read as an EDF/EDF+ recording: missing or unreadable,
+// not EDF, damaged header, discontinuous EDF+D, no ordinary signals, short data.
+class EDFReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one wrapper around EDFlib. Opens a file read-only and gives each ordinary signal
+// (annotation signals are hidden) as physical values. The file is closed when the
+// reader goes, on every path: EDFlib holds only a small number of files open at once.
+//
+// EDFlib decides whether a file is acceptable and supplies every header value. Its
+// sample reader costs about 40 ns a sample (it fetches a byte at a time through
+// stdio), so by default the data records are read here in large blocks and converted
+// with EDFlib's own formula and clamping; the values are the same to the bit. When the
+// record layout in the header cannot be matched to what EDFlib reports, EDFlib's
+// reader is used instead.
+class EDFReader {
+public:
+    struct Signal {
+        std::string label;        // trailing blanks removed
+        double sample_rate_hz;    // samples per record / record duration
+        int64_t num_samples;      // samples of this signal in the file
+    };
+
+    enum class Decoding {
+        blocks,  // whole data records read in large blocks, converted here
+        edflib,  // edfread_physical_samples, signal by signal
+    };
+
+    // Throws EDFReadError when EDFlib refuses the file or its header makes no sense.
+    explicit EDFReader(const std::string& path, Decoding decoding = Decoding::blocks);
+    ~EDFReader();
+    EDFReader(const EDFReader&) = delete;
+    EDFReader& operator=(const EDFReader&) = delete;
+
+    const std::vector<Signal>& signals() const { return signals_; }
+    // The decoding in use: blocks falls back to edflib for an unexpected layout.
+    Decoding decoding() const { return decoding_; }
+
+    // Receives the next n physical values of signal s in a scratch buffer that it may
+    // change; the buffer is reused after it returns. Runs of one signal come in order.
+    using Sink = std::function<void(int s, double* values, int64_t n)>;
+
+    // Reads every signal from its start, in blocks of at most a few hundred kB, so
+    // that the caller can place (and scale) the values while they are in cache.
+    // Throws EDFReadError when the file yields fewer samples than its header claims.
+    void read_all(const Sink& sink);
+    // All of every signal, one array each.
+    std::vector<std::vector<double>> read_all();
+
+private:
+    // How one ordinary signal sits in a data record, and EDFlib's conversion.
+    struct RawSignal {
+        int64_t byte_offset = 0;    // within a data record
+        int samples_per_record = 0;
+        double bitvalue = 0;        // physical units per digital step
+        double offset = 0;          // digital offset, physical = bitvalue * (offset + digital)
+        int dig_min = 0, dig_max = 0;
+    };
+
+    bool match_layout(const edf_hdr_struct& hdr);
+    void read_blocks(const Sink& sink);
+    void read_with_edflib(const Sink& sink);
+
+    std::string path_;
+    int handle_ = -1;
+    Decoding decoding_;
+    std::vector<Signal> signals_;
+    // Block decoding only.
+    std::vector<RawSignal> raw_;
+    int bytes_per_sample_ = 2;
+    int64_t header_bytes_ = 0;
+    int64_t record_bytes_ = 0;
+    int64_t records_ = 0;
+    int64_t file_bytes_ = 0;
+};

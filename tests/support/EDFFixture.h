@@ -1,0 +1,28 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A small EDF/EDF+ file written with EDFlib's writer for a test.
+struct EDFSignalSpec {
+    std::string label = "L1";
+    int samples_per_record = 256;   // with 1 s records, the sample rate in Hz
+    std::function<double(long long sample_index)> value; // physical value, uV
+};
+
+struct EDFFileSpec {
+    std::vector<EDFSignalSpec> channels;  // not "signals": that is a Qt keyword
+    int records = 10;
+    double record_duration_s = 1.0;  // EDFlib supports whole and decimal durations
+    bool edf_plus = true;
+    double physical_min = -3200;
+    double physical_max = 3200;
+};
+
+// Writes the file (throws std::runtime_error when EDFlib refuses). Digital range is
+// -32768..32767, so physical values are quantised to (max - min) / 65535.
+void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf);
+
+// A constant-value signal, handy where the exact value matters.
+std::function<double(long long)> constant_signal(double value);
