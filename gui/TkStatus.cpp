@@ -33,6 +33,11 @@ void TkStatus::broadcast(const std::string& msg, const std::string& log_level)
         console_ << coloured_console_line(msg, *colour) << '\n' << std::flush;
 }
 
+void TkStatus::print_line(const std::string& line)
+{
+    console_ << line << '\n' << std::flush;
+}
+
 void TkStatus::show(const std::string& msg, const char* colour_name)
 {
     QPalette palette = label_->palette();

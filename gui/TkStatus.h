@@ -14,6 +14,7 @@ class TkStatus : public StatusBroadcaster {
 public:
     TkStatus(QWidget* master, QLabel* tk_label, std::ostream& console);
     void broadcast(const std::string& msg, const std::string& log_level = "info") override;
+    void print_line(const std::string& line) override;
 
 private:
     void show(const std::string& msg, const char* colour_name);

@@ -35,6 +35,15 @@ void DSADisplay::external_broadcast(const std::string& msg, LogLevel log_level)
     std::cout << msg << std::endl;
 }
 
+void DSADisplay::console_line(const std::string& line)
+{
+    if (broadcaster) {
+        broadcaster->print_line(line);
+        return;
+    }
+    std::cout << line << std::endl;
+}
+
 std::string DSADisplay::get_ouput_file_ending() const
 {
     return output_file_ending(outputFileName);

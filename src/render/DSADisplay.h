@@ -44,6 +44,9 @@ public:
     // Forwards to the broadcaster; without one, prints msg as a plain line.
     void external_broadcast(const std::string& msg, LogLevel log_level = StatusLevel::info);
 
+    // A plain console line through the broadcaster (standard output without one).
+    void console_line(const std::string& line);
+
     // Lower-cased text after the last "." of outputFileName (the whole name without one).
     std::string get_ouput_file_ending() const;
 

@@ -25,3 +25,9 @@ void ConsoleBroadcaster::broadcast(const std::string& msg, const std::string& lo
         out_ << msg << '\n';
     out_.flush();
 }
+
+void ConsoleBroadcaster::print_line(const std::string& line)
+{
+    out_ << line << '\n';
+    out_.flush();
+}

@@ -11,6 +11,7 @@ class ConsoleBroadcaster : public StatusBroadcaster {
 public:
     ConsoleBroadcaster(std::ostream& out, bool coloured);
     void broadcast(const std::string& msg, const std::string& log_level = "info") override;
+    void print_line(const std::string& line) override;
 
     bool saw_error() const { return saw_error_; }
     const std::string& last_message() const { return last_message_; }

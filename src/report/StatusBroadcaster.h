@@ -9,6 +9,9 @@ class StatusBroadcaster {
 public:
     virtual ~StatusBroadcaster() = default;
     virtual void broadcast(const std::string& msg, const std::string& log_level = "info") = 0;
+    // A plain console line beside the status (a reason, a diagnostic): printed
+    // uncoloured, never shown on the status line. Standard output unless overridden.
+    virtual void print_line(const std::string& line);
 };
 
 // What level "except" raises into the calling operation.

@@ -1,0 +1,8 @@
+#include "report/StatusBroadcaster.h"
+
+#include <iostream>
+
+void StatusBroadcaster::print_line(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
