@@ -7,103 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "plot/ColorBarLabel.h"
+#include "plot/DSACellImage.h"
+#include "plot/DSAResampler.h"
 #include "plot/JetColormap.h"
-
-// The colour bar's label, drawn beside the bar and reading upward (QCustomPlot's own
-// right-hand axis label reads downward). A layout column of one text line's width.
-class ColorBarLabel : public QCPLayoutElement {
-public:
-    ColorBarLabel(QCustomPlot* plot, QCPColorScale* scale) : QCPLayoutElement(plot), scale_(scale)
-    {
-        setAutoMargins(QCP::msNone);
-    }
-
-    void set_text(const QString& text, const QFont& font, int pad)
-    {
-        text_ = text;
-        font_ = font;
-        setMargins(QMargins(pad, 0, 0, 0));
-    }
-
-    QSize minimumOuterSizeHint() const override
-    {
-        return QSize(QFontMetrics(font_).height() + mMargins.left(), 0);
-    }
-    QSize maximumOuterSizeHint() const override
-    {
-        return QSize(minimumOuterSizeHint().width(), QWIDGETSIZE_MAX);
-    }
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
-    {
-        painter->setAntialiasing(false);
-    }
-
-    void draw(QCPPainter* painter) override
-    {
-        const QRect bar = scale_->axis()->axisRect()->rect();
-        const int length = std::max(bar.height(), QFontMetrics(font_).horizontalAdvance(text_)) * 2;
-        painter->save();
-        painter->setFont(font_);
-        painter->setPen(Qt::black);
-        // Turned a quarter to the left: the text runs upward, its top toward the bar.
-        painter->translate(mRect.left(), bar.top() + bar.height() / 2.0);
-        painter->rotate(-90);
-        painter->drawText(QRectF(-length / 2.0, 0, length, mRect.width()),
-                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text_);
-        painter->restore();
-    }
-
-private:
-    QCPColorScale* scale_;
-    QString text_;
-    QFont font_;
-};
-
-// The DSA matrix as an image over its extent (left .. 0 minutes, 0 .. top Hz), drawn
-// from a picture already made at the panel's pixel size, one image pixel per figure
-// pixel, so nothing is resampled while painting.
-class DSACellImage : public QCPAbstractPlottable {
-public:
-    DSACellImage(QCPAxis* time, QCPAxis* frequency) : QCPAbstractPlottable(time, frequency) {}
-
-    void set_image(QImage image, double left, double top)
-    {
-        image_ = std::move(image);
-        left_ = left;
-        top_ = top;
-    }
-
-    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
-    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain) const override
-    {
-        foundRange = true;
-        return QCPRange(left_, 0);
-    }
-    QCPRange getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const override
-    {
-        foundRange = true;
-        return QCPRange(0, top_);
-    }
-
-protected:
-    void draw(QCPPainter* painter) override
-    {
-        if (image_.isNull()) return;
-        const QRectF target = QRectF(coordsToPixels(left_, top_), coordsToPixels(0, 0)).normalized();
-        painter->drawImage(target, image_);
-    }
-    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override
-    {
-        painter->fillRect(rect, QColor(jet_level(kJetLevels / 2)));
-    }
-
-private:
-    QImage image_;
-    double left_ = -1;
-    double top_ = 1;
-};
+#include "spectral/FrequencyConventions.h"
 
 namespace {
 
@@ -122,53 +30,7 @@ protected:
     }
 };
 
-// Tolerance for "the top bin is max_plot_frequency": bins are k x df computed in
-// floating point (250 Hz gives 39.99999999999999 for 40).
-bool same_frequency(double a, double b)
-{
-    return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b));
-}
-
-// Top edge of the frequency axis in Hz.
-double frequency_span(double f_top, double max_plot_frequency)
-{
-    if (f_top > 0) return same_frequency(f_top, max_plot_frequency) ? max_plot_frequency : f_top;
-    return max_plot_frequency > 0 ? max_plot_frequency : 1.0;
-}
-
-QString frequency_text(double f)
-{
-    const double whole = std::round(f);
-    if (std::abs(f - whole) < 1e-9) return QString::number(static_cast<qint64>(whole));
-    return QString::number(f, 'g', 6);
-}
-
 } // namespace
-
-std::vector<FrequencyTick> dsa_frequency_ticks(double f_top, double max_plot_frequency)
-{
-    const double span = frequency_span(f_top, max_plot_frequency);
-    std::vector<FrequencyTick> ticks;
-    if (same_frequency(span, max_plot_frequency)) {
-        for (int i = 0; i <= 4; ++i) {
-            const double f = i * max_plot_frequency / 4;
-            ticks.push_back({f, frequency_text(f)});
-        }
-        return ticks;
-    }
-    // The smallest round step that gives at most five intervals.
-    const double magnitude = std::pow(10.0, std::floor(std::log10(span / 5)));
-    double step = 10 * magnitude;
-    for (double m : {1.0, 2.0, 2.5, 5.0}) {
-        if (span / (m * magnitude) <= 5 + 1e-9) {
-            step = m * magnitude;
-            break;
-        }
-    }
-    for (int i = 0; i * step <= span * (1 + 1e-9); ++i)
-        ticks.push_back({i * step, frequency_text(i * step)});
-    return ticks;
-}
 
 DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSettings& settings)
     : plot_(plot), grid_(grid), settings_(settings)
@@ -259,7 +121,7 @@ void DSAPanel::set_style(const PlotStyle& style)
 void DSAPanel::set_matrix(const DSAMatrix& matrix)
 {
     matrix_ = matrix;
-    top_frequency_ = frequency_span(matrix.f_top, settings_.max_plot_frequency);
+    top_frequency_ = frequency_axis_top(matrix.f_top, settings_.max_plot_frequency);
     ticks_ = dsa_frequency_ticks(matrix.f_top, settings_.max_plot_frequency);
 
     auto* ticker = static_cast<QCPAxisTickerText*>(frequency_axis()->ticker().data());
@@ -298,85 +160,6 @@ void DSAPanel::refresh_image()
     image_size_ = size;
     image_valid_ = true;
 
-    const int W = size.width();
-    const int H = size.height();
-    const int rows = matrix_.rows;
-    const int cols = matrix_.cols;
-    if (W <= 0 || H <= 0 || rows <= 0 || cols <= 0) {
-        image_->set_image(QImage(), left_minutes_, top_frequency_);
-        return;
-    }
-
-    // The image's edges lie on the axis edges (0 .. top_frequency, left .. 0). Matrix
-    // row r covers the r-th of `rows` equal bands from the top, so a bin's band centre
-    // lies within half a band of its true frequency on the axis (the bottom band's
-    // centre is half a band above 0 Hz, the top band's half a band below f_top).
-    //
-    // Bilinear between cell centres, in dB, before colouring (as matplotlib does when
-    // it enlarges an image), edge cells held flat beyond their centres.
-    struct Tap { int i0, i1; double f; };
-    auto taps = [](int n_out, int n_cells) {
-        std::vector<Tap> t(static_cast<size_t>(n_out));
-        for (int p = 0; p < n_out; ++p) {
-            double u = (p + 0.5) * n_cells / n_out - 0.5;
-            u = std::clamp(u, 0.0, static_cast<double>(n_cells - 1));
-            const int i0 = static_cast<int>(u);
-            t[static_cast<size_t>(p)] = {i0, std::min(i0 + 1, n_cells - 1), u - i0};
-        }
-        return t;
-    };
-    const std::vector<Tap> xt = taps(W, cols);
-    const std::vector<Tap> yt = taps(H, rows);  // from the top: row 0 is the highest bin
-
-    // Colour index as the 256-level table is indexed: floor((v - lo) / (hi - lo) x 256),
-    // below the range the lowest colour, above it the highest, NaN transparent.
-    const double lo = settings_.min_db_power;
-    const double scale = kJetLevels / (settings_.max_db_power - lo);
-    QRgb table[kJetLevels];
-    for (int i = 0; i < kJetLevels; ++i) table[i] = jet_level(i);
-
-    // Horizontal pass once per matrix row, already scaled to colour-table units; then
-    // each figure row is a blend of two of these lines, which vectorises. Single
-    // precision is ample for choosing one of 256 levels.
-    std::vector<float> across(static_cast<size_t>(rows) * W);
-    bool has_nan = false;
-    for (int r = 0; r < rows; ++r) {
-        const double* in = &matrix_.values[static_cast<size_t>(r) * cols];
-        float* out = &across[static_cast<size_t>(r) * W];
-        for (int px = 0; px < W; ++px) {
-            const Tap& tx = xt[static_cast<size_t>(px)];
-            const double v = in[tx.i0] + tx.f * (in[tx.i1] - in[tx.i0]);
-            has_nan |= std::isnan(v);
-            out[px] = static_cast<float>((v - lo) * scale);
-        }
-    }
-
-    // Opaque unless a NaN occurs, which is drawn transparent as matplotlib leaves bad
-    // values.
-    QImage image(W, H, has_nan ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    std::vector<float> blended(static_cast<size_t>(W));
-    std::vector<int> level(static_cast<size_t>(W));
-    std::vector<char> bad(has_nan ? static_cast<size_t>(W) : 0);
-    for (int py = 0; py < H; ++py) {
-        const Tap& ty = yt[static_cast<size_t>(py)];
-        const float* h0 = &across[static_cast<size_t>(ty.i0) * W];
-        const float* h1 = &across[static_cast<size_t>(ty.i1) * W];
-        const float f = static_cast<float>(ty.f);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(py));
-        for (int px = 0; px < W; ++px) blended[static_cast<size_t>(px)] = h0[px] + f * (h1[px] - h0[px]);
-        if (has_nan)
-            for (int px = 0; px < W; ++px) {
-                bad[static_cast<size_t>(px)] = std::isnan(blended[static_cast<size_t>(px)]);
-                if (bad[static_cast<size_t>(px)]) blended[static_cast<size_t>(px)] = 0;
-            }
-        // Below the range the lowest colour, above it the highest.
-        for (int px = 0; px < W; ++px)
-            level[static_cast<size_t>(px)] = static_cast<int>(
-                std::min(std::max(blended[static_cast<size_t>(px)], 0.0f), kJetLevels - 1.0f));
-        for (int px = 0; px < W; ++px) out[px] = table[level[static_cast<size_t>(px)]];
-        if (has_nan)
-            for (int px = 0; px < W; ++px)
-                if (bad[static_cast<size_t>(px)]) out[px] = qRgba(0, 0, 0, 0);
-    }
-    image_->set_image(std::move(image), left_minutes_, top_frequency_);
+    image_->set_image(resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power), left_minutes_,
+                      top_frequency_);
 }

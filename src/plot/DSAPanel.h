@@ -1,9 +1,9 @@
 #pragma once
 #include <QMetaObject>
 #include <QSize>
-#include <QString>
 #include <vector>
 
+#include "plot/FrequencyTicks.h"
 #include "plot/PlotStyle.h"
 #include "spectral/DSAMatrix.h"
 
@@ -22,18 +22,6 @@ struct DSAPanelSettings {
     double max_db_power = 5;         // dB, highest colour
     double max_plot_frequency = 40;  // Hz; with the top bin at it, the axis gets its five ticks
 };
-
-// One tick of the frequency axis: its position in Hz and the text shown there, which
-// always reads the frequency at that position.
-struct FrequencyTick {
-    double frequency;
-    QString label;
-};
-
-// Ticks of a frequency axis spanning 0 .. f_top Hz. When the top displayed bin is
-// max_plot_frequency, five ticks at i x max_plot_frequency / 4 ("0" .. "40" for 40 Hz);
-// otherwise whole multiples of a round step (10 Hz for 31.6 Hz: 0, 10, 20, 30).
-std::vector<FrequencyTick> dsa_frequency_ticks(double f_top, double max_plot_frequency);
 
 // The one layout in which a DSA matrix is drawn: the matrix as a jet-coloured image,
 // newest epoch at the right and highest frequency at the top, time in minutes

@@ -9,20 +9,14 @@
 #include "files/CSVTable.h"
 #include "render/DSADisplay.h"
 #include "spectral/EpochGrid.h"
+#include "spectral/FrequencyConventions.h"
 
 namespace {
-// Row labels: the frequency of each row's bin, k x sampleRate / num_samples with
-// k = rows - 1 - r. Formed this way (one rounding of the exact k x sampleRate) it is
-// the double nearest the bin's frequency, so when sampleRate x T_fast is whole it
-// equals k / T_fast to the last bit: k x df (df already rounded) is one unit off in
-// the last digit for about a third of the bins (1.2000000000000002 for 1.2).
+// Row r holds bin rows - 1 - r.
 std::vector<double> dsa_row_labels(int rows, double sampleRate, int64_t num_samples)
 {
     std::vector<double> labels(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        const int k = rows - 1 - r;
-        labels[static_cast<size_t>(r)] = k * sampleRate / static_cast<double>(num_samples);
-    }
+    for (int r = 0; r < rows; ++r) labels[static_cast<size_t>(r)] = csv_row_frequency(rows - 1 - r, sampleRate, num_samples);
     return labels;
 }
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "report/ConsoleBroadcaster.h"
+#include "report/StatusLevel.h"
 
 TEST(ConsoleBroadcaster, ColoursByLevelAndRemembersErrors)
 {
@@ -36,4 +37,16 @@ TEST(ConsoleBroadcaster, PlainWhenNotATerminalAndExceptThrowsWithoutPrinting)
                  StatusException);
     EXPECT_EQ(out.str(), "File Loaded\n");
     EXPECT_TRUE(console.saw_error());
+}
+
+// Levels written in the program are checked while compiling (LogLevel); this is the
+// rule that check applies.
+TEST(StatusLevel, OnlyTheFiveTextsAreLevels)
+{
+    static_assert(parse_status_level("warn") == StatusLevel::warn);
+    static_assert(!parse_status_level("eror"));
+    static_assert(!parse_status_level("Info"));
+    static_assert(LogLevel("except").level() == StatusLevel::except);
+    for (const char* text : {"info", "success", "warn", "error", "except"})
+        EXPECT_EQ(status_level_text(*parse_status_level(text)), text);
 }

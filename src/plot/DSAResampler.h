@@ -1,0 +1,14 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+
+#include "spectral/DSAMatrix.h"
+
+// The DSA matrix as a jet-coloured picture of `size` pixels: row 0 at the top, column 0
+// at the left, each matrix row one of `rows` equal bands and each column one of `cols`
+// equal strips. Bilinear between cell centres, in dB, before colouring (as matplotlib
+// does when it enlarges an image), edge cells held flat beyond their centres; colours
+// clipped at lo_db (lowest colour) and hi_db (highest). NaN cells are transparent (the
+// picture then has an alpha channel). A null image for an empty matrix or size.
+// Requires lo_db < hi_db.
+QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db);
