@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace {
@@ -33,8 +35,10 @@ public:
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setNameFilters(name_filters(filters_));
-        if (!filters_.empty()) selectNameFilter(name_filter(filters_[initial_output_filter(filters_, default_extension_)]));
+        if (!filters_.empty())
+            selectNameFilter(name_filter(filters_[initial_output_filter(filters_, default_extension_)]));
         follow_selected_filter();
+        keep_typed_ending_under_all_files();
     }
 
     void accept() override
@@ -44,19 +48,46 @@ public:
     }
 
 private:
-    void follow_selected_filter()
+    const FileTypeFilter* selected_row() const
     {
         const qsizetype row = nameFilters().indexOf(selectedNameFilter());
-        const std::string ending = row >= 0 && static_cast<size_t>(row) < filters_.size()
-                                       ? typed_name_ending(filters_[static_cast<size_t>(row)], default_extension_)
-                                       : default_extension_;
+        return row >= 0 && static_cast<size_t>(row) < filters_.size() ? &filters_[static_cast<size_t>(row)]
+                                                                        : nullptr;
+    }
+
+    void follow_selected_filter()
+    {
+        const FileTypeFilter* row = selected_row();
+        const std::string ending = row ? typed_name_ending(*row, default_extension_) : default_extension_;
         QString suffix = QString::fromStdString(ending);
         if (suffix.startsWith('.')) suffix.remove(0, 1);
         setDefaultSuffix(suffix);
     }
 
+    // On a pick of a row Qt puts the row's pattern ending in place of a typed one, and
+    // for "*.*" that makes "case.svg" into "case.*". Under a row without an ending of
+    // its own that rewrite is undone. The name field is found by the object name Qt
+    // gives it; without it Qt's behaviour stays as it is.
+    void keep_typed_ending_under_all_files()
+    {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
+            previous_name_ = current_name_;
+            current_name_ = text;
+        });
+        connect(this, &QFileDialog::filterSelected, this, [this, name] {
+            const FileTypeFilter* row = selected_row();
+            if (!row || filter_ending(*row)) return;
+            const QString typed_suffix = QFileInfo(previous_name_).suffix();
+            if (!typed_suffix.isEmpty() && name->text() == previous_name_.chopped(typed_suffix.size()) + '*')
+                name->setText(previous_name_);
+        });
+    }
+
     std::vector<FileTypeFilter> filters_;
     std::string default_extension_;
+    QString previous_name_, current_name_;   // the name field's last two texts
 };
 }
 

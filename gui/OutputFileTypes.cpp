@@ -17,14 +17,18 @@ std::vector<FileTypeFilter> supported_output_filetypes(bool ffmpeg_found)
 
 std::string default_output_filetype(bool ffmpeg_found) { return ffmpeg_found ? ".mp4" : ".png"; }
 
-std::string typed_name_ending(const FileTypeFilter& chosen, const std::string& default_extension)
+std::optional<std::string> filter_ending(const FileTypeFilter& filter)
 {
-    // Only a pattern of the form "*.<ending>" names one ending; wildcards or several
-    // patterns in the ending leave the choice to the default.
-    const std::string& p = chosen.pattern;
+    // Only "*.<ending>" names one; a wildcard or a second pattern after the dot does not.
+    const std::string& p = filter.pattern;
     if (p.size() > 2 && p.starts_with("*.") && p.find_first_of("*?[] ;", 2) == std::string::npos)
         return p.substr(1);
-    return default_extension;
+    return std::nullopt;
+}
+
+std::string typed_name_ending(const FileTypeFilter& chosen, const std::string& default_extension)
+{
+    return filter_ending(chosen).value_or(default_extension);
 }
 
 std::size_t initial_output_filter(const std::vector<FileTypeFilter>& filters, const std::string& default_extension)

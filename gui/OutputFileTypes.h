@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct FileTypeFilter {
 std::vector<FileTypeFilter> supported_output_filetypes(bool ffmpeg_found);
 // The save dialog's default extension: ".mp4" with ffmpeg, ".png" without.
 std::string default_output_filetype(bool ffmpeg_found);
+
+// The one ending a filter names (".png" for "*.png"), or none ("*.*", "*.png *.jpg").
+std::optional<std::string> filter_ending(const FileTypeFilter& filter);
 
 // The ending that the save dialog adds to a typed name without one while `chosen` is
 // selected: the filter's own ending (".png" for "*.png"), or default_extension under a

@@ -33,8 +33,11 @@ TEST(OutputFileTypes, ATypedNameTakesTheChosenRowsEndingAndTheDefaultUnderAllFil
         {{"Images", "*.png *.jpg"}, ".mp4", ".mp4"},   // no single ending
         {{"Numbered", "*.p?g"}, ".mp4", ".mp4"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(typed_name_ending(c.chosen, c.default_extension), c.ending) << c.chosen.pattern;
+        const bool own = c.chosen.pattern == "*" + c.ending;
+        EXPECT_EQ(filter_ending(c.chosen), own ? std::optional(c.ending) : std::nullopt) << c.chosen.pattern;
+    }
 }
 
 TEST(OutputFileTypes, TheDialogOpensOnTheDefaultExtensionsRow)
