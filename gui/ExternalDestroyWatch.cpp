@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <utility>
+
 #include <xcb/xcb.h>
 
 ExternalDestroyWatch::ExternalDestroyWatch(QWidget* window, std::function<void()> on_destroyed)

@@ -34,6 +34,6 @@ std::string typed_name_ending(const FileTypeFilter& chosen, const std::string& d
 std::size_t initial_output_filter(const std::vector<FileTypeFilter>& filters, const std::string& default_extension)
 {
     for (std::size_t i = 0; i < filters.size(); ++i)
-        if (filters[i].pattern == "*" + default_extension) return i;
+        if (filter_ending(filters[i]) == default_extension) return i;
     return 0;
 }

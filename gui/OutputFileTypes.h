@@ -12,7 +12,7 @@ struct FileTypeFilter {
 };
 
 // The save dialog's filters: "Video files" (only when ffmpeg was found), PNG, JPG, GIF,
-// CSV, STL, "All files", then SVG and PDF, which came later and go after the others.
+// CSV, STL, "All files", then SVG and PDF.
 std::vector<FileTypeFilter> supported_output_filetypes(bool ffmpeg_found);
 // The save dialog's default extension: ".mp4" with ffmpeg, ".png" without.
 std::string default_output_filetype(bool ffmpeg_found);
