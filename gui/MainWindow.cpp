@@ -16,6 +16,7 @@
 #include "gui/AdvancedTab.h"
 #include "gui/CSVTab.h"
 #include "gui/DSATab.h"
+#include "gui/ExternalDestroyWatch.h"
 #include "gui/SlotGuard.h"
 #include "gui/SpectrogramTab.h"
 #include "gui/StartTimeField.h"
@@ -157,6 +158,9 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional
     create_spectrogram_tab(*renderer_, *progress_object_, tab_frames_[1], *start_time_var_);
     create_csv_tab(*renderer_, tab_frames_[2], *start_time_var_);
     create_advanced_tab(*renderer_, tab_frames_[3]);
+
+    // Nothing is left to close once the window is gone, so the program ends.
+    destroy_watch_ = std::make_unique<ExternalDestroyWatch>(this, [] { QCoreApplication::exit(0); });
 }
 
 MainWindow::~MainWindow()
@@ -203,7 +207,7 @@ void MainWindow::get_input_file()
 {
     const std::vector<std::string> picked = dialogs_->get_open_file_names(
         this, "Select EDF Case File(s)", {{"edf file", "*.edf"}, {"All files", "*.*"}});
-    input_entry_->clear();
+    // A cancel keeps the entry, which goes on naming the recording still loaded.
     if (picked.empty()) return;
     QString text;
     for (const auto& path : picked) text += QFile::decodeName(QByteArray::fromStdString(path)) + ';';

@@ -10,9 +10,10 @@
 #include <QWidget>
 
 #include "gui/FileDialogs.h"
-#include "media/FfmpegDiscovery.h"
+#include "gui/OutputFileTypes.h"
 
 class DSADisplay;
+class ExternalDestroyWatch;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -27,7 +28,8 @@ class TkStatus;
 // The program's one window. Owns the renderer, the status broadcaster (stored into the
 // renderer) and the progress sink (handed to the DSA and Spectrogram tabs). Built row
 // by row in the constructor, which also runs set_resolution once and the four tab
-// builders. Every handler runs inside the slot guard.
+// builders. Every handler runs inside the slot guard. A native window destroyed from
+// outside (not closed) ends the main loop too, without the close request's line.
 class MainWindow : public QWidget {
 public:
     // `ffmpeg_location` is what encoder discovery found; it fixes the save dialog's
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<TkStatus> broadcaster_;
     std::unique_ptr<TkProgress> progress_object_;
     std::unique_ptr<StartTimeField> start_time_var_;
+    std::unique_ptr<ExternalDestroyWatch> destroy_watch_;
 
     // Widgets, owned by their Qt parent.
     QGridLayout* grid_ = nullptr;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -174,18 +175,3 @@ std::optional<std::string> find_ffmpeg()
 {
     return find_ffmpeg(FfmpegSearchEnvironment::from_process(), std::cout);
 }
-
-std::vector<FileTypeFilter> supported_output_filetypes(bool ffmpeg_found)
-{
-    std::vector<FileTypeFilter> filters;
-    if (ffmpeg_found) filters.push_back({"Video files", "*.mp4"});
-    filters.insert(filters.end(), {{"PNG files", "*.png"},
-                                   {"JPG files", "*.jpg"},
-                                   {"GIF files", "*.gif"},
-                                   {"CSV files", "*.csv"},
-                                   {"STL files", "*.stl"},
-                                   {"All files", "*.*"}});
-    return filters;
-}
-
-std::string default_output_filetype(bool ffmpeg_found) { return ffmpeg_found ? ".mp4" : ".png"; }

@@ -3,7 +3,6 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <vector>
 
 // Where the ffmpeg search looks. Injectable so that every system's rules can be
 // exercised on any machine; from_process() describes the running program.
@@ -32,15 +31,3 @@ std::optional<std::filesystem::path> find_on_search_path(const FfmpegSearchEnvir
 std::optional<std::string> find_ffmpeg(const FfmpegSearchEnvironment& env, std::ostream& console);
 // The running process, lines on standard output.
 std::optional<std::string> find_ffmpeg();
-
-// One row of a file dialog's type filter, e.g. {"PNG files", "*.png"}.
-struct FileTypeFilter {
-    std::string caption;
-    std::string pattern;
-    bool operator==(const FileTypeFilter&) const = default;
-};
-
-// The save dialog's filters; the "Video files" row only when ffmpeg was found.
-std::vector<FileTypeFilter> supported_output_filetypes(bool ffmpeg_found);
-// The save dialog's default extension: ".mp4" with ffmpeg, ".png" without.
-std::string default_output_filetype(bool ffmpeg_found);

@@ -223,9 +223,11 @@ TEST(MainWindow, InputPickerShowsEachPathAndLoadsThePickedFiles)
     EXPECT_EQ(f.renderer().eegData->totalNumSamples, 10 * 256);
     const EEGArray* loaded = f.renderer().eegData.get();
 
-    f.window->input_button()->click();   // cancelled
-    EXPECT_EQ(f.window->input_entry()->text(), "");
+    // A cancel keeps the entry: it still names the recording that stays loaded.
+    f.window->input_button()->click();
+    EXPECT_EQ(f.window->input_entry()->text().toStdString(), a + ";");
     EXPECT_EQ(f.renderer().eegData.get(), loaded);
+    EXPECT_EQ(f.window->status_label()->text(), "File Loaded");
 }
 
 TEST(MainWindow, InputPickerReportsAFailedLoadOnTheStatusLine)

@@ -180,7 +180,7 @@ TEST(FfmpegDiscovery, WindowsSearchPathIsSemicolonSeparatedAndLooksForTheExe)
     EXPECT_EQ(search(env).location, (f.bin / "ffmpeg.exe").string());
 }
 
-TEST(FfmpegDiscovery, NowhereGivesTheErrorLineAndNoVideoFilter)
+TEST(FfmpegDiscovery, NowhereGivesTheErrorLine)
 {
     SearchFixture f;
     auto with_app = search(f.env("Linux"));
@@ -190,19 +190,6 @@ TEST(FfmpegDiscovery, NowhereGivesTheErrorLineAndNoVideoFilter)
     auto env = f.env("Darwin", false);
     env.search_path.clear();
     EXPECT_EQ(search(env).console, kNowhere);
-}
-
-TEST(FfmpegDiscovery, SaveDialogFiltersFollowTheResult)
-{
-    const std::vector<FileTypeFilter> without = {{"PNG files", "*.png"}, {"JPG files", "*.jpg"},
-                                                 {"GIF files", "*.gif"}, {"CSV files", "*.csv"},
-                                                 {"STL files", "*.stl"}, {"All files", "*.*"}};
-    std::vector<FileTypeFilter> with = without;
-    with.insert(with.begin(), {"Video files", "*.mp4"});
-    EXPECT_EQ(supported_output_filetypes(false), without);
-    EXPECT_EQ(supported_output_filetypes(true), with);
-    EXPECT_EQ(default_output_filetype(true), ".mp4");
-    EXPECT_EQ(default_output_filetype(false), ".png");
 }
 
 TEST(FfmpegDiscovery, ProcessEnvironmentNamesTheExecutablesFolder)
