@@ -36,9 +36,9 @@ const std::vector<std::pair<std::string, std::string>>& resolution_aliases()
 std::string_view option_of(std::string_view label)
 {
     static const std::pair<std::string_view, std::string_view> options[] = {
-        {kStartTimeLabel, "--start"},       {kSlowTimeLabel, "--slow-time"},
-        {kFastTimeLabel, "--fast-time"},    {kTimeAmplitudeLabel, "--time-amplitude"},
-        {kMinDbLabel, "--min-db"},          {kMaxDbLabel, "--max-db"},
+        {kStartTimeLabel, "--start"},        {kSlowTimeLabel, "--slow-time"},
+        {kFastTimeLabel, "--fast-time"},     {kTimeAmplitudeLabel, "--time-amplitude"},
+        {kMinDbLabel, "--min-db"},           {kMaxDbLabel, "--max-db"},
         {kAxisFontSizeLabel, "--font-size"}, {kTickFontSizeLabel, "--tick-size"},
     };
     for (const auto& [field, option] : options)
@@ -84,7 +84,8 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
     cmd.add_option("--slow-time", opt.advanced.slow_time_min, "Slow time: length of the window, minutes")
         ->capture_default_str()
         ->type_name("MIN");
-    cmd.add_option("--fast-time", opt.advanced.fast_time_s, "Fast time: length of one epoch (one FFT), seconds")
+    cmd.add_option("--fast-time", opt.advanced.fast_time_s,
+                   "Fast time: length of one epoch (one FFT), seconds")
         ->capture_default_str()
         ->type_name("S");
 }
@@ -160,5 +161,6 @@ int exit_code(const ConsoleBroadcaster& console)
 
 ConsoleBroadcaster make_console()
 {
-    return ConsoleBroadcaster(std::cout, ::isatty(STDOUT_FILENO) == 1, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    return ConsoleBroadcaster(std::cout, ::isatty(STDOUT_FILENO) == 1, std::cerr,
+                              ::isatty(STDERR_FILENO) == 1);
 }

@@ -65,7 +65,8 @@ void add_dsa_command(CLI::App& app, CliRun& run)
         "dsa", "Draw the DSA of the slow window that ends at the start time, as a still image "
                "(the DSA tab's \"Generate DSA\")");
     add_recording_options(*cmd, opt->recording, opt->request.start_time,
-                          "Output image: .png, .jpg, .svg or .pdf", "Start time, minutes from the recording's start; the window ends here");
+                          "Output image: .png, .jpg, .svg or .pdf",
+                          "Start time, minutes from the recording's start; the window ends here");
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()

@@ -66,8 +66,8 @@ void DSADisplay::create_time_csv_file(double start_time_min)
     const std::vector<double>& samples = eegData->data[static_cast<size_t>(channel)];
     const double rate = eegData->sampleRate;
 
-    const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()), start_time_min * 60,
-                                                 processingSettings.T_slow);
+    const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()),
+                                                 start_time_min * 60, processingSettings.T_slow);
     switch (window.fault) {
     case TimeCSVWindow::Fault::start_outside:
         external_broadcast("Requested start time is outside the length of the input files.", "error");

@@ -44,9 +44,10 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, [[maybe_unused]
         // The animation (start time and progress sink) is not built yet. The start
         // time is still read, so that a bad one stops the press as it will then.
         read_real_field(kStartTimeLabel, request.start_time);
-        renderer.external_broadcast("DSA animations (." + file_ending +
-                                        ") are not available yet; use a still image ending: png, jpg, svg or pdf.",
-                                    "error");
+        renderer.external_broadcast(
+            "DSA animations (." + file_ending +
+                ") are not available yet; use a still image ending: png, jpg, svg or pdf.",
+            "error");
         return;
     }
     if (file_ending == "png" || file_ending == "jpg" || file_ending == "svg" || file_ending == "pdf") {

@@ -9,7 +9,8 @@ ConsoleBroadcaster::ConsoleBroadcaster(std::ostream& out, bool coloured)
 {
 }
 
-ConsoleBroadcaster::ConsoleBroadcaster(std::ostream& out, bool out_coloured, std::ostream& err, bool err_coloured)
+ConsoleBroadcaster::ConsoleBroadcaster(std::ostream& out, bool out_coloured, std::ostream& err,
+                                       bool err_coloured)
     : out_(out), out_coloured_(out_coloured), err_(err), err_coloured_(err_coloured)
 {
 }

@@ -57,7 +57,8 @@ int read_integer_field(std::string_view label, std::string_view text)
     const std::string_view s = number_part(text);
     int value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || end != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    if (s.empty() || end != s.data() + s.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range))
         refuse(label, text, "a whole number");
     if (ec == std::errc::result_out_of_range) refuse(label, text, "a whole number that fits an int");
     return value;

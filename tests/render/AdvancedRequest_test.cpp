@@ -45,7 +45,8 @@ TEST(UpdateAdvancedSettings, StoresTheValuesAsReadAndReports)
         renderer.broadcaster = &status;
         update_advanced_settings(renderer, c.request);
         EXPECT_EQ(stored(renderer), c.after) << c.request.slow_time_min;
-        EXPECT_EQ(static_cast<int>(renderer.processingSettings.T_slow / renderer.processingSettings.T_fast), c.epochs);
+        const ProcessingSettings& p = renderer.processingSettings;
+        EXPECT_EQ(static_cast<int>(p.T_slow / p.T_fast), c.epochs);
         EXPECT_EQ(status.messages, (Messages{{"Updated Advanced Settings", "info"}}));
     }
 }

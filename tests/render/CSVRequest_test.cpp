@@ -80,9 +80,9 @@ TEST(SubmitCSV, OtherEndingsAreRefusedBeforeTheStartIsRead)
             press.put_old_file();
             button.submit(press.renderer, {"soon"});
             const std::string ending = press.renderer.get_ouput_file_ending();
-            EXPECT_EQ(press.status.messages,
-                      (Messages{{"File ending '." + ending + "' is not supported for this button. Try '.csv' instead.",
-                                 "error"}}))
+            const std::string message =
+                "File ending '." + ending + "' is not supported for this button. Try '.csv' instead.";
+            EXPECT_EQ(press.status.messages, (Messages{{message, "error"}}))
                 << button.name << " " << output;
             EXPECT_EQ(press.output(), "earlier file");
         }

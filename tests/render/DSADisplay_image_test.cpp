@@ -227,7 +227,14 @@ TEST(CreateDSAImage, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
         std::vector<std::string> lines;
         void print_line(const std::string& line) override { lines.push_back(line); }
     };
-    struct Case { const char* what; double time; bool recording; int channel; double T_fast; const char* cause; };
+    struct Case {
+        const char* what;
+        double time;
+        bool recording;
+        int channel;
+        double T_fast;
+        const char* cause;
+    };
     const Case cases[] = {
         {"negative start", -1.0, true, 0, 2.5, "Requested start time predates the start of the file."},
         {"no recording", 20.0, false, 0, 2.5, "No recording is loaded."},
@@ -253,5 +260,6 @@ TEST(CreateDSAImage, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
     renderer.broadcaster = &console;
     renderer.report_dsa_frame_failure(std::bad_alloc());
     EXPECT_EQ(console.messages, (Messages{{kFrameMsg, "error"}}));
-    EXPECT_EQ(console.lines, std::vector<std::string>{"Not enough memory for the DSA matrix of these settings."});
+    EXPECT_EQ(console.lines,
+              std::vector<std::string>{"Not enough memory for the DSA matrix of these settings."});
 }

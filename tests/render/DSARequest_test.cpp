@@ -28,7 +28,8 @@ std::unique_ptr<EEGArray> make_recording()
     const size_t n = 256 * 60;
     rec->data.assign(4, std::vector<double>(n));
     for (auto& channel : rec->data)
-        for (size_t i = 0; i < n; ++i) channel[i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256);
+        for (size_t i = 0; i < n; ++i)
+            channel[i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256);
     rec->totalNumSamples = static_cast<int64_t>(n);
     return rec;
 }
@@ -124,8 +125,8 @@ TEST(SubmitDSA, OtherEndingsAreRefusedAfterTheSettingsAreStoredWithoutReadingThe
         request.start_time = "soon";
         submit_dsa(press.renderer, request, nullptr);
         const std::string ending = press.renderer.get_ouput_file_ending();
-        EXPECT_EQ(press.status.messages, (Messages{{"File ending '." + ending + "' is not supported.", "error"}}))
-            << output;
+        const std::string message = "File ending '." + ending + "' is not supported.";
+        EXPECT_EQ(press.status.messages, (Messages{{message, "error"}})) << output;
         EXPECT_EQ(written(press.renderer), kTyped) << output;
         EXPECT_TRUE(press.dir_empty()) << output;
     }
@@ -160,11 +161,15 @@ TEST(SubmitDSA, AFieldThatIsNoNumberStopsThePressAtThatField)
         const char* text;
         Written after;
     };
+    // do_save_animation is set before the first field is read; the boxes after the last.
+    const auto fields = [](int min_db, int max_db, int font_size, int tick_size) {
+        return Written{min_db, max_db, font_size, tick_size, true, false, false, false, false};
+    };
     const Case cases[] = {
-        {"Min dB", &DSARequest::min_db, "", {-40, 5, 18, 14, true, false, false, false, false}},
-        {"Max dB", &DSARequest::max_db, "five", {-30, 5, 18, 14, true, false, false, false, false}},
-        {"Axis Font Size", &DSARequest::axis_font_size, "12.5", {-30, 9, 18, 14, true, false, false, false, false}},
-        {"Tick Font Size", &DSARequest::tick_font_size, "nan", {-30, 9, 12, 14, true, false, false, false, false}},
+        {"Min dB", &DSARequest::min_db, "", fields(-40, 5, 18, 14)},
+        {"Max dB", &DSARequest::max_db, "five", fields(-30, 5, 18, 14)},
+        {"Axis Font Size", &DSARequest::axis_font_size, "12.5", fields(-30, 9, 18, 14)},
+        {"Tick Font Size", &DSARequest::tick_font_size, "nan", fields(-30, 9, 12, 14)},
         {"Start Time (min)", &DSARequest::start_time, "inf", kTyped},
     };
     for (const auto& c : cases) {
@@ -205,7 +210,8 @@ TEST(DSARequest, InitialRequestIsTheTabAsBuilt)
     EXPECT_EQ(request.axis_font_size, "18");
     EXPECT_EQ(request.tick_font_size, "14");
     EXPECT_EQ(request.start_time, "20.0");
-    EXPECT_FALSE(request.plot_sef || request.sonicate || request.plot_freq_domain || request.plot_time_domain);
+    EXPECT_FALSE(request.plot_sef || request.sonicate);
+    EXPECT_FALSE(request.plot_freq_domain || request.plot_time_domain);
 
     // The dB fields and the start time follow the settings; the font sizes are the tab's own.
     renderer.graphicsSettings.frequencyDomainParameters.min_db_power = -25;

@@ -12,16 +12,16 @@ TEST(FieldText, RealFieldsReadWhatATypedNumberFieldTakes)
         double value;
     };
     const Case cases[] = {
-        {"2.5", 2.5},   {"  -40 ", -40}, {"+40", 40},  {"\t1e-3\n", 1e-3}, {"-.5E2", -50},
-        {"5.", 5},      {".5", 0.5},     {"-0", -0.0}, {"1e-400", 0},      {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"2.5", 2.5}, {"  -40 ", -40}, {"+40", 40}, {"\t1e-3\n", 1e-3}, {"-.5E2", -50}, {"5.", 5},
+        {".5", 0.5},  {"-0", -0.0},    {"1e-400", 0}, {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto& c : cases) EXPECT_EQ(read_real_field("Fast Time (s)", c.text), c.value) << c.text;
 }
 
 TEST(FieldText, RealFieldsRefuseEmptyJunkAndNonFiniteTexts)
 {
-    for (const char* text : {"", "   ", "soon", "2,5", "1e", "5 5", "0x10", "+", "+-5", "- 5", "inf", "-inf", "nan",
-                             "1e999", "2.5s"}) {
+    for (const char* text : {"", "   ", "soon", "2,5", "1e", "5 5", "0x10", "+", "+-5", "- 5", "inf", "-inf",
+                             "nan", "1e999", "2.5s"}) {
         try {
             read_real_field("Min dB", text);
             ADD_FAILURE() << "accepted \"" << text << "\"";
