@@ -6,12 +6,14 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 #include "report/ConsoleBroadcaster.h"
 
 namespace {
 struct CSVOptions {
-    RecordingOptions recording;
+    RecordingOptions recording = default_recording_options();
+    CSVRequest request = initial_csv_request(DSADisplay());
     std::string table = "dsa";  // "dsa" or "time"
 };
 
@@ -21,18 +23,11 @@ int run_csv(const CSVOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_recording_options(opt.recording, renderer);
-
-    const std::string ending = renderer.get_ouput_file_ending();
-    if (ending != "csv") {
-        console.broadcast("File ending '." + ending + "' is not supported for CSV tables. Try '.csv' instead.",
-                          "error");
-        return 1;
-    }
     if (!load_recording(opt.recording, renderer)) return 1;
     if (opt.table == "dsa")
-        renderer.create_dsa_csv_file(opt.recording.start_min);
+        submit_dsa_csv(renderer, opt.request);
     else
-        renderer.create_time_csv_file(opt.recording.start_min);
+        submit_time_csv(renderer, opt.request);
     return exit_code(console);
 }
 }
@@ -43,7 +38,7 @@ void add_csv_command(CLI::App& app, CliRun& run)
     auto* cmd = app.add_subcommand(
         "csv", "Write the DSA matrix (dB) or the channel's samples (uV) of the slow window as a CSV table "
                "(the CSV tab's buttons)");
-    add_recording_options(*cmd, opt->recording, "Output table, ending .csv",
+    add_recording_options(*cmd, opt->recording, opt->request.start_time, "Output table, ending .csv",
                           "Start time, minutes; the dsa window ends here, the time window begins here");
     cmd->add_option("--table", opt->table, "Which table (see below)")
         ->transform(CLI::IsMember({"dsa", "time"}, CLI::ignore_case))

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <iostream>
 #include <utility>
 
 #include "render/DSADisplay.h"
+#include "render/WindowFields.h"
 #include "report/ConsoleBroadcaster.h"
+#include "settings/FieldText.h"
 #include "settings/Resolutions.h"
 
 namespace {
@@ -31,14 +32,40 @@ const std::vector<std::pair<std::string, std::string>>& resolution_aliases()
     return aliases;
 }
 
-void require_finite(double value, const std::string& option)
+// The option that carries each field of the window, for messages in the command's terms.
+std::string_view option_of(std::string_view label)
 {
-    if (!std::isfinite(value)) throw CLI::ValidationError(option, "must be a finite number");
+    static const std::pair<std::string_view, std::string_view> options[] = {
+        {kStartTimeLabel, "--start"},        {kSlowTimeLabel, "--slow-time"},
+        {kFastTimeLabel, "--fast-time"},     {kTimeAmplitudeLabel, "--time-amplitude"},
+        {kMinDbLabel, "--min-db"},           {kMaxDbLabel, "--max-db"},
+        {kAxisFontSizeLabel, "--font-size"}, {kTickFontSizeLabel, "--tick-size"},
+    };
+    for (const auto& [field, option] : options)
+        if (field == label) return option;
+    return label;
+}
+
+template <typename Read>
+auto read_option(std::string_view label, const std::string& text, Read read)
+{
+    try {
+        return read(label, text);
+    } catch (const FieldError& e) {
+        throw CLI::ValidationError(std::string(option_of(label)), e.reason());
+    }
 }
 }
 
-void add_recording_options(CLI::App& cmd, RecordingOptions& opt, const std::string& output_help,
-                           const std::string& start_help)
+RecordingOptions default_recording_options()
+{
+    RecordingOptions opt;
+    opt.advanced = initial_advanced_request(DSADisplay());
+    return opt;
+}
+
+void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& start_time,
+                           const std::string& output_help, const std::string& start_help)
 {
     cmd.add_option("files", opt.files, "EDF file(s) of one case, joined in sorted path order")
         ->required()
@@ -51,24 +78,39 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, const std::stri
     cmd.add_option("--channel", opt.channel, "EEG channel")
         ->capture_default_str()
         ->transform(CLI::IsMember(channels, CLI::ignore_case));
-    cmd.add_option("--start", opt.start_min, start_help)
+    cmd.add_option("--start", start_time, start_help)
         ->capture_default_str()
         ->type_name("MIN");
-    cmd.add_option("--slow-time", opt.slow_time_min, "Slow time: length of the window, minutes")
+    cmd.add_option("--slow-time", opt.advanced.slow_time_min, "Slow time: length of the window, minutes")
         ->capture_default_str()
         ->type_name("MIN");
-    cmd.add_option("--fast-time", opt.fast_time_s, "Fast time: length of one epoch (one FFT), seconds")
+    cmd.add_option("--fast-time", opt.advanced.fast_time_s,
+                   "Fast time: length of one epoch (one FFT), seconds")
         ->capture_default_str()
         ->type_name("S");
 }
 
+double read_real_option(std::string_view label, const std::string& text)
+{
+    return read_option(label, text, read_real_field);
+}
+
+int read_integer_option(std::string_view label, const std::string& text)
+{
+    return read_option(label, text, read_integer_field);
+}
+
+int read_truncated_option(std::string_view label, const std::string& text)
+{
+    return read_option(label, text, read_truncated_field);
+}
+
 void check_recording_options(const RecordingOptions& opt)
 {
-    require_finite(opt.start_min, "--start");
-    require_finite(opt.slow_time_min, "--slow-time");
-    require_finite(opt.fast_time_s, "--fast-time");
-    if (!(opt.fast_time_s > 0)) throw CLI::ValidationError("--fast-time", "must be above 0 seconds");
-    if (!(opt.slow_time_min * 60 >= opt.fast_time_s))
+    const double slow_time_min = read_real_option(kSlowTimeLabel, opt.advanced.slow_time_min);
+    const double fast_time_s = read_real_option(kFastTimeLabel, opt.advanced.fast_time_s);
+    if (!(fast_time_s > 0)) throw CLI::ValidationError("--fast-time", "must be above 0 seconds");
+    if (!(slow_time_min * 60 >= fast_time_s))
         throw CLI::ValidationError("--slow-time", "must hold at least one epoch (--fast-time seconds)");
 }
 
@@ -76,8 +118,7 @@ void apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
 {
     renderer.outputFileName = opt.output;
     renderer.processingSettings.channel_number = channel_number_of(opt.channel);
-    renderer.processingSettings.T_slow = opt.slow_time_min * 60;
-    renderer.processingSettings.T_fast = opt.fast_time_s;
+    update_advanced_settings(renderer, opt.advanced);
 }
 
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer)
@@ -108,6 +149,11 @@ std::string resolution_name(const std::string& text)
                                                    " or a menu name (see --help)");
 }
 
+std::string usage_text(const FieldError& error)
+{
+    return std::string(option_of(error.label())) + ": " + error.reason();
+}
+
 int exit_code(const ConsoleBroadcaster& console)
 {
     return console.saw_error() ? 1 : 0;
@@ -115,5 +161,6 @@ int exit_code(const ConsoleBroadcaster& console)
 
 ConsoleBroadcaster make_console()
 {
-    return ConsoleBroadcaster(std::cout, ::isatty(STDOUT_FILENO) == 1);
+    return ConsoleBroadcaster(std::cout, ::isatty(STDOUT_FILENO) == 1, std::cerr,
+                              ::isatty(STDERR_FILENO) == 1);
 }

@@ -1,34 +1,47 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "render/AdvancedRequest.h"
 
 namespace CLI {
 class App;
 }
 class DSADisplay;
 class ConsoleBroadcaster;
+class FieldError;
 
-// The main window's rows and the Advanced tab's fields, with the window's defaults.
+// The main window's rows that every command sets, and the Advanced tab's fields. The
+// number fields are kept as typed: the request functions read them.
 struct RecordingOptions {
     std::vector<std::string> files;   // EDF files of one case
     std::string output;               // the output file; its ending picks the output
     std::string channel = "L1";       // "L1", "L2", "R1" or "R2"
-    double start_min = 20.0;          // end of the slow window, minutes
-    double slow_time_min = 20.0;      // Advanced tab "Slow Time (min)"
-    double fast_time_s = 2.5;         // Advanced tab "Fast Time (s)"
+    AdvancedRequest advanced;         // --slow-time, --fast-time (and --time-amplitude)
 };
 
-// Adds the input files, -o/--output, --channel, --start, --slow-time and --fast-time;
-// the command describes its output and what the start time means for it.
-void add_recording_options(CLI::App& cmd, RecordingOptions& opt, const std::string& output_help,
-                           const std::string& start_help);
+// The window's defaults: the Advanced fields as the tab is built.
+RecordingOptions default_recording_options();
 
-// Checks what the window leaves unchecked but every output needs: finite numbers, an
-// epoch longer than 0 s and a slow window of at least one epoch. Throws
-// CLI::ValidationError (bad usage).
+// Adds the input files, -o/--output, --channel, --start (into `start_time`, the main
+// window's start-time field), --slow-time and --fast-time; the command describes its
+// output and what the start time means for it.
+void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& start_time,
+                           const std::string& output_help, const std::string& start_help);
+
+// Reads a field's text as the request will, for a check the window does not make;
+// a text that is no number is bad usage. Throw CLI::ValidationError.
+double read_real_option(std::string_view label, const std::string& text);
+int read_integer_option(std::string_view label, const std::string& text);
+int read_truncated_option(std::string_view label, const std::string& text);
+
+// Checks what the window leaves unchecked but every output needs: an epoch longer
+// than 0 s and a slow window of at least one epoch. Throws CLI::ValidationError.
 void check_recording_options(const RecordingOptions& opt);
 
-// Writes the output name, channel, T_slow and T_fast into the renderer.
+// Writes the output name and the channel as the window's pickers do, then the
+// Advanced fields through update_advanced_settings ("Updated Advanced Settings").
 void apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer);
 
 // Loads the files through the renderer's loader, which reports "File Loaded" or the
@@ -40,8 +53,13 @@ std::string resolution_help();
 // The menu name for a menu name or a short form, any case; throws CLI::ValidationError.
 std::string resolution_name(const std::string& text);
 
+// A field that a request could not read, told as bad usage of its option:
+// "--start: expected a number, got """.
+std::string usage_text(const FieldError& error);
+
 // Exit code of a finished command: 1 when any error was reported, else 0.
 int exit_code(const ConsoleBroadcaster& console);
 
-// The console broadcaster of every command: standard output, coloured on a terminal.
+// The console broadcaster of every command: errors and plain diagnostic lines on
+// standard error, the rest on standard output, each coloured when it is a terminal.
 ConsoleBroadcaster make_console();

@@ -1,36 +1,48 @@
 // orvanta-cli dsa: the DSA tab's "Generate DSA" for a still image.
 #include <CLI/CLI.hpp>
 
-#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "render/DSADisplay.h"
+#include "render/DSARequest.h"
+#include "render/WindowFields.h"
 #include "report/ConsoleBroadcaster.h"
 #include "settings/Resolutions.h"
 
 namespace {
 struct DSAOptions {
-    RecordingOptions recording;
+    RecordingOptions recording = default_recording_options();
     std::string resolution{kDefaultResolution};
-    double min_db = -40;       // the tab's floating-point fields, truncated toward zero
-    double max_db = 5;
-    int font_size = 18;
-    int tick_size = 14;
-    double time_amplitude = 40;
+    DSARequest request = initial_dsa_request(DSADisplay());
 };
 
+// What the window lets through but no image can be drawn with: checked before the
+// files are loaded, reading the fields as submit_dsa will.
 void check(DSAOptions& opt)
 {
     check_recording_options(opt.recording);
     opt.resolution = resolution_name(opt.resolution);
-    for (const auto& [value, name] : {std::pair{opt.min_db, "--min-db"}, std::pair{opt.max_db, "--max-db"},
-                                      std::pair{opt.time_amplitude, "--time-amplitude"}})
-        if (!std::isfinite(value) || std::fabs(value) > 1e6) throw CLI::ValidationError(name, "out of range");
-    if (!(std::trunc(opt.min_db) < std::trunc(opt.max_db)))
+    const DSARequest& request = opt.request;
+    const int min_db = read_truncated_option(kMinDbLabel, request.min_db);
+    const int max_db = read_truncated_option(kMaxDbLabel, request.max_db);
+    for (const auto& [value, name] : {std::pair{min_db, "--min-db"}, std::pair{max_db, "--max-db"}})
+        if (std::abs(value) > 1'000'000) throw CLI::ValidationError(name, "out of range");
+    if (!(min_db < max_db))
         throw CLI::ValidationError("--min-db", "must be below --max-db (both are truncated to whole dB)");
+    for (const auto& [label, text, name] :
+         {std::tuple{kAxisFontSizeLabel, request.axis_font_size, "--font-size"},
+          std::tuple{kTickFontSizeLabel, request.tick_font_size, "--tick-size"}}) {
+        const int size = read_integer_option(label, text);
+        if (size < 1 || size > 500) throw CLI::ValidationError(name, "must be 1 to 500 points");
+    }
+    const double amplitude = read_real_option(kTimeAmplitudeLabel, opt.recording.advanced.time_amplitude_uV);
+    if (!(amplitude > 0 && amplitude <= 1e6)) throw CLI::ValidationError("--time-amplitude", "out of range");
 }
 
 int run_dsa(const DSAOptions& opt)
@@ -38,28 +50,10 @@ int run_dsa(const DSAOptions& opt)
     ConsoleBroadcaster console = make_console();
     DSADisplay renderer;
     renderer.broadcaster = &console;
+    apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
     apply_recording_options(opt.recording, renderer);
-    auto& graphics = renderer.graphicsSettings;
-    apply_resolution(graphics.renderSettings, opt.resolution);
-    graphics.frequencyDomainParameters.min_db_power = static_cast<int>(std::trunc(opt.min_db));
-    graphics.frequencyDomainParameters.max_db_power = static_cast<int>(std::trunc(opt.max_db));
-    graphics.renderSettings.font_size = opt.font_size;
-    graphics.renderSettings.tick_size = opt.tick_size;
-    graphics.timeDomainParameters.time_amplitude = opt.time_amplitude;
-
-    // The ending is checked before loading, so a wrong name fails at once.
-    const std::string ending = renderer.get_ouput_file_ending();
-    if (ending == "mp4" || ending == "gif") {
-        console.broadcast("DSA animations (." + ending + ") are not available in orvanta-cli yet; "
-                          "use a still image ending: png, jpg, svg or pdf.", "error");
-        return 1;
-    }
-    if (ending != "png" && ending != "jpg" && ending != "svg" && ending != "pdf") {
-        console.broadcast("File ending '." + ending + "' is not supported.", "error");
-        return 1;
-    }
     if (!load_recording(opt.recording, renderer)) return 1;
-    renderer.create_dsa_image(opt.recording.start_min);
+    submit_dsa(renderer, opt.request, nullptr);
     return exit_code(console);
 }
 }
@@ -70,30 +64,30 @@ void add_dsa_command(CLI::App& app, CliRun& run)
     auto* cmd = app.add_subcommand(
         "dsa", "Draw the DSA of the slow window that ends at the start time, as a still image "
                "(the DSA tab's \"Generate DSA\")");
-    add_recording_options(*cmd, opt->recording, "Output image: .png, .jpg, .svg or .pdf",
+    add_recording_options(*cmd, opt->recording, opt->request.start_time,
+                          "Output image: .png, .jpg, .svg or .pdf",
                           "Start time, minutes from the recording's start; the window ends here");
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()
         ->type_name("NAME");
-    cmd->add_option("--min-db", opt->min_db, "Bottom of the colour scale, dB (truncated to whole dB)")
+    cmd->add_option("--min-db", opt->request.min_db, "Bottom of the colour scale, dB (truncated to whole dB)")
         ->capture_default_str()
         ->type_name("DB");
-    cmd->add_option("--max-db", opt->max_db, "Top of the colour scale, dB (truncated to whole dB)")
+    cmd->add_option("--max-db", opt->request.max_db, "Top of the colour scale, dB (truncated to whole dB)")
         ->type_name("DB")
         ->capture_default_str();
-    cmd->add_option("--font-size", opt->font_size, "Axis label font size, points (1 to 500)")
+    cmd->add_option("--font-size", opt->request.axis_font_size, "Axis label font size, points (1 to 500)")
         ->capture_default_str()
-        ->type_name("PT")
-        ->check(CLI::Range(1, 500).description(""));
-    cmd->add_option("--tick-size", opt->tick_size, "Tick label font size of animations, points (1 to 500)")
+        ->type_name("PT");
+    cmd->add_option("--tick-size", opt->request.tick_font_size,
+                    "Tick label font size of animations, points (1 to 500)")
         ->capture_default_str()
-        ->type_name("PT")
-        ->check(CLI::Range(1, 500).description(""));
-    cmd->add_option("--time-amplitude", opt->time_amplitude, "Half-height of an animation's time trace, uV")
+        ->type_name("PT");
+    cmd->add_option("--time-amplitude", opt->recording.advanced.time_amplitude_uV,
+                    "Half-height of an animation's time trace, uV")
         ->capture_default_str()
-        ->type_name("UV")
-        ->check(CLI::PositiveNumber.description(""));
+        ->type_name("UV");
     cmd->footer(
         "Resolutions:\n" + resolution_help() +
         "\nOutput endings: png, jpg, svg, pdf (still image). mp4 and gif animations are not available here "

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "CliCommands.h"
+#include "CliOptions.h"
+#include "settings/FieldText.h"
 #include "settings/Version.h"
 
 int main(int argc, char** argv)
@@ -47,6 +49,9 @@ int main(int argc, char** argv)
     }
     try {
         return run();
+    } catch (const FieldError& e) {
+        std::cerr << "Error: " << usage_text(e) << std::endl;
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << std::endl;
         return 1;

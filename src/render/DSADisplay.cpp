@@ -1,6 +1,7 @@
 #include "render/DSADisplay.h"
 
 #include <iostream>
+#include <new>
 
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
@@ -54,4 +55,14 @@ std::optional<double> DSADisplay::calc_SEF_value(const std::vector<double>& f,
                                                  int num_frequency_points) const
 {
     return spectral_edge_frequency(f, linear_data, num_frequency_points, sefPercent);
+}
+
+void DSADisplay::report_dsa_frame_failure(const std::exception& cause)
+{
+    external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time.", "error");
+    // bad_alloc's own text ("std::bad_alloc") tells a user nothing.
+    if (dynamic_cast<const std::bad_alloc*>(&cause))
+        console_line("Not enough memory for the DSA matrix of these settings.");
+    else
+        console_line(cause.what());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,12 @@ public:
 
     // Still DSA image of the slow window ending at `time` minutes, by the file's ending.
     void create_dsa_image(double time);
+
+    // What the still image and the DSA CSV report when the DSA matrix cannot be made:
+    // "Unable to generate DSA Frame. Consider Checking the Start Time." (error), then
+    // the cause (a start before the recording, a missing channel, an unusable epoch,
+    // no memory) as a console line after it.
+    void report_dsa_frame_failure(const std::exception& cause);
 
     // CSV tables of the DSA matrix and of the channel's samples.
     void create_dsa_csv_file(double start_time_min);

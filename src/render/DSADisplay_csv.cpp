@@ -1,5 +1,4 @@
 // The two CSV exports of the renderer: the DSA matrix and the selected channel's samples.
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "files/CSVTable.h"
+#include "files/TimeCSVWindow.h"
 #include "render/DSADisplay.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/FrequencyConventions.h"
@@ -30,13 +30,13 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
     DSAMatrix matrix;
     std::vector<double> labels;
     try {
-        if (!eegData) throw std::runtime_error("no recording loaded");
+        if (!eegData) throw std::runtime_error("No recording is loaded.");
         matrix = eegData->get_dsa_frame(ps.T_fast, ps.T_slow, fdp.max_plot_frequency, start_seconds,
                                         ps.channel_number);
         const EpochGrid grid = EpochGrid::make(eegData->sampleRate, ps.T_fast, fdp.max_plot_frequency);
         labels = dsa_row_labels(matrix.rows, eegData->sampleRate, grid.num_samples);
-    } catch (const std::exception&) {
-        external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time.", "error");
+    } catch (const std::exception& e) {
+        report_dsa_frame_failure(e);
         return;
     }
 
@@ -59,34 +59,30 @@ void DSADisplay::create_time_csv_file(double start_time_min)
                                  std::to_string(eegData->data.size()) + ").");
     const std::vector<double>& samples = eegData->data[static_cast<size_t>(channel)];
     const double rate = eegData->sampleRate;
-    const auto M = static_cast<double>(samples.size());
 
-    const double s = start_time_min * 60;
-    // Indices stay doubles until checked, so that a huge or non-number time cannot
-    // overflow the conversion; the negated tests also refuse NaN.
-    const double start_index = std::trunc(rate * s);
-    if (!(start_index >= 0 && start_index < M)) {
+    const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()),
+                                                 start_time_min * 60, processingSettings.T_slow);
+    switch (window.fault) {
+    case TimeCSVWindow::Fault::start_outside:
         external_broadcast("Requested start time is outside the length of the input files.", "error");
         return;
-    }
-    const double end_index = std::trunc(rate * (s + processingSettings.T_slow));
-    if (!(end_index > 0 && end_index < M)) {
+    case TimeCSVWindow::Fault::end_outside:
         external_broadcast("Requested ending time is outside the length of the input files.", "error");
         return;
-    }
-    if (end_index <= start_index)
+    case TimeCSVWindow::Fault::empty:
         throw std::runtime_error("Time CSV: the slow time window holds no samples (T_slow " +
                                  std::to_string(processingSettings.T_slow) + " s).");
-
-    const auto first = static_cast<int64_t>(start_index);
-    const auto count = static_cast<size_t>(static_cast<int64_t>(end_index) - first);
-    const std::span<const double> window(samples.data() + first, count);
+    case TimeCSVWindow::Fault::none:
+        break;
+    }
 
     if (get_ouput_file_ending() != "csv") {
         external_broadcast("Specified output file is not '.csv'. Error.", "error");
         return;
     }
 
-    write_csv_file(outputFileName, time_csv_text(window, first, rate));
+    const std::span<const double> window_samples(samples.data() + window.first_index,
+                                                 static_cast<size_t>(window.end_index - window.first_index));
+    write_csv_file(outputFileName, time_csv_text(window_samples, window.first_index, rate));
     external_broadcast("CSV Ouput Written", "success");
 }

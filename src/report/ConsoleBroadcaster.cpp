@@ -5,7 +5,13 @@
 #include "report/StatusLevel.h"
 
 ConsoleBroadcaster::ConsoleBroadcaster(std::ostream& out, bool coloured)
-    : out_(out), coloured_(coloured)
+    : ConsoleBroadcaster(out, coloured, out, coloured)
+{
+}
+
+ConsoleBroadcaster::ConsoleBroadcaster(std::ostream& out, bool out_coloured, std::ostream& err,
+                                       bool err_coloured)
+    : out_(out), out_coloured_(out_coloured), err_(err), err_coloured_(err_coloured)
 {
 }
 
@@ -17,17 +23,19 @@ void ConsoleBroadcaster::broadcast(const std::string& msg, const std::string& lo
         saw_error_ = true;
         throw StatusException(msg);
     }
-    if (log_level == "error") saw_error_ = true;
+    const bool error = log_level == "error";
+    if (error) saw_error_ = true;
+    std::ostream& stream = error ? err_ : out_;
     const auto colour = console_colour(log_level);
-    if (coloured_)
-        out_ << coloured_console_line(msg, *colour) << '\n';
+    if (error ? err_coloured_ : out_coloured_)
+        stream << coloured_console_line(msg, *colour) << '\n';
     else
-        out_ << msg << '\n';
-    out_.flush();
+        stream << msg << '\n';
+    stream.flush();
 }
 
 void ConsoleBroadcaster::print_line(const std::string& line)
 {
-    out_ << line << '\n';
-    out_.flush();
+    err_ << line << '\n';
+    err_.flush();
 }

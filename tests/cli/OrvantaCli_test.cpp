@@ -36,14 +36,15 @@ std::string quoted(const std::string& arg)
     return q;
 }
 
-CliResult run_cli(const std::vector<std::string>& args)
+// Standard error goes to `stderr_file` when one is given, else along with standard output.
+CliResult run_cli(const std::vector<std::string>& args, const fs::path& stderr_file = {})
 {
     std::string command = quoted(testpaths::cli_program().string());
     for (const auto& a : args) {
         command += ' ';
         command += quoted(a);
     }
-    command += " 2>&1";
+    command += stderr_file.empty() ? " 2>&1" : " 2>" + quoted(stderr_file.string());
     CliResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -115,10 +116,17 @@ TEST(OrvantaCli, BadUsageExitsWithTwoAndWritesNothing)
         {"dsa", kSample, "-o", png, "--min-db", "10", "--max-db", "5"},
         {"dsa", kSample, "-o", png, "--font-size", "0"},
         {"dsa", kSample, "-o", png, "--start", "soon"},
+        {"dsa", kSample, "-o", png, "--start", ""},
+        {"dsa", kSample, "-o", png, "--min-db", ""},
+        {"dsa", kSample, "-o", png, "--font-size", "12.5"},
+        {"dsa", kSample, "-o", png, "--slow-time", "inf"},
         {"csv", kSample, "-o", csv, "--table", "spectrum"},
         {"csv", kSample, "-o", csv, "--fast-time", "0"},
         {"csv", kSample, "-o", csv, "--slow-time", "0.01"},  // 0.6 s, shorter than a 2.5 s epoch
         {"csv", kSample, "-o", csv, "--start", "nan"},
+        {"csv", kSample, "-o", csv, "--start", ""},
+        {"csv", kSample, "-o", csv, "--table", "time", "--start", " "},
+        {"csv", kSample, "-o", csv, "--fast-time", ""},
     };
     for (const auto& args : cases) {
         const CliResult r = run_cli(args);
@@ -229,4 +237,45 @@ TEST(OrvantaCli, EveryResolutionNameAndShortFormIsAccepted)
         EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.out;
         EXPECT_TRUE(contains(r.out, "Unable to generate DSA Frame.")) << name;
     }
+}
+
+TEST(OrvantaCli, ErrorsAndTheirCausesGoToStandardErrorTheRestToStandardOutput)
+{
+    TempDir dir;
+    const fs::path err = dir / "stderr.txt";
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::vector<std::string> on_stderr;
+    };
+    const std::string png = (dir / "x.png").string();
+    const std::vector<Case> cases = {
+        {{"dsa", kSample, "-o", png, "--start", "-1", "--channel", "R1"},
+         1,
+         {"Unable to generate DSA Frame. Consider Checking the Start Time.",
+          "Requested start time predates the start of the file."}},
+        {{"dsa", kSample, "-o", (dir / "x.tif").string()}, 1, {"File ending '.tif' is not supported."}},
+        {{"csv", kSample, "-o", (dir / "x.csv").string(), "--table", "time", "--start", "100"},
+         1,
+         {"Requested start time is outside the length of the input files."}},
+        {{"csv", (dir / "none.edf").string(), "-o", (dir / "x.csv").string()},
+         1,
+         {"Error Opening file(s). No such files or invalid data format."}},
+        {{"dsa", kSample, "-o", png, "--start", ""}, 2, {"--start", "expected a number"}},
+        {{"csv", kSample, "-o", (dir / "x.csv").string(), "--start", "soon"}, 2, {"--start", "\"soon\""}},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run_cli(c.args, err);
+        const std::string errors = read_file(err);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.on_stderr[0] << "\n" << r.out << errors;
+        for (const auto& part : c.on_stderr) {
+            EXPECT_TRUE(contains(errors, part)) << part << "\n" << errors;
+            EXPECT_FALSE(contains(r.out, part)) << part << "\n" << r.out;
+        }
+        if (c.exit_code == 1 && c.args[1] == kSample) {
+            EXPECT_TRUE(contains(r.out, "File Loaded")) << r.out;
+        }
+    }
+    fs::remove(err);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -123,6 +123,37 @@ TEST(DSACSV, RefusalsComeInOrderAndKeepTheEarlierFile)
     }
 }
 
+TEST(DSACSV, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
+{
+    struct LineRecorder : RecordingBroadcaster {
+        std::vector<std::string> lines;
+        void print_line(const std::string& line) override { lines.push_back(line); }
+    };
+    struct Case {
+        bool with_recording;
+        int channel;
+        double T_slow;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {false, 0, 1200, "No recording is loaded."},
+        {true, 2, 1200, "Channel 2 is not in the recording, which has 2 channels."},
+        {true, 0, 2, "is shorter than one epoch"},
+    };
+    for (const auto& c : cases) {
+        CSVRun run(c.with_recording ? make_recording(256, 1500, 2) : nullptr);
+        LineRecorder console;
+        run.renderer.broadcaster = &console;
+        run.renderer.processingSettings.channel_number = c.channel;
+        run.renderer.processingSettings.T_slow = c.T_slow;
+        run.renderer.create_dsa_csv_file(20);
+        EXPECT_EQ(console.messages, run.only(kFrameMsg, "error")) << c.cause;
+        ASSERT_EQ(console.lines.size(), 1u) << c.cause;
+        EXPECT_NE(console.lines[0].find(c.cause), std::string::npos) << console.lines[0];
+        EXPECT_EQ(run.files_in_dir(), 0u);
+    }
+}
+
 TEST(DSACSV, DefaultsAtWholeEpochRatesAreByteIdenticalToTheTableLayout)
 {
     // At 256 and 250 Hz an epoch of 2.5 s is whole; labels k / 2.5 are then the bins'

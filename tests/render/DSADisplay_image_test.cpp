@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -217,4 +218,48 @@ TEST(CreateDSAImage, SilentChannelDrawsTheLowestColour)
     for (int y = panel.top() + 2; y < panel.bottom() - 1; y += 7)
         for (int x = panel.left() + 2; x < panel.right() - 1; x += 13)
             ASSERT_EQ(image.pixel(x, y), jet_level(0)) << x << "," << y;
+}
+
+// The status line keeps the one message; the console line after it says why.
+TEST(CreateDSAImage, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
+{
+    struct LineRecorder : RecordingBroadcaster {
+        std::vector<std::string> lines;
+        void print_line(const std::string& line) override { lines.push_back(line); }
+    };
+    struct Case {
+        const char* what;
+        double time;
+        bool recording;
+        int channel;
+        double T_fast;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"negative start", -1.0, true, 0, 2.5, "Requested start time predates the start of the file."},
+        {"no recording", 20.0, false, 0, 2.5, "No recording is loaded."},
+        {"missing channel", 20.0, true, 7, 2.5, "Channel 7 is not in the recording, which has 4 channels."},
+        {"fast time 0", 20.0, true, 0, 0.0, "holds fewer than one sample."},
+    };
+    for (const Case& c : cases) {
+        ImageRun run;
+        LineRecorder console;
+        run.renderer.broadcaster = &console;
+        if (!c.recording) run.renderer.eegData.reset();
+        run.renderer.processingSettings.channel_number = c.channel;
+        run.renderer.processingSettings.T_fast = c.T_fast;
+        run.renderer.create_dsa_image(c.time);
+        EXPECT_EQ(console.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
+        ASSERT_EQ(console.lines.size(), 1u) << c.what;
+        EXPECT_NE(console.lines[0].find(c.cause), std::string::npos) << c.what << ": " << console.lines[0];
+    }
+
+    // Running out of memory names itself rather than "std::bad_alloc".
+    LineRecorder console;
+    DSADisplay renderer;
+    renderer.broadcaster = &console;
+    renderer.report_dsa_frame_failure(std::bad_alloc());
+    EXPECT_EQ(console.messages, (Messages{{kFrameMsg, "error"}}));
+    EXPECT_EQ(console.lines,
+              std::vector<std::string>{"Not enough memory for the DSA matrix of these settings."});
 }

@@ -50,3 +50,19 @@ TEST(StatusLevel, OnlyTheFiveTextsAreLevels)
     for (const char* text : {"info", "success", "warn", "error", "except"})
         EXPECT_EQ(status_level_text(*parse_status_level(text)), text);
 }
+
+TEST(ConsoleBroadcaster, ErrorsAndPlainLinesGoToTheErrorStreamEachColouredOnItsOwn)
+{
+    std::ostringstream out, err;
+    ConsoleBroadcaster console(out, false, err, true);
+    console.broadcast("File Loaded");
+    console.broadcast("Careful", "warn");
+    console.broadcast("Unable to generate DSA Frame. Consider Checking the Start Time.", "error");
+    console.print_line("Channel 7 is not in the recording, which has 4 channels.");
+    console.broadcast("Image Generated", "success");
+    EXPECT_THROW(console.broadcast("stop", "except"), StatusException);
+    EXPECT_EQ(out.str(), "File Loaded\nCareful\nImage Generated\n");
+    EXPECT_EQ(err.str(), "\x1b[31mUnable to generate DSA Frame. Consider Checking the Start Time.\x1b[0m\n"
+                         "Channel 7 is not in the recording, which has 4 channels.\n");
+    EXPECT_TRUE(console.saw_error());
+}

@@ -1,0 +1,58 @@
+#include "render/DSARequest.h"
+
+#include <string>
+
+#include "render/DSADisplay.h"
+#include "render/WindowFields.h"
+#include "settings/FieldText.h"
+
+DSARequest initial_dsa_request(const DSADisplay& renderer)
+{
+    const FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
+    DSARequest request;
+    request.min_db = std::to_string(freq.min_db_power);
+    request.max_db = std::to_string(freq.max_db_power);
+    // The tab's own values, not the settings' (they only agree by default).
+    request.axis_font_size = "18";
+    request.tick_font_size = "14";
+    request.start_time = initial_start_time_text(renderer.processingSettings);
+    return request;
+}
+
+void submit_dsa(DSADisplay& renderer, const DSARequest& request, [[maybe_unused]] ProgressSink* progress)
+{
+    if (!renderer.eegData) {
+        renderer.external_broadcast("No Input Data Selected", "error");
+        return;
+    }
+    renderer.do_save_animation = true;
+
+    FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
+    RenderSettings& render = renderer.graphicsSettings.renderSettings;
+    freq.min_db_power = read_truncated_field(kMinDbLabel, request.min_db);
+    freq.max_db_power = read_truncated_field(kMaxDbLabel, request.max_db);
+    render.font_size = read_integer_field(kAxisFontSizeLabel, request.axis_font_size);
+    render.tick_size = read_integer_field(kTickFontSizeLabel, request.tick_font_size);
+
+    renderer.do_plot_spectral_edge_on_spectrogram = request.plot_sef;
+    renderer.do_add_audio_to_animation = request.sonicate;
+    freq.do_frequency_domain_plot = request.plot_freq_domain;
+    renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
+
+    const std::string file_ending = renderer.get_ouput_file_ending();
+    if (file_ending == "mp4" || file_ending == "gif") {
+        // The animation (start time and progress sink) is not built yet. The start
+        // time is still read, so that a bad one stops the press as it will then.
+        read_real_field(kStartTimeLabel, request.start_time);
+        renderer.external_broadcast(
+            "DSA animations (." + file_ending +
+                ") are not available yet; use a still image ending: png, jpg, svg or pdf.",
+            "error");
+        return;
+    }
+    if (file_ending == "png" || file_ending == "jpg" || file_ending == "svg" || file_ending == "pdf") {
+        renderer.create_dsa_image(read_real_field(kStartTimeLabel, request.start_time));
+        return;
+    }
+    renderer.external_broadcast("File ending '." + file_ending + "' is not supported.", "error");
+}

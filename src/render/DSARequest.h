@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+class DSADisplay;
+class ProgressSink;
+
+// A press of "Generate DSA": the DSA tab's fields as the user typed them, its check
+// boxes, and the main window's start-time field.
+struct DSARequest {
+    std::string min_db;          // "Min dB", floating point, stored truncated toward zero
+    std::string max_db;          // "Max dB", likewise
+    std::string axis_font_size;  // "Axis Font Size", integer
+    std::string tick_font_size;  // "Tick Font Size", integer
+    bool plot_sef = false;       // "Plot SEF": do_plot_spectral_edge_on_spectrogram
+    bool sonicate = false;       // "Sonicate": do_add_audio_to_animation
+    bool plot_freq_domain = false; // "Plot Freq. Domain": do_frequency_domain_plot
+    bool plot_time_domain = false; // "Plot Time Domain": do_time_domain_plot
+    std::string start_time;      // "Start Time (min)", floating point, minutes
+};
+
+// The tab as it is built: the dB range from the renderer's settings, font sizes 18
+// and 14, no box ticked, and the start-time field as start-up fills it.
+DSARequest initial_dsa_request(const DSADisplay& renderer);
+
+// The work of "Generate DSA", in this order: without a recording, "No Input Data
+// Selected" (error) and nothing is written; otherwise do_save_animation is set, the dB
+// range, the font sizes and the four options are stored (each option follows its box,
+// so unticking switches it off), and the output ending picks the still image (png,
+// jpg, svg, pdf) or the animation (mp4, gif), for both of which the start time is read;
+// any other ending is reported as "File ending '.{ending}' is not supported.".
+// A field that does not read as a number of its kind throws FieldError at that field:
+// what was stored before it stays, nothing after it is stored and nothing is produced.
+// `progress` is the sink of the animation.
+void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* progress);

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "settings/ProcessingSettings.h"
+
+// The labels of the window's number fields and check boxes. A request names the
+// field it could not read by its label (FieldError), and the tabs show the same texts.
+
+inline constexpr std::string_view kStartTimeLabel = "Start Time (min)"; // main window, row 4
+
+inline constexpr std::string_view kMinDbLabel = "Min dB";               // DSA tab
+inline constexpr std::string_view kMaxDbLabel = "Max dB";
+inline constexpr std::string_view kAxisFontSizeLabel = "Axis Font Size";
+inline constexpr std::string_view kTickFontSizeLabel = "Tick Font Size";
+inline constexpr std::string_view kPlotSEFText = "Plot SEF";
+inline constexpr std::string_view kSonicateText = "Sonicate";
+inline constexpr std::string_view kPlotFreqDomainText = "Plot Freq. Domain";
+inline constexpr std::string_view kPlotTimeDomainText = "Plot Time Domain";
+
+inline constexpr std::string_view kSlowTimeLabel = "Slow Time (min)";   // Advanced tab
+inline constexpr std::string_view kFastTimeLabel = "Fast Time (s)";
+inline constexpr std::string_view kTimeAmplitudeLabel = "Time Amplitude (uV)";
+
+// The start-time field's text at start-up: the slow window in minutes ("20.0").
+std::string initial_start_time_text(const ProcessingSettings& processing);
