@@ -255,13 +255,15 @@ void EEGArray::load_array_of_data(const FileList& file_array)
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) throw std::runtime_error("ERROR :: The file " + path + " does not exists.");
         if (!first_name[i].empty()) {
+            // Sorting puts a path named twice right after its first naming.
             load_report.warnings.push_back(
-                first_name[i] == path ? path + " is named more than once; it is read once."
-                                      : path + " is the same file as " + first_name[i] + "; it is read once.");
+                i > 0 && paths[i - 1] == path ? path + " is named more than once; it is read once."
+                                              : path + " is the same file as " + first_name[i] + "; it is read once.");
             continue;
         }
         try {
             read.push_back({path, append_file(rec, path, planned)});
+            load_report.read.push_back(path);
         } catch (const EDFReadError& e) {
             load_report.refused.push_back({path, e.reason()});
         } catch (const std::runtime_error& e) {

@@ -9,6 +9,8 @@ struct LoadReport {
         std::string path;
         std::string reason;  // why it added nothing, in words for the user
     };
+    // The files that make up the recording, in reading order.
+    std::vector<std::string> read;
     // Files that could not be read, in reading order; the load went on without them.
     std::vector<RefusedFile> refused;
     // Ways in which the joined recording differs from what its files hold (rates,
