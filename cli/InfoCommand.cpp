@@ -34,7 +34,8 @@ std::string runs_text(const std::vector<size_t>& signals)
     std::string out;
     for (size_t i = 0; i < signals.size();) {
         size_t j = i;
-        while (j + 1 < signals.size() && signals[j + 1] == signals[j] + 1) ++j;
+        while (j + 1 < signals.size() && signals[j + 1] == signals[j] + 1)
+            ++j;
         out += (out.empty() ? "" : ", ") + std::to_string(signals[i]) +
                (j > i ? "-" + std::to_string(signals[j]) : std::string());
         i = j + 1;
@@ -53,18 +54,20 @@ int run_info(const InfoOptions& opt)
     if (!renderer.eegData) return 1;
     const EEGArray& recording = *renderer.eegData;
 
-    std::cout << "Recording of " << recording.load_report.read.size() << " file(s), joined in sorted path order\n";
+    std::cout << "Recording of " << recording.load_report.read.size()
+              << " file(s), joined in sorted path order\n";
     std::cout << "Sample rate: " << hz_text(recording.sampleRate)
               << " (signal 0 of the last file read; every output reads every channel at this rate)\n";
     std::cout << "Channels: " << recording.data.size() << "\n";
     for (size_t k = 0; k < recording.data.size(); ++k) {
         const auto n = static_cast<long long>(recording.data[k].size());
         const std::string label = k < recording.channel_labels.size() ? recording.channel_labels[k] : "";
-        const double rate = k < recording.channel_rates_hz.size() ? recording.channel_rates_hz[k] : recording.sampleRate;
+        const double rate =
+            k < recording.channel_rates_hz.size() ? recording.channel_rates_hz[k] : recording.sampleRate;
         const double seconds = static_cast<double>(n) / rate;
         std::cout << "  " << std::setw(3) << k << "  " << std::left << std::setw(16) << label << std::right
-                  << std::setw(12) << n << " samples  " << std::setw(10) << hz_text(rate) << "  " << std::fixed
-                  << std::setprecision(2) << seconds << " s (" << seconds / 60.0 << " min)\n"
+                  << std::setw(12) << n << " samples  " << std::setw(10) << hz_text(rate) << "  "
+                  << std::fixed << std::setprecision(2) << seconds << " s (" << seconds / 60.0 << " min)\n"
                   << std::defaultfloat;
     }
 
@@ -82,13 +85,14 @@ int run_info(const InfoOptions& opt)
     // every output: their time scale is wrong there.
     std::map<double, std::vector<size_t>> other_rates;
     for (size_t k = 0; k < recording.channel_rates_hz.size(); ++k)
-        if (recording.channel_rates_hz[k] != recording.sampleRate) other_rates[recording.channel_rates_hz[k]].push_back(k);
+        if (recording.channel_rates_hz[k] != recording.sampleRate)
+            other_rates[recording.channel_rates_hz[k]].push_back(k);
     if (!other_rates.empty()) {
         std::cout << "Sample rates differ between the signals: ";
         bool first = true;
         for (const auto& [rate, signals] : other_rates) {
-            std::cout << (first ? "" : "; ") << (signals.size() == 1 ? "signal " : "signals ") << runs_text(signals)
-                      << " at " << hz_text(rate);
+            std::cout << (first ? "" : "; ") << (signals.size() == 1 ? "signal " : "signals ")
+                      << runs_text(signals) << " at " << hz_text(rate);
             first = false;
         }
         std::cout << ". The outputs read them at " << hz_text(recording.sampleRate);
@@ -110,8 +114,9 @@ int run_info(const InfoOptions& opt)
 void add_info_command(CLI::App& app, CliRun& run)
 {
     auto opt = std::make_shared<InfoOptions>();
-    auto* cmd = app.add_subcommand("info", "Print the channels, their labels, sample rates, samples and durations, "
-                                           "and which signal each channel choice takes");
+    auto* cmd =
+        app.add_subcommand("info", "Print the channels, their labels, sample rates, samples and durations, "
+                                   "and which signal each channel choice takes");
     cmd->add_option("files", opt->files, "EDF file(s) of one case")->required();
     cmd->callback([&run, opt] { run = [opt] { return run_info(*opt); }; });
 }

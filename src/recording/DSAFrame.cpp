@@ -79,7 +79,7 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
     }
-    const double frames = T_slow / T_fast;  // T_fast > 0 once an epoch has samples
+    const double frames = T_slow / T_fast; // T_fast > 0 once an epoch has samples
     if (!(frames >= 1.0))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) is shorter than one epoch (T_fast = ",
                           T_fast, " s).");
@@ -106,11 +106,11 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     // floor leaves room for the usual window over a short file (480 x 101 cells over
     // one minute). Beyond that the matrix would be mostly lead-in and its memory out
     // of all proportion to the data.
-    constexpr double kMinCellBudget = 16777216.0;  // 2^24 cells, 128 MB
+    constexpr double kMinCellBudget = 16777216.0; // 2^24 cells, 128 MB
     const double cells = static_cast<double>(P) * static_cast<double>(num_image_frames);
     if (cells > std::max(static_cast<double>(channel.size()), kMinCellBudget))
-        throw frame_error("The slow window (T_slow = ", T_slow, " s) holds ", num_image_frames, " epochs of ", P,
-                          " frequency bins, far more than the ", channel.size(), " samples of channel ",
+        throw frame_error("The slow window (T_slow = ", T_slow, " s) holds ", num_image_frames, " epochs of ",
+                          P, " frequency bins, far more than the ", channel.size(), " samples of channel ",
                           channel_number, " can fill.");
 
     // Extended epoch i is lead-in for i < num_image_frames, else recording epoch

@@ -1,24 +1,25 @@
 #include "recording/EDFHeader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kFixedBytes = 256;
 constexpr int kSignalHeaderBytes = 256;
 
 // Every field in file order, for naming the one that holds a bad character.
 constexpr EDFHeader::Field kFixedFields[] = {
-    EDFHeader::kVersion,        {"patient", 8, 80},         {"recording", 88, 80},  EDFHeader::kStartDate,
-    EDFHeader::kStartTime,      EDFHeader::kHeaderBytes,    EDFHeader::kReserved,   EDFHeader::kRecords,
+    EDFHeader::kVersion,        {"patient", 8, 80},      {"recording", 88, 80}, EDFHeader::kStartDate,
+    EDFHeader::kStartTime,      EDFHeader::kHeaderBytes, EDFHeader::kReserved,  EDFHeader::kRecords,
     EDFHeader::kRecordDuration, EDFHeader::kSignalCount,
 };
 constexpr EDFHeader::Field kSignalFields[] = {
@@ -81,8 +82,14 @@ bool is_clock_like(const std::string& s, int max0, int min1, int max1, int max2)
     return parts[0] <= max0 && parts[1] >= min1 && parts[1] <= max1 && parts[2] <= max2 &&
            (max0 != 31 || parts[0] >= 1);
 }
-bool is_date(const std::string& s) { return is_clock_like(s, 31, 1, 12, 99); }
-bool is_time(const std::string& s) { return is_clock_like(s, 23, 0, 59, 59); }
+bool is_date(const std::string& s)
+{
+    return is_clock_like(s, 31, 1, 12, 99);
+}
+bool is_time(const std::string& s)
+{
+    return is_clock_like(s, 23, 0, 59, 59);
+}
 
 // EDF+ dates are dd-MMM-yyyy with the month in capitals.
 bool is_plus_date(const std::string& s)
@@ -100,11 +107,12 @@ std::vector<std::string> words_of(const std::string& s)
 {
     std::vector<std::string> words;
     std::istringstream in(s);
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> parse_edf_number(const std::string& text)
 {
@@ -119,7 +127,8 @@ std::optional<double> parse_edf_number(const std::string& text)
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         const size_t exponent_start = i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i;
         if (i == exponent_start) return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
@@ -175,7 +184,8 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
 {
     if (file_bytes == 0) return "the file is empty";
     static const std::string kEDFVersion = "0       ";
-    static const std::string kBDFVersion = "\xFF" "BIOSEMI";
+    static const std::string kBDFVersion = "\xFF"
+                                           "BIOSEMI";
     const std::string version = fixed.substr(0, 8);
     if (version != kEDFVersion.substr(0, version.size()) && version != kBDFVersion.substr(0, version.size()))
         return "not an EDF file (it does not begin with the version field of EDF or BDF)";
@@ -183,7 +193,7 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
         return "the file ends inside the EDF header (" + std::to_string(fixed.size()) + " of 256 bytes)";
 
     for (const Field& f : kFixedFields) {
-        if (f.offset == kVersion.offset) continue;  // BDF's version starts with 0xFF
+        if (f.offset == kVersion.offset) continue; // BDF's version starts with 0xFF
         if (!printable(fixed.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width))))
             return "the " + std::string(f.name) + " field holds a character that is not printable ASCII";
     }
@@ -193,19 +203,22 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
             return "the " + std::string(f.name) + " field " + quoted(text(f)) + " begins with a blank";
     const auto ns = parse_edf_integer(text(kSignalCount));
     if (!ns || *ns < 1 || *ns > max_signals)
-        return "the number of signals field " + quoted(text(kSignalCount)) + " is not a whole number from 1 to " +
-               std::to_string(max_signals);
+        return "the number of signals field " + quoted(text(kSignalCount)) +
+               " is not a whole number from 1 to " + std::to_string(max_signals);
     const auto header_bytes = parse_edf_integer(text(kHeaderBytes));
     const int64_t expected_header = kFixedBytes + *ns * kSignalHeaderBytes;
     if (!header_bytes || *header_bytes != expected_header)
-        return "the header size field " + quoted(text(kHeaderBytes)) + " is not " + std::to_string(expected_header) +
-               ", the size of a header with " + std::to_string(*ns) + " signals";
+        return "the header size field " + quoted(text(kHeaderBytes)) + " is not " +
+               std::to_string(expected_header) + ", the size of a header with " + std::to_string(*ns) +
+               " signals";
     const auto records = parse_edf_integer(text(kRecords));
     if (!records || *records < 1)
-        return "the number of data records field " + quoted(text(kRecords)) + " is not a whole number of at least 1";
+        return "the number of data records field " + quoted(text(kRecords)) +
+               " is not a whole number of at least 1";
     const auto duration = parse_edf_number(text(kRecordDuration));
     if (!duration || !(*duration >= 0))
-        return "the data record duration field " + quoted(text(kRecordDuration)) + " is not a number of seconds";
+        return "the data record duration field " + quoted(text(kRecordDuration)) +
+               " is not a number of seconds";
     if (!is_date(fixed.substr(static_cast<size_t>(kStartDate.offset), 8)))
         return "the start date field " + quoted(text(kStartDate)) + " is not a date dd.mm.yy";
     if (!is_time(fixed.substr(static_cast<size_t>(kStartTime.offset), 8)))
@@ -219,7 +232,7 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
     const bool plus = reserved.rfind(bdf ? "BDF+" : "EDF+", 0) == 0;
     const std::string annotation_label = bdf ? "BDF Annotations" : "EDF Annotations";
     const int64_t digital_limit = bdf ? 8388608 : 32768;
-    const int64_t max_record_bytes = bdf ? 15 << 20 : 10 << 20;  // EDFlib's limits
+    const int64_t max_record_bytes = bdf ? 15 << 20 : 10 << 20; // EDFlib's limits
     int64_t record_bytes = 0;
     int annotation_signals = 0;
     for (int i = 0; i < signal_count; ++i) {
@@ -239,9 +252,12 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
                    quoted(text(kPrefilter, i));
         const auto pmin = parse_edf_number(text(kPhysicalMin, i));
         const auto pmax = parse_edf_number(text(kPhysicalMax, i));
-        if (!pmin) return who + ": the physical minimum field " + quoted(text(kPhysicalMin, i)) + " is not a number";
-        if (!pmax) return who + ": the physical maximum field " + quoted(text(kPhysicalMax, i)) + " is not a number";
-        if (*pmin == *pmax) return who + ": the physical minimum and maximum are equal (" + number_text(*pmin) + ")";
+        if (!pmin)
+            return who + ": the physical minimum field " + quoted(text(kPhysicalMin, i)) + " is not a number";
+        if (!pmax)
+            return who + ": the physical maximum field " + quoted(text(kPhysicalMax, i)) + " is not a number";
+        if (*pmin == *pmax)
+            return who + ": the physical minimum and maximum are equal (" + number_text(*pmin) + ")";
         const auto dmin = parse_edf_integer(text(kDigitalMin, i));
         const auto dmax = parse_edf_integer(text(kDigitalMax, i));
         if (!dmin || *dmin < -digital_limit || *dmin >= digital_limit)
@@ -251,8 +267,8 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
             return who + ": the digital maximum field " + quoted(text(kDigitalMax, i)) +
                    " is not a whole number the format can store";
         if (*dmin >= *dmax)
-            return who + ": the digital minimum " + std::to_string(*dmin) + " is not below the digital maximum " +
-                   std::to_string(*dmax);
+            return who + ": the digital minimum " + std::to_string(*dmin) +
+                   " is not below the digital maximum " + std::to_string(*dmax);
         if (annotation && (*dmin != -digital_limit || *dmax != digital_limit - 1))
             return who + ": an EDF+ annotation signal must span the whole digital range";
         const auto spr = parse_edf_integer(text(kSamplesPerRecord, i));
@@ -274,7 +290,8 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
             return "the patient field does not hold the EDF+ subfields code, sex (M, F or X), birthdate "
                    "(dd-MMM-yyyy or X) and name";
         const std::vector<std::string> recording = words_of(fixed.substr(88, 80));
-        if (recording.size() < 5 || recording[0] != "Startdate" || (recording[1] != "X" && !is_plus_date(recording[1])))
+        if (recording.size() < 5 || recording[0] != "Startdate" ||
+            (recording[1] != "X" && !is_plus_date(recording[1])))
             return "the recording field does not hold the EDF+ subfields Startdate, date (dd-MMM-yyyy or X), "
                    "admin code, technician and equipment";
     }
@@ -286,13 +303,13 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
     const double data_bytes = static_cast<double>(file_bytes - expected_header);
     const double claimed = static_cast<double>(*records) * static_cast<double>(record_bytes);
     if (data_bytes < claimed) {
-        return "the data are shorter than the header claims: " + std::to_string(*records) + " data records of " +
-               std::to_string(record_bytes) + " bytes need " + bytes_text(claimed) +
+        return "the data are shorter than the header claims: " + std::to_string(*records) +
+               " data records of " + std::to_string(record_bytes) + " bytes need " + bytes_text(claimed) +
                " bytes after the header, the file holds " + bytes_text(data_bytes);
     }
     if (data_bytes > claimed) {
-        return "the file is longer than its header claims: " + std::to_string(*records) + " data records of " +
-               std::to_string(record_bytes) + " bytes are " + bytes_text(claimed) +
+        return "the file is longer than its header claims: " + std::to_string(*records) +
+               " data records of " + std::to_string(record_bytes) + " bytes are " + bytes_text(claimed) +
                " bytes after the header, the file holds " + bytes_text(data_bytes);
     }
     return std::nullopt;

@@ -1,7 +1,5 @@
 #include "recording/EDFReader.h"
 
-#include "recording/EDFHeader.h"
-
 #include <edflib.h>
 
 #include <algorithm>
@@ -13,9 +11,9 @@
 #include <sstream>
 #include <system_error>
 
-namespace {
+#include "recording/EDFHeader.h"
 
-static_assert(EDFLIB_MAXSIGNALS > 0);
+namespace {
 
 // Why EDFlib refused a file. For format and read errors EDFlib says no more, so the
 // header is read here to name the field at fault.
@@ -40,7 +38,10 @@ std::string refusal_reason(const std::string& path, int64_t file_bytes, int code
     }
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
 
 std::string number_text(double v)
 {
@@ -111,7 +112,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
 // from these values, so they are checked against the file before anything is sized.
 void EDFReader::check_plausible(const edf_hdr_struct& hdr, const EDFHeader& header) const
 {
-    if (hdr.edfsignals <= 0) throw EDFReadError(path_, "no ordinary signal (the file holds only annotations)");
+    if (hdr.edfsignals <= 0)
+        throw EDFReadError(path_, "no ordinary signal (the file holds only annotations)");
 
     // EDFlib misreads numbers written with an exponent ("1e308" becomes 63308 s), so
     // the field is read here too and both readings must agree, to its 100 ns unit.
@@ -143,12 +145,11 @@ void EDFReader::check_plausible(const edf_hdr_struct& hdr, const EDFHeader& head
 
         const double rate_hz = static_cast<double>(p.smp_in_datarecord) / edflib_duration_s;
         if (!(rate_hz >= kMinSampleRateHz && rate_hz <= kMaxSampleRateHz))
-            throw EDFReadError(path_, who + ": " + std::to_string(p.smp_in_datarecord) +
-                                          " samples per data record of " + number_text(edflib_duration_s) +
-                                          " s make " + number_text(rate_hz) +
-                                          " Hz, not a rate a recording can have (" +
-                                          number_text(kMinSampleRateHz) + " Hz to " +
-                                          number_text(kMaxSampleRateHz) + " Hz)");
+            throw EDFReadError(
+                path_, who + ": " + std::to_string(p.smp_in_datarecord) + " samples per data record of " +
+                           number_text(edflib_duration_s) + " s make " + number_text(rate_hz) +
+                           " Hz, not a rate a recording can have (" + number_text(kMinSampleRateHz) +
+                           " Hz to " + number_text(kMaxSampleRateHz) + " Hz)");
         // As EDFlib converts: physical = bitvalue * (offset + digital).
         const double bitvalue = (p.phys_max - p.phys_min) / static_cast<double>(p.dig_max - p.dig_min);
         const double offset = p.phys_max / bitvalue - p.dig_max;
@@ -185,7 +186,8 @@ bool EDFReader::match_layout(const edf_hdr_struct& hdr, const EDFHeader& header)
         if (!(plus && label == annotation_label)) {
             if (next >= hdr.edfsignals) return false;
             const auto& p = hdr.signalparam[next];
-            if (*spr != p.smp_in_datarecord || label != signals_[static_cast<size_t>(next)].label) return false;
+            if (*spr != p.smp_in_datarecord || label != signals_[static_cast<size_t>(next)].label)
+                return false;
             RawSignal r;
             r.byte_offset = byte_offset;
             r.samples_per_record = static_cast<int>(*spr);
@@ -224,9 +226,11 @@ std::vector<std::vector<double>> EDFReader::read_all()
 
 void EDFReader::read_blocks(const Sink& sink)
 {
-    if (header_bytes_ + records_ * record_bytes_ > file_bytes_) throw EDFReadError(path_, "the data end early");
+    if (header_bytes_ + records_ * record_bytes_ > file_bytes_)
+        throw EDFReadError(path_, "the data end early");
     File f(std::fopen(path_.c_str(), "rb"));
-    if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0) throw EDFReadError(path_, "the data cannot be read");
+    if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0)
+        throw EDFReadError(path_, "the data cannot be read");
     const int64_t per_block = std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(record_bytes_, 1));
     const int64_t block_records = std::min(per_block, std::max<int64_t>(records_, 1));
     std::vector<unsigned char> raw(static_cast<size_t>(block_records * record_bytes_));

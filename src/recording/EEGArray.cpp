@@ -86,7 +86,8 @@ struct ReadFile {
 // Appends every signal of one file to the channel at its position, scaling each block
 // while it is in cache. On failure the channels are put back as they were,
 // so a refused file adds nothing.
-std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path, const std::vector<size_t>& planned)
+std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path,
+                                           const std::vector<size_t>& planned)
 {
     EDFReader reader(path);
     const auto& signals = reader.signals();
@@ -109,7 +110,8 @@ std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path,
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
-    for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
+    for (size_t s = 0; s < signals.size(); ++s)
+        rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
     return signals;
 }
@@ -123,7 +125,8 @@ std::string rate_text(double hz)
 
 // "4 in a.edf, c.edf; 16 in b.edf": the files grouped by a value, in order of first sight.
 template <typename Value, typename ValueOf>
-std::string grouped(const std::vector<ReadFile>& files, const ValueOf& value_of, std::string (*text_of)(Value))
+std::string grouped(const std::vector<ReadFile>& files, const ValueOf& value_of,
+                    std::string (*text_of)(Value))
 {
     std::vector<std::pair<Value, std::string>> groups;
     for (const auto& f : files) {
@@ -135,34 +138,42 @@ std::string grouped(const std::vector<ReadFile>& files, const ValueOf& value_of,
             it->second += ", " + f.path;
     }
     std::string out;
-    for (const auto& g : groups) out += (out.empty() ? "" : "; ") + g.second;
+    for (const auto& g : groups)
+        out += (out.empty() ? "" : "; ") + g.second;
     return out;
 }
 
-std::string count_text(size_t n) { return std::to_string(n); }
+std::string count_text(size_t n)
+{
+    return std::to_string(n);
+}
 
 // The joins that change what the data mean: the recording is still built as the
 // files say, and these tell the user where it no longer matches them.
-void add_join_notices(const std::vector<ReadFile>& files, double sampleRate, std::vector<std::string>& warnings)
+void add_join_notices(const std::vector<ReadFile>& files, double sampleRate,
+                      std::vector<std::string>& warnings)
 {
     if (files.size() < 2) return;
     const auto rate_of = [](const ReadFile& f) { return f.signals.front().sample_rate_hz; };
-    if (std::any_of(files.begin(), files.end(), [&](const ReadFile& f) { return rate_of(f) != rate_of(files[0]); }))
-        warnings.push_back("Sample rates differ between the files: " + grouped<double>(files, rate_of, rate_text) +
-                           ". The recording takes " + rate_text(sampleRate) +
-                           ", the rate of the last file read, for all of its samples.");
+    if (std::any_of(files.begin(), files.end(),
+                    [&](const ReadFile& f) { return rate_of(f) != rate_of(files[0]); }))
+        warnings.push_back(
+            "Sample rates differ between the files: " + grouped<double>(files, rate_of, rate_text) +
+            ". The recording takes " + rate_text(sampleRate) +
+            ", the rate of the last file read, for all of its samples.");
 
     const auto count_of = [](const ReadFile& f) { return f.signals.size(); };
-    const auto [fewest, most] = std::minmax_element(
-        files.begin(), files.end(), [&](const ReadFile& a, const ReadFile& b) { return count_of(a) < count_of(b); });
+    const auto [fewest, most] =
+        std::minmax_element(files.begin(), files.end(),
+                            [&](const ReadFile& a, const ReadFile& b) { return count_of(a) < count_of(b); });
     if (count_of(*fewest) != count_of(*most)) {
         const size_t first_missing = count_of(*fewest), last = count_of(*most) - 1;
-        const std::string which = first_missing == last
-                                      ? "signal " + std::to_string(last) + " is"
-                                      : "signals " + std::to_string(first_missing) + " to " + std::to_string(last) + " are";
-        warnings.push_back("Signal counts differ between the files: " +
-                           grouped<size_t>(files, count_of, count_text) +
-                           ". Signals are joined by position, so " + which + " missing from some files.");
+        const std::string which = first_missing == last ? "signal " + std::to_string(last) + " is"
+                                                        : "signals " + std::to_string(first_missing) +
+                                                              " to " + std::to_string(last) + " are";
+        warnings.push_back(
+            "Signal counts differ between the files: " + grouped<size_t>(files, count_of, count_text) +
+            ". Signals are joined by position, so " + which + " missing from some files.");
     }
 
     // Each channel's label so far; a file whose signal at a position is labelled
@@ -183,10 +194,11 @@ void add_join_notices(const std::vector<ReadFile>& files, double sampleRate, std
         }
         if (changes.empty()) continue;
         std::string listed;
-        for (size_t i = 0; i < changes.size() && i < kListed; ++i) listed += (i ? ", " : "") + changes[i];
+        for (size_t i = 0; i < changes.size() && i < kListed; ++i)
+            listed += (i ? ", " : "") + changes[i];
         if (changes.size() > kListed) listed += " and " + std::to_string(changes.size() - kListed) + " more";
-        warnings.push_back("Signal labels change where " + f.path + " joins, though signals are joined by position: " +
-                           listed + ".");
+        warnings.push_back("Signal labels change where " + f.path +
+                           " joins, though signals are joined by position: " + listed + ".");
     }
 }
 
@@ -201,7 +213,10 @@ std::string identity_of(const std::string& path)
 
 }  // namespace
 
-EEGArray::EEGArray(const FileList& file_array) { build(file_array); }
+EEGArray::EEGArray(const FileList& file_array)
+{
+    build(file_array);
+}
 
 EEGArray::EEGArray(const FileList& file_array, LoadReport& report)
 {
@@ -233,10 +248,11 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     // first name in sorted order is the one read.
     std::vector<std::string> first_name(paths.size());
     {
-        std::vector<std::pair<std::string, std::string>> seen;  // identity, first name
+        std::vector<std::pair<std::string, std::string>> seen; // identity, first name
         for (size_t i = 0; i < paths.size(); ++i) {
             const std::string id = identity_of(paths[i]);
-            const auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == id; });
+            const auto it =
+                std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == id; });
             if (it == seen.end())
                 seen.emplace_back(id, paths[i]);
             else
@@ -256,9 +272,10 @@ void EEGArray::load_array_of_data(const FileList& file_array)
         if (!std::filesystem::exists(path, ec)) throw std::runtime_error("ERROR :: The file " + path + " does not exists.");
         if (!first_name[i].empty()) {
             // Sorting puts a path named twice right after its first naming.
-            load_report.warnings.push_back(
-                i > 0 && paths[i - 1] == path ? path + " is named more than once; it is read once."
-                                              : path + " is the same file as " + first_name[i] + "; it is read once.");
+            load_report.warnings.push_back(i > 0 && paths[i - 1] == path
+                                               ? path + " is named more than once; it is read once."
+                                               : path + " is the same file as " + first_name[i] +
+                                                     "; it is read once.");
             continue;
         }
         try {

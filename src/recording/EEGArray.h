@@ -51,10 +51,12 @@ public:
 
     // The DSA matrix of the slow window that ends at start_time_seconds. Throws
     // std::runtime_error (start before 0 or not a number, a channel the recording
-    // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch).
+    // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch, an
+    // epoch longer than the channel, a matrix far larger than the channel can fill),
+    // each before anything is sized by the window.
     DSAMatrix get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
                             double start_time_seconds, int channel_number = 0) const;
 
-private:
+  private:
     void build(const FileList& file_array);
 };

@@ -34,7 +34,8 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
     }
     eegData = std::move(recording);
     external_broadcast("File Loaded", "info");
-    for (const auto& warning : report.warnings) external_broadcast(warning, "warn");
+    for (const auto& warning : report.warnings)
+        external_broadcast(warning, "warn");
 }
 
 void DSADisplay::external_broadcast(const std::string& msg, LogLevel log_level)

@@ -239,7 +239,7 @@ TEST(DSAFrame, RefusesWhatCannotFormAWindow)
 // std::bad_alloc instead of the error the user must see.
 TEST(DSAFrame, RefusesEpochsAndWindowsTheRecordingCannotFillBeforeAllocating)
 {
-    const EEGArray eeg = noise_recording(kRate, 60 * 256);  // one minute
+    const EEGArray eeg = noise_recording(kRate, 60 * 256); // one minute
     const auto expect_refused = [&](double T_fast, double T_slow, const std::string& words) -> std::string {
         try {
             eeg.get_dsa_frame(T_fast, T_slow, 40, 1200);
@@ -254,12 +254,12 @@ TEST(DSAFrame, RefusesEpochsAndWindowsTheRecordingCannotFillBeforeAllocating)
         [&] {
             std::string out;
             out += expect_refused(1e6, 1.2e6, "is longer than channel 0");
-            out += expect_refused(60.1, 1200, "is longer than channel 0");  // 15385 of 15360 samples
+            out += expect_refused(60.1, 1200, "is longer than channel 0"); // 15385 of 15360 samples
             out += expect_refused(2.5, 1e9, "far more than the 15360 samples");
             // The usual window over a short file is mostly lead-in, and is fine.
             const DSAMatrix usual = eeg.get_dsa_frame(2.5, 1200, 40, 1200);
             if (usual.cols != 480 || usual.rows != 101) out += "the default window changed shape\n";
-            const DSAMatrix whole = eeg.get_dsa_frame(60, 120, 40, 60);  // one epoch of all samples
+            const DSAMatrix whole = eeg.get_dsa_frame(60, 120, 40, 60); // one epoch of all samples
             if (whole.cols != 2) out += "an epoch of the whole channel was refused\n";
             return out;
         },

@@ -22,7 +22,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Room for the loader's buffers of these small files and EDFlib's own, far below what
 // any header-sized allocation of the damaged values would take.
@@ -39,13 +40,14 @@ struct FieldAt {
 };
 std::vector<FieldAt> header_fields(const std::string& bytes)
 {
-    std::vector<FieldAt> out = {{0, 8},     {8, 80},    {88, 80},   {168, 8}, {176, 8},
-                                {184, 8},   {192, 44},  {236, 8},   {244, 8}, {252, 4}};
+    std::vector<FieldAt> out = {{0, 8},   {8, 80},   {88, 80}, {168, 8}, {176, 8},
+                                {184, 8}, {192, 44}, {236, 8}, {244, 8}, {252, 4}};
     const int ns = std::stoi(bytes.substr(252, 4));
-    const FieldAt per_signal[] = {{0, 16},   {16, 80},  {96, 8},   {104, 8},  {112, 8},
-                                  {120, 8},  {128, 8},  {136, 80}, {216, 8},  {224, 32}};
+    const FieldAt per_signal[] = {{0, 16},  {16, 80}, {96, 8},   {104, 8}, {112, 8},
+                                  {120, 8}, {128, 8}, {136, 80}, {216, 8}, {224, 32}};
     for (const FieldAt& f : per_signal)
-        for (int i = 0; i < ns; ++i) out.push_back({256 + ns * f.offset + i * f.width, f.width});
+        for (int i = 0; i < ns; ++i)
+            out.push_back({256 + ns * f.offset + i * f.width, f.width});
     return out;
 }
 
@@ -60,9 +62,9 @@ std::vector<Damage> damaged_copies(const std::string& tag, const std::string& go
         out.push_back({tag + " cut at " + std::to_string(n), good.substr(0, n)});
 
     // Garbage and absurd numbers in every field.
-    const std::string texts[] = {"",       "x",      "-1",     "0",        "1",        "1e308", "-1e308",
-                                 "1e-308", "nan",    "inf",    "99999999", "-9999999", "0.000001",
-                                 "1.5e3",  ".",      "+",      "--1",      "2147483648", "\xff\xfe\x01"};
+    const std::string texts[] = {"",       "x",   "-1",  "0",          "1",           "1e308",    "-1e308",
+                                 "1e-308", "nan", "inf", "99999999",   "-9999999",    "0.000001", "1.5e3",
+                                 ".",      "+",   "--1", "2147483648", "\xff\xfe\x01"};
     for (const FieldAt& f : header_fields(good))
         for (const std::string& t : texts) {
             std::string b = good;
@@ -107,7 +109,7 @@ std::string check_load(const fs::path& p, const std::string& name)
     return "";
 }
 
-}  // namespace
+} // namespace
 
 TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
 {
@@ -125,7 +127,8 @@ TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
     set_header_field(plain_bytes, 192, 44, "");
 
     std::vector<Damage> damages = damaged_copies("EDF+", plus_bytes);
-    for (auto& d : damaged_copies("EDF", plain_bytes)) damages.push_back(std::move(d));
+    for (auto& d : damaged_copies("EDF", plain_bytes))
+        damages.push_back(std::move(d));
     const fs::path shared = testpaths::shared_edf_dir() / "prerau_test.edf";
     if (fs::exists(shared)) damages.push_back({"prerau_test.edf", read_file(shared)});
     ASSERT_GT(damages.size(), 5000u);

@@ -193,8 +193,10 @@ TEST(EDFReader, RefusesWhatIsNoRecordingAndSaysWhy)
         {"empty", "", "the file is empty"},
         {"text", std::string(2000, 'x'), "not an EDF file"},
         {"header_only", good.substr(0, 300), "the file ends inside the signal headers (300 of 1024 bytes)"},
-        {"half", good.substr(0, header + (good.size() - header) / 2), "the data are shorter than the header claims"},
-        {"many_records", patched(236, 8, "99999999"), "the data are shorter than the header claims: 99999999 data"},
+        {"half", good.substr(0, header + (good.size() - header) / 2),
+         "the data are shorter than the header claims"},
+        {"many_records", patched(236, 8, "99999999"),
+         "the data are shorter than the header claims: 99999999 data"},
         {"longer", good + "xx", "the file is longer than its header claims"},
         {"huge_record", signal_patched(216, 8, "99999999"), "larger than the 10 MB that EDFlib reads"},
         {"plus_d", discontinuous, "discontinuous EDF+D"},
@@ -207,11 +209,15 @@ TEST(EDFReader, RefusesWhatIsNoRecordingAndSaysWhy)
         {"duration_text", patched(244, 8, "one"), "the data record duration field \"one\" is not a number"},
         {"duration_blank", patched(244, 8, " 1"), "the data record duration field \"1\" begins with a blank"},
         {"label", signal_patched(0, 16, "L\x01"), "signal 0 (\"L?\"): the label field holds a character"},
-        {"physical_text", signal_patched(104, 8, "8e+003.5"), "signal 0 (\"L1\"): the physical minimum field"},
-        {"physical_equal", signal_patched(112, 8, "-3200"), "the physical minimum and maximum are equal (-3200)"},
+        {"physical_text", signal_patched(104, 8, "8e+003.5"),
+         "signal 0 (\"L1\"): the physical minimum field"},
+        {"physical_equal", signal_patched(112, 8, "-3200"),
+         "the physical minimum and maximum are equal (-3200)"},
         {"digital_order", signal_patched(128, 8, "-32768"), "the digital minimum -32768 is not below"},
-        {"digital_range", signal_patched(128, 8, "40000"), "the digital maximum field \"40000\" is not a whole"},
-        {"samples_blank", signal_patched(216, 8, ""), "samples per data record field \"\" is not a whole number"},
+        {"digital_range", signal_patched(128, 8, "40000"),
+         "the digital maximum field \"40000\" is not a whole"},
+        {"samples_blank", signal_patched(216, 8, ""),
+         "samples per data record field \"\" is not a whole number"},
     };
     for (const auto& c : cases) {
         spit(dir / (std::string(c.name) + ".edf"), c.bytes);
@@ -246,19 +252,23 @@ TEST(EDFReader, RefusesHeaderValuesNoRecordingCanHave)
     const struct {
         const char* name;
         std::string bytes;
-        const char* reason;  // empty: accepted
+        const char* reason; // empty: accepted
     } cases[] = {
-        {"rate_6.4e7", duration("0.000001"), "signal 0 (\"L1\"): 64 samples per data record of 1e-06 s make 6.4e+07 Hz"},
+        {"rate_6.4e7", duration("0.000001"),
+         "signal 0 (\"L1\"): 64 samples per data record of 1e-06 s make 6.4e+07 Hz"},
         {"rate_1.07e6", duration("0.00006"), "not a rate a recording can have (0.001 Hz to 1e+06 Hz)"},
         {"rate_640k", duration("0.0001"), ""},
-        {"duration_1e308", duration("1e308"), "the data record duration of 1e308 s is not one a recording can have"},
+        {"duration_1e308", duration("1e308"),
+         "the data record duration of 1e308 s is not one a recording can have"},
         {"duration_2_days", duration("172800"), "(above 0 s, at most 86400 s)"},
         {"duration_exponent", duration("1.5e3"), "\"1.5e3\" is misread by EDFlib as 2.033 s"},
-        {"duration_1000", duration("1000"), ""},  // 1 sample per 1000 s: the lowest rate taken
-        {"rate_below", duration("1001"), "signal 1 (\"L2\"): 1 samples per data record of 1001 s make 0.000999"},
+        {"duration_1000", duration("1000"), ""}, // 1 sample per 1000 s: the lowest rate taken
+        {"rate_below", duration("1001"),
+         "signal 1 (\"L2\"): 1 samples per data record of 1001 s make 0.000999"},
         {"duration_0", duration("0"), "the data record duration is 0 s"},
         {"infinite_scale", infinite_scale,
-         "signal 0 (\"L1\"): the physical range -1e+308 to 1e+308 over the digital range -32768 to 32767 gives no "
+         "signal 0 (\"L1\"): the physical range -1e+308 to 1e+308 over the digital range -32768 to 32767 "
+         "gives no "
          "finite scale"},
     };
     for (const auto& c : cases) {
@@ -284,13 +294,14 @@ TEST(EDFReader, RefusesTheBrokenSharedFilesAndSaysWhy)
     const fs::path shared = testpaths::shared_edf_dir();
     if (!fs::exists(shared / "prerau_test.edf")) GTEST_SKIP() << "no shared EDF files";
     const std::pair<const char*, const char*> cases[] = {
-        {"eegmmidb_S001R04.edf",
-         "signal 64 (\"EDF Annotations\"): the prefiltering field of an EDF+ annotation signal must be blank"},
+        {"eegmmidb_S001R04.edf", "signal 64 (\"EDF Annotations\"): the prefiltering field of an EDF+ "
+                                 "annotation signal must be blank"},
         {"edfReader_edfPlusD.edf", "a discontinuous EDF+D recording"},
         {"prerau_test.edf", "signal 0 (\"C1\"): the physical maximum field \"8e+003.5\" is not a number"},
         {"edfio_SC4001EC-Hypnogram.edf", "no ordinary signal (the file holds only annotations)"},
     };
-    for (const auto& [name, reason] : cases) EXPECT_THAT(reason_of(shared / name), testing::HasSubstr(reason)) << name;
+    for (const auto& [name, reason] : cases)
+        EXPECT_THAT(reason_of(shared / name), testing::HasSubstr(reason)) << name;
     EXPECT_EQ(edflib_get_number_of_open_files(), 0);
 }
 

@@ -196,7 +196,8 @@ TEST(EEGArrayLoad, SkipsUnreadableFilesAndReportsWhy)
     }
     // A load that fails at a missing path keeps what it saw before it.
     LoadReport report;
-    EXPECT_THROW(EEGArray r(std::vector<std::string>{b, (dir / "z.edf").string()}, report), std::runtime_error);
+    EXPECT_THROW(EEGArray r(std::vector<std::string>{b, (dir / "z.edf").string()}, report),
+                 std::runtime_error);
     ASSERT_EQ(report.refused.size(), 1u);
     EXPECT_EQ(report.refused[0].path, b);
 }
@@ -310,7 +311,8 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
     TempDir dir;
     EDFFileSpec a;
     a.records = 2;
-    for (const char* label : {"L1", "L2", "R1", "R2"}) a.channels.push_back({label, 256, constant_signal(1.0)});
+    for (const char* label : {"L1", "L2", "R1", "R2"})
+        a.channels.push_back({label, 256, constant_signal(1.0)});
     write_edf(dir / "a.edf", a);
     EDFFileSpec b;
     b.records = 2;
@@ -324,17 +326,18 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
     EXPECT_DOUBLE_EQ(rec.sampleRate, 128.0);
     EXPECT_EQ(rec.totalNumSamples, 2 * 256 + 2 * 128);
     EXPECT_EQ(rec.channel_rates_hz, std::vector<double>(16, 128.0));
-    EXPECT_EQ(rec.load_report.warnings,
-              (std::vector<std::string>{
-                  "Sample rates differ between the files: 256 Hz in " + pa + "; 128 Hz in " + pb +
-                      ". The recording takes 128 Hz, the rate of the last file read, for all of its samples.",
-                  "Signal counts differ between the files: 4 in " + pa + "; 16 in " + pb +
-                      ". Signals are joined by position, so signals 4 to 15 are missing from some files.",
-                  "Signal labels change where " + pb +
-                      " joins, though signals are joined by position: signal 0 \"L1\" is followed by \"EEG Fp1\", "
-                      "signal 1 \"L2\" is followed by \"EEG Fp2\", signal 2 \"R1\" is followed by \"EEG F7\", "
-                      "signal 3 \"R2\" is followed by \"EEG F8\".",
-              }));
+    EXPECT_EQ(
+        rec.load_report.warnings,
+        (std::vector<std::string>{
+            "Sample rates differ between the files: 256 Hz in " + pa + "; 128 Hz in " + pb +
+                ". The recording takes 128 Hz, the rate of the last file read, for all of its samples.",
+            "Signal counts differ between the files: 4 in " + pa + "; 16 in " + pb +
+                ". Signals are joined by position, so signals 4 to 15 are missing from some files.",
+            "Signal labels change where " + pb +
+                " joins, though signals are joined by position: signal 0 \"L1\" is followed by \"EEG Fp1\", "
+                "signal 1 \"L2\" is followed by \"EEG Fp2\", signal 2 \"R1\" is followed by \"EEG F7\", "
+                "signal 3 \"R2\" is followed by \"EEG F8\".",
+        }));
 
     // Files of one layout join without a notice; one of them named twice, or by a
     // second path, is read once: under the name that sorts first.
@@ -342,7 +345,7 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
     const std::string pc = (dir / "c.edf").string(), pc_dotted = (dir / "." / "c.edf").string();
     EEGArray same(std::vector<std::string>{pa, pc});
     EXPECT_TRUE(same.load_report.warnings.empty());
-    EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted});  // sorted: pc_dotted, pa, pc, pc
+    EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted}); // sorted: pc_dotted, pa, pc, pc
     EXPECT_EQ(twice.totalNumSamples, 2 * 2 * 256);
     EXPECT_EQ(twice.load_report.warnings,
               (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",

@@ -9,7 +9,8 @@
 #include <exception>
 #include <fstream>
 
-namespace {
+namespace
+{
 
 // Bytes of address space mapped now (VmSize), from /proc/self/statm.
 long long mapped_bytes()
@@ -20,7 +21,7 @@ long long mapped_bytes()
     return pages * ::sysconf(_SC_PAGESIZE);
 }
 
-}  // namespace
+} // namespace
 
 std::string run_with_low_memory(const std::function<std::string()>& body, long long headroom_bytes,
                                 unsigned timeout_s)
@@ -50,13 +51,15 @@ std::string run_with_low_memory(const std::function<std::string()>& body, long l
     ::close(fds[1]);
     std::string message;
     char buf[4096];
-    for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<size_t>(got));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFSIGNALED(status))
         return "the child was killed by signal " + std::to_string(WTERMSIG(status)) +
-               (WTERMSIG(status) == SIGALRM ? " (it ran out of time)" : "") + (message.empty() ? "" : ": " + message);
+               (WTERMSIG(status) == SIGALRM ? " (it ran out of time)" : "") +
+               (message.empty() ? "" : ": " + message);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return message.empty() ? "the child exited with " + std::to_string(WEXITSTATUS(status)) : message;
     return "";
