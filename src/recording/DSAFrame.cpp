@@ -73,13 +73,13 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     if (!(start_time_seconds >= 0))
         throw std::runtime_error("Requested start time predates the start of the file.");
 
-    EpochGrid grid;
+    int64_t n = 0;
     try {
-        grid = EpochGrid::make(sampleRate, T_fast, max_plot_frequency);
+        n = EpochGrid::samples_per_epoch(sampleRate, T_fast);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
     }
-    const double frames = T_slow / T_fast;  // T_fast > 0 once the grid exists
+    const double frames = T_slow / T_fast; // T_fast > 0 once an epoch has samples
     if (!(frames >= 1.0))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) is shorter than one epoch (T_fast = ",
                           T_fast, " s).");
@@ -88,11 +88,30 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= data.size())
         throw frame_error("Channel ", channel_number, " is not in the recording, which has ", data.size(),
                           " channels.");
-
-    const int num_image_frames = static_cast<int>(frames);  // truncated toward zero
-    const int64_t n = grid.num_samples;
-    const int P = grid.num_frequency_points;
     const auto& channel = data[static_cast<std::size_t>(channel_number)];
+
+    // The grid, the lead-in and the transform are each the size of an epoch: one
+    // longer than the channel has nothing to show and would take memory the recording
+    // never needed (a T_fast of 10^6 s at 256 Hz asks for gigabytes), so refuse it
+    // before anything is sized by it.
+    if (n > static_cast<int64_t>(channel.size()))
+        throw frame_error("An epoch of T_fast = ", T_fast, " s (", n, " samples) is longer than channel ",
+                          channel_number, ", which holds ", channel.size(), " samples.");
+    const EpochGrid grid = EpochGrid::make(sampleRate, T_fast, max_plot_frequency);
+    const int num_image_frames = static_cast<int>(frames);  // truncated toward zero
+    const int P = grid.num_frequency_points;
+
+    // A window that fits the recording has at most about half as many cells as the
+    // channel has samples (each epoch of n samples gives at most n/2 + 1 bins); the
+    // floor leaves room for the usual window over a short file (480 x 101 cells over
+    // one minute). Beyond that the matrix would be mostly lead-in and its memory out
+    // of all proportion to the data.
+    constexpr double kMinCellBudget = 16777216.0; // 2^24 cells, 128 MB
+    const double cells = static_cast<double>(P) * static_cast<double>(num_image_frames);
+    if (cells > std::max(static_cast<double>(channel.size()), kMinCellBudget))
+        throw frame_error("The slow window (T_slow = ", T_slow, " s) holds ", num_image_frames, " epochs of ",
+                          P, " frequency bins, far more than the ", channel.size(), " samples of channel ",
+                          channel_number, " can fill.");
 
     // Extended epoch i is lead-in for i < num_image_frames, else recording epoch
     // i - num_image_frames; the window is extended epochs start_frame .. + num_image_frames - 1.

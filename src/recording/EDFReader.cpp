@@ -3,26 +3,51 @@
 #include <edflib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <system_error>
+
+#include "recording/EDFHeader.h"
 
 namespace {
 
-std::string edflib_reason(int code)
+// Why EDFlib refused a file. For format and read errors EDFlib says no more, so the
+// header is read here to name the field at fault.
+std::string refusal_reason(const std::string& path, int64_t file_bytes, int code)
 {
+    if (code == EDFLIB_FILE_CONTAINS_FORMAT_ERRORS || code == EDFLIB_FILE_READ_ERROR) {
+        if (auto damage = EDFHeader::read(path, file_bytes, EDFLIB_MAXSIGNALS).damage(EDFLIB_MAXSIGNALS))
+            return *damage;
+    }
     switch (code) {
+    case EDFLIB_FILE_CONTAINS_FORMAT_ERRORS:
+        return "the header breaks a rule of EDF/EDF+ that EDFlib checks (for example in the EDF+ patient, "
+               "recording or annotation fields)";
+    case EDFLIB_FILE_IS_DISCONTINUOUS:
+        return "a discontinuous EDF+D recording (its data records have gaps), which is not read";
     case EDFLIB_MALLOC_ERROR: return "out of memory";
     case EDFLIB_NO_SUCH_FILE_OR_DIRECTORY: return "no such file";
-    case EDFLIB_FILE_CONTAINS_FORMAT_ERRORS: return "not an EDF/EDF+ file or its header has format errors";
     case EDFLIB_MAXFILES_REACHED: return "too many files open";
     case EDFLIB_FILE_READ_ERROR: return "read error";
     case EDFLIB_FILE_ALREADY_OPENED: return "file already open";
-    case EDFLIB_FILE_IS_DISCONTINUOUS: return "discontinuous EDF+D file";
     default: return "EDFlib error " + std::to_string(code);
     }
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string number_text(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
 }
 
 std::string trim(std::string s)
@@ -52,41 +77,87 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
 {
     // A folder or a device is no recording; EDFlib would try to open it.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw EDFReadError(path + ": not a regular file");
+    if (std::filesystem::is_directory(path, ec)) throw EDFReadError(path, "a folder, not a file");
+    if (!std::filesystem::is_regular_file(path, ec)) throw EDFReadError(path, "not a regular file");
     file_bytes_ = static_cast<int64_t>(std::filesystem::file_size(path, ec));
-    if (ec) throw EDFReadError(path + ": " + ec.message());
+    if (ec) throw EDFReadError(path, ec.message());
 
     // The header struct holds room for 640 signals (~150 kB): keep it off the stack.
     auto hdr = std::make_unique<edf_hdr_struct>();
     if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0)
-        throw EDFReadError(path + ": " + edflib_reason(hdr->filetype));
+        throw EDFReadError(path, refusal_reason(path, file_bytes_, hdr->filetype));
     handle_ = hdr->handle;
 
     // From here on the file is open, and a throwing constructor runs no destructor:
     // close before every throw.
     try {
-        if (hdr->edfsignals <= 0) throw EDFReadError(path + ": no signals");
-        if (hdr->datarecord_duration <= 0) throw EDFReadError(path + ": data record duration is not positive");
-        // Every sample takes at least two bytes in the file: a header that claims more
-        // samples than the file can hold is damaged, and must not size our buffers.
+        const EDFHeader header = EDFHeader::read(path, file_bytes_, EDFLIB_MAXSIGNALS);
+        check_plausible(*hdr, header);
         bytes_per_sample_ = is_bdf(hdr->filetype) ? 3 : 2;
-        int64_t total_samples = 0;
         signals_.reserve(static_cast<size_t>(hdr->edfsignals));
         for (int s = 0; s < hdr->edfsignals; ++s) {
             const auto& p = hdr->signalparam[s];
-            if (p.smp_in_datarecord <= 0 || p.smp_in_file < 0)
-                throw EDFReadError(path + ": signal " + std::to_string(s) + " has no samples per record");
-            if (p.smp_in_file > file_bytes_ / bytes_per_sample_ - total_samples)
-                throw EDFReadError(path + ": header claims more samples than the file holds");
-            total_samples += p.smp_in_file;
             const double rate = static_cast<double>(p.smp_in_datarecord) * static_cast<double>(EDFLIB_TIME_DIMENSION) /
                                 static_cast<double>(hdr->datarecord_duration);
             signals_.push_back({trim(p.label), rate, p.smp_in_file});
         }
-        if (decoding_ == Decoding::blocks && !match_layout(*hdr)) decoding_ = Decoding::edflib;
+        if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
     } catch (...) {
         edfclose_file(handle_);
         throw;
+    }
+}
+
+// What EDFlib accepts but no recording can have. Every size the load allocates comes
+// from these values, so they are checked against the file before anything is sized.
+void EDFReader::check_plausible(const edf_hdr_struct& hdr, const EDFHeader& header) const
+{
+    if (hdr.edfsignals <= 0)
+        throw EDFReadError(path_, "no ordinary signal (the file holds only annotations)");
+
+    // EDFlib misreads numbers written with an exponent ("1e308" becomes 63308 s), so
+    // the field is read here too and both readings must agree, to its 100 ns unit.
+    const std::string duration_text = header.text(EDFHeader::kRecordDuration);
+    const auto duration_s = parse_edf_number(duration_text);
+    if (!duration_s || !(*duration_s > 0) || *duration_s > kMaxRecordDurationS)
+        throw EDFReadError(path_, "the data record duration of " + duration_text +
+                                      " s is not one a recording can have (above 0 s, at most " +
+                                      number_text(kMaxRecordDurationS) + " s)");
+    const double edflib_duration_s =
+        static_cast<double>(hdr.datarecord_duration) / static_cast<double>(EDFLIB_TIME_DIMENSION);
+    if (!(std::abs(*duration_s - edflib_duration_s) <= 1.5e-7))
+        throw EDFReadError(path_, "the data record duration field " + quoted(duration_text) +
+                                      " is misread by EDFlib as " + number_text(edflib_duration_s) +
+                                      " s; it must be a plain decimal number");
+
+    // Every sample takes at least two bytes in the file: a header that claims more
+    // samples than the file can hold is damaged, and must not size our buffers.
+    const int64_t bytes_per_sample = is_bdf(hdr.filetype) ? 3 : 2;
+    int64_t total_samples = 0;
+    for (int s = 0; s < hdr.edfsignals; ++s) {
+        const auto& p = hdr.signalparam[s];
+        const std::string who = "signal " + std::to_string(s) + " (" + quoted(trim(p.label)) + ")";
+        if (p.smp_in_datarecord <= 0 || p.smp_in_file < 0)
+            throw EDFReadError(path_, who + " has no samples per data record");
+        if (p.smp_in_file > file_bytes_ / bytes_per_sample - total_samples)
+            throw EDFReadError(path_, "the header claims more samples than the file holds");
+        total_samples += p.smp_in_file;
+
+        const double rate_hz = static_cast<double>(p.smp_in_datarecord) / edflib_duration_s;
+        if (!(rate_hz >= kMinSampleRateHz && rate_hz <= kMaxSampleRateHz))
+            throw EDFReadError(
+                path_, who + ": " + std::to_string(p.smp_in_datarecord) + " samples per data record of " +
+                           number_text(edflib_duration_s) + " s make " + number_text(rate_hz) +
+                           " Hz, not a rate a recording can have (" + number_text(kMinSampleRateHz) +
+                           " Hz to " + number_text(kMaxSampleRateHz) + " Hz)");
+        // As EDFlib converts: physical = bitvalue * (offset + digital).
+        const double bitvalue = (p.phys_max - p.phys_min) / static_cast<double>(p.dig_max - p.dig_min);
+        const double offset = p.phys_max / bitvalue - p.dig_max;
+        if (!std::isfinite(bitvalue) || bitvalue == 0 || !std::isfinite(offset))
+            throw EDFReadError(path_, who + ": the physical range " + number_text(p.phys_min) + " to " +
+                                          number_text(p.phys_max) + " over the digital range " +
+                                          std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
+                                          " gives no finite scale");
     }
 }
 
@@ -95,39 +166,31 @@ EDFReader::~EDFReader()
     if (handle_ >= 0) edfclose_file(handle_);
 }
 
-// Reads the raw signal headers to find where each ordinary signal lies in a data
-// record. EDFlib has accepted the file, so the fields are well formed; anything that
+// Finds where each ordinary signal lies in a data record, from the raw signal
+// headers. EDFlib has accepted the file, so the fields are well formed; anything that
 // does not agree with EDFlib's view makes the caller use EDFlib's reader.
-bool EDFReader::match_layout(const edf_hdr_struct& hdr)
+bool EDFReader::match_layout(const edf_hdr_struct& hdr, const EDFHeader& header)
 {
-    File f(std::fopen(path_.c_str(), "rb"));
-    if (!f) return false;
-    char fixed[256];
-    if (std::fread(fixed, 1, sizeof fixed, f.get()) != sizeof fixed) return false;
-    const int ns = std::atoi(std::string(fixed + 252, 4).c_str());
-    if (ns < hdr.edfsignals || ns > EDFLIB_MAXSIGNALS) return false;
-    std::string block(static_cast<size_t>(ns) * 256, '\0');
-    if (std::fread(block.data(), 1, block.size(), f.get()) != block.size()) return false;
+    const int ns = header.signal_count;
+    if (ns < hdr.edfsignals || header.signal_block.empty()) return false;
 
     const bool plus = hdr.filetype == EDFLIB_FILETYPE_EDFPLUS || hdr.filetype == EDFLIB_FILETYPE_BDFPLUS;
     const char* annotation_label = is_bdf(hdr.filetype) ? "BDF Annotations" : "EDF Annotations";
-    // Field layout of the signal headers: label 16, transducer 80, dimension 8, four
-    // ranges of 8, prefilter 80, then samples per record 8 bytes each.
-    const size_t spr_field = static_cast<size_t>(ns) * (16 + 80 + 8 + 8 + 8 + 8 + 8 + 80);
     int64_t byte_offset = 0;
     int next = 0;
     raw_.clear();
     for (int i = 0; i < ns; ++i) {
-        const std::string label = trim(block.substr(static_cast<size_t>(i) * 16, 16));
-        const int spr = std::atoi(block.substr(spr_field + static_cast<size_t>(i) * 8, 8).c_str());
-        if (spr <= 0) return false;
+        const std::string label = header.text(EDFHeader::kLabel, i);
+        const auto spr = parse_edf_integer(header.text(EDFHeader::kSamplesPerRecord, i));
+        if (!spr || *spr <= 0 || *spr > INT32_MAX) return false;
         if (!(plus && label == annotation_label)) {
             if (next >= hdr.edfsignals) return false;
             const auto& p = hdr.signalparam[next];
-            if (spr != p.smp_in_datarecord || label != signals_[next].label) return false;
+            if (*spr != p.smp_in_datarecord || label != signals_[static_cast<size_t>(next)].label)
+                return false;
             RawSignal r;
             r.byte_offset = byte_offset;
-            r.samples_per_record = spr;
+            r.samples_per_record = static_cast<int>(*spr);
             r.dig_min = p.dig_min;
             r.dig_max = p.dig_max;
             // As EDFlib computes them when it opens a file.
@@ -136,7 +199,7 @@ bool EDFReader::match_layout(const edf_hdr_struct& hdr)
             raw_.push_back(r);
             ++next;
         }
-        byte_offset += static_cast<int64_t>(spr) * bytes_per_sample_;
+        byte_offset += *spr * bytes_per_sample_;
     }
     if (next != hdr.edfsignals) return false;
     header_bytes_ = 256 * (static_cast<int64_t>(ns) + 1);
@@ -163,9 +226,11 @@ std::vector<std::vector<double>> EDFReader::read_all()
 
 void EDFReader::read_blocks(const Sink& sink)
 {
-    if (header_bytes_ + records_ * record_bytes_ > file_bytes_) throw EDFReadError(path_ + ": data ends early");
+    if (header_bytes_ + records_ * record_bytes_ > file_bytes_)
+        throw EDFReadError(path_, "the data end early");
     File f(std::fopen(path_.c_str(), "rb"));
-    if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0) throw EDFReadError(path_ + ": cannot read the data");
+    if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0)
+        throw EDFReadError(path_, "the data cannot be read");
     const int64_t per_block = std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(record_bytes_, 1));
     const int64_t block_records = std::min(per_block, std::max<int64_t>(records_, 1));
     std::vector<unsigned char> raw(static_cast<size_t>(block_records * record_bytes_));
@@ -175,7 +240,7 @@ void EDFReader::read_blocks(const Sink& sink)
     for (int64_t first = 0; first < records_; first += per_block) {
         const int64_t n = std::min(per_block, records_ - first);
         if (std::fread(raw.data(), static_cast<size_t>(record_bytes_), static_cast<size_t>(n), f.get()) != static_cast<size_t>(n))
-            throw EDFReadError(path_ + ": data ends early");
+            throw EDFReadError(path_, "the data end early");
         for (size_t s = 0; s < raw_.size(); ++s) {
             const RawSignal& r = raw_[s];
             double* dst = values.data();
@@ -209,7 +274,7 @@ void EDFReader::read_with_edflib(const Sink& sink)
         for (int64_t left = signals_[s].num_samples; left > 0;) {
             const int want = static_cast<int>(std::min(left, kEDFlibBlockSamples));
             if (edfread_physical_samples(handle_, sig, want, values.data()) != want)
-                throw EDFReadError(path_ + ": data ends early in signal " + std::to_string(s));
+                throw EDFReadError(path_, "the data end early in signal " + std::to_string(s));
             sink(sig, values.data(), want);
             left -= want;
         }

@@ -6,12 +6,22 @@
 #include <vector>
 
 struct edf_hdr_struct;  // EDFlib's header, seen only by EDFReader.cpp
+struct EDFHeader;
 
 // Thrown when a file cannot be read as an EDF/EDF+ recording: missing or unreadable,
-// not EDF, damaged header, discontinuous EDF+D, no ordinary signals, short data.
+// not EDF, damaged header, discontinuous EDF+D, no ordinary signals, short data,
+// header values that no recording can have. what() is "{path}: {reason}".
 class EDFReadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+  EDFReadError(const std::string& path, const std::string& reason)
+      : std::runtime_error(path + ": " + reason), reason_(reason)
+  {
+  }
+  // The cause in words for the user, without the path.
+  const std::string& reason() const { return reason_; }
+
+private:
+  std::string reason_;
 };
 
 // The one wrapper around EDFlib. Opens a file read-only and gives each ordinary signal
@@ -26,10 +36,20 @@ public:
 // reader is used instead.
 class EDFReader {
 public:
-    struct Signal {
-        std::string label;        // trailing blanks removed
-        double sample_rate_hz;    // samples per record / record duration
-        int64_t num_samples;      // samples of this signal in the file
+  // What any recording can have; a header outside these is damaged, and is refused
+  // before anything is sized from it. Signals at 1 Hz are common (respiration,
+  // temperature, markers) and one sample per 30 or 60 s record is seen (trends,
+  // hypnograms stored as signals): the floor is one sample in 1000 s. EEG amplifiers
+  // sample at up to tens of kHz: the ceiling is 1 MHz. Records last 1 to 60 s in
+  // practice and a whole file in one record is seen: a record lasts at most a day.
+  static constexpr double kMinSampleRateHz = 1e-3;
+  static constexpr double kMaxSampleRateHz = 1e6;
+  static constexpr double kMaxRecordDurationS = 86400;
+
+  struct Signal {
+      std::string label;     // trailing blanks removed
+      double sample_rate_hz; // samples per record / record duration
+      int64_t num_samples;   // samples of this signal in the file
     };
 
     enum class Decoding {
@@ -68,7 +88,8 @@ private:
         int dig_min = 0, dig_max = 0;
     };
 
-    bool match_layout(const edf_hdr_struct& hdr);
+    void check_plausible(const edf_hdr_struct& hdr, const EDFHeader& header) const;
+    bool match_layout(const edf_hdr_struct& hdr, const EDFHeader& header);
     void read_blocks(const Sink& sink);
     void read_with_edflib(const Sink& sink);
 

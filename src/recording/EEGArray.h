@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "recording/LoadReport.h"
 #include "spectral/DSAMatrix.h"
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
@@ -16,8 +17,12 @@ public:
     // An empty recording (no channels, sampleRate -1).
     EEGArray() = default;
     // Builds a recording: load_array_of_data, then totalNumSamples. Throws
-    // std::runtime_error when the load fails or no file could be read.
+    // std::runtime_error when the load fails or no file could be read; what the load
+    // noticed is in load_report.
     explicit EEGArray(const FileList& file_array);
+    // The same, and `report` receives what the load noticed also when it throws (the
+    // files refused before the failure), so that the caller can tell the user why.
+    EEGArray(const FileList& file_array, LoadReport& report);
 
     std::vector<std::vector<double>> data;  // channel by signal position, mV
     double sampleRate = -1.0;               // Hz, rate of the first signal of the last file read
@@ -25,10 +30,19 @@ public:
     // Label of each channel, from the first file that gave a signal at its position.
     // For display only: the loader takes signals by position, never by label.
     std::vector<std::string> channel_labels;
+    // Sample rate of each channel's signal in the last file that gave it (Hz), for
+    // display only: every output reads every channel at sampleRate.
+    std::vector<double> channel_rates_hz;
+    // What the last load noticed: files refused with their reasons, and the joins that
+    // change the meaning of the data. Nothing is printed while loading.
+    LoadReport load_report;
 
-    // Fills data and sampleRate from the EDF files. Throws std::runtime_error for an
-    // empty list and for a path at which nothing exists; a file that cannot be read
-    // is named on standard output ("Unable to load file: {file}") and skipped.
+    // Fills data and sampleRate from the EDF files, and load_report. Throws
+    // std::runtime_error for an empty list and for a path at which nothing exists
+    // (load_report then holds the files refused before it), and lets std::bad_alloc
+    // through; a file that cannot be read is entered in load_report and skipped. A path
+    // named twice, or two paths of one file, are read once. A failed load leaves the
+    // recording as it was.
     void load_array_of_data(const FileList& file_array);
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
@@ -37,7 +51,12 @@ public:
 
     // The DSA matrix of the slow window that ends at start_time_seconds. Throws
     // std::runtime_error (start before 0 or not a number, a channel the recording
-    // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch).
+    // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch, an
+    // epoch longer than the channel, a matrix far larger than the channel can fill),
+    // each before anything is sized by the window.
     DSAMatrix get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
                             double start_time_seconds, int channel_number = 0) const;
+
+  private:
+    void build(const FileList& file_array);
 };

@@ -17,14 +17,26 @@ DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
 {
     eegData.reset();
+    LoadReport report;
+    std::unique_ptr<EEGArray> recording;
     try {
-        auto recording = std::make_unique<EEGArray>(inputFileName);
-        eegData = std::move(recording);
+        recording = std::make_unique<EEGArray>(inputFileName, report);
     } catch (const std::exception&) {
+    }
+    // The loader prints nothing: its report is told here, each refused file with its
+    // reason before the status, the notices about the joins after "File Loaded".
+    for (const auto& refused : report.refused) {
+        console_line("Unable to load file: " + refused.path);
+        console_line("Reason: " + refused.reason);
+    }
+    if (!recording) {
         external_broadcast("Error Opening file(s). No such files or invalid data format.", "error");
         return;
     }
+    eegData = std::move(recording);
     external_broadcast("File Loaded", "info");
+    for (const auto& warning : report.warnings)
+        external_broadcast(warning, "warn");
 }
 
 void DSADisplay::external_broadcast(const std::string& msg, LogLevel log_level)

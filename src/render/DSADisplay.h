@@ -38,8 +38,10 @@ public:
     // ffmpeg (MP4 writer, muxer) uses this location.
     std::string ffmpeg_location;
 
-    // Releases the recording, then builds a new one: "File Loaded" (info), or
-    // "Error Opening file(s). No such files or invalid data format." (error) and none.
+    // Releases the recording, then builds a new one: "File Loaded" (info) followed by
+    // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
+    // data format." (error) and none. Before either, each refused file is named on the
+    // console ("Unable to load file: {file}") with its reason on the next line.
     void load_eeg_data(const EEGArray::FileList& inputFileName);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.

@@ -16,7 +16,7 @@ std::string describe(double sampleRate, double T_fast)
 
 }  // namespace
 
-EpochGrid EpochGrid::make(double sampleRate, double T_fast, double max_plot_frequency)
+int64_t EpochGrid::samples_per_epoch(double sampleRate, double T_fast)
 {
     // Both factors must be positive on their own: two negatives would make a
     // plausible-looking product.
@@ -28,9 +28,13 @@ EpochGrid EpochGrid::make(double sampleRate, double T_fast, double max_plot_freq
     if (!(product < static_cast<double>(INT_MAX) + 1.0))
         throw std::invalid_argument("An epoch of " + describe(sampleRate, T_fast) +
                                     " holds too many samples to transform.");
+    return static_cast<int64_t>(std::floor(product));
+}
 
+EpochGrid EpochGrid::make(double sampleRate, double T_fast, double max_plot_frequency)
+{
     EpochGrid grid;
-    const int64_t n = static_cast<int64_t>(std::floor(product));
+    const int64_t n = samples_per_epoch(sampleRate, T_fast);
     grid.num_samples = n;
     // This order of operations is part of the grid's definition: sampleRate / n can
     // differ in the last bit, and at 81.2 Hz that moves bin 100 to either side of 40 Hz.

@@ -18,6 +18,9 @@ struct EpochGrid {
 
     // Throws std::invalid_argument when sampleRate x T_fast gives fewer than 1 sample.
     static EpochGrid make(double sampleRate, double T_fast, double max_plot_frequency);
+    // num_samples alone, without the grid (which holds one frequency per sample): for
+    // checking an epoch against the data before anything is sized by it. Throws as make.
+    static int64_t samples_per_epoch(double sampleRate, double T_fast);
 
     // Frequency of bin k (k x df), k >= 0.
     double frequency_of(int k) const { return static_cast<double>(k) * df; }

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "render/DSADisplay.h"
+#include "support/EDFFixture.h"
 #include "support/TempDir.h"
-#include "support/TestPaths.h"
 #include "support/TestFiles.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -278,4 +279,73 @@ TEST(OrvantaCli, ErrorsAndTheirCausesGoToStandardErrorTheRestToStandardOutput)
     }
     fs::remove(err);
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Each signal's duration at its own rate, which signal each channel choice takes, and
+// the loader's reasons and notices, as the other commands print them.
+TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
+{
+    const fs::path shared = testpaths::shared_edf_dir();
+    if (!fs::exists(shared / "edfio_short_psg.edf")) GTEST_SKIP() << "no shared EDF files";
+    const CliResult psg = run_cli({"info", (shared / "edfio_short_psg.edf").string()});
+    ASSERT_EQ(psg.exit_code, 0) << psg.out;
+    const auto has_line = [](const std::string& out, std::vector<std::string> parts) {
+        for (const auto& line : lines_of(out)) {
+            bool all = true;
+            for (const auto& p : parts)
+                all = all && contains(line, p);
+            if (all) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has_line(psg.out, {"Resp oro-nasal", " 300 samples", " 1 Hz", "300.00 s (5.00 min)"}))
+        << psg.out;
+    EXPECT_TRUE(has_line(psg.out, {"EEG Fpz-Cz", " 30000 samples", " 100 Hz", "300.00 s"})) << psg.out;
+    EXPECT_TRUE(contains(psg.out, "  L1 = signal 0 \"EEG Fpz-Cz\"\n")) << psg.out;
+    EXPECT_TRUE(contains(psg.out, "  R2 = signal 3 \"Resp oro-nasal\"\n")) << psg.out;
+    EXPECT_TRUE(contains(psg.out,
+                         "Sample rates differ between the signals: signals 3-6 at 1 Hz. The outputs read "
+                         "them at 100 Hz, so R2 would be shown on a wrong time scale."))
+        << psg.out;
+
+    const CliResult mne = run_cli({"info", (shared / "mne_test_reduced.edf").string()});
+    ASSERT_EQ(mne.exit_code, 0) << mne.out;
+    EXPECT_TRUE(has_line(mne.out, {" A10 ", " 3072 samples", " 512 Hz", " 6.00 s"})) << mne.out;
+    EXPECT_TRUE(has_line(mne.out, {" A1 ", " 6 samples", " 1 Hz", " 6.00 s"})) << mne.out;
+
+    // Two files of a case at different rates, one file that is no EDF.
+    TempDir dir;
+    EDFFileSpec edf;
+    edf.records = 2;
+    for (const char* label : {"Fp1", "Fp2", "F7", "F8"})
+        edf.channels.push_back({label, 256, constant_signal(1)});
+    write_edf(dir / "a.edf", edf);
+    for (auto& c : edf.channels)
+        c.samples_per_record = 128;
+    write_edf(dir / "b.edf", edf);
+    write_bytes(dir / "c.edf", "not a recording");
+    const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string(),
+                      c = (dir / "c.edf").string();
+    const fs::path joined_err = dir / "joined_stderr.txt";
+    const CliResult joined = run_cli({"info", c, b, a}, joined_err);
+    ASSERT_EQ(joined.exit_code, 0) << joined.out;
+    const std::vector<std::string> diagnostics = lines_of(read_file(joined_err));
+    ASSERT_EQ(diagnostics.size(), 2u) << read_file(joined_err);
+    EXPECT_EQ(diagnostics[0], "Unable to load file: " + c);
+    EXPECT_EQ(diagnostics[1], "Reason: not an EDF file (it does not begin with the version field of EDF or BDF)");
+    fs::remove(joined_err);
+    const std::vector<std::string> lines = lines_of(joined.out);
+    ASSERT_GE(lines.size(), 3u) << joined.out;
+    EXPECT_EQ(lines[0], "File Loaded");
+    EXPECT_EQ(lines[1],
+              "Sample rates differ between the files: 256 Hz in " + a + "; 128 Hz in " + b +
+                  ". The recording takes 128 Hz, the rate of the last file read, for all of its samples.");
+    EXPECT_EQ(lines[2], "Recording of 2 file(s), joined in sorted path order");
+    EXPECT_TRUE(contains(joined.out, "  R1 = signal 2 \"F7\"\n")) << joined.out;
+
+    const fs::path err = dir / "stderr.txt";
+    const CliResult refused = run_cli({"info", c}, err);
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_TRUE(contains(read_file(err), "Error Opening file(s). No such files or invalid data format."))
+        << refused.out << read_file(err);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recording/EEGArray.h"
+#include "recording/support/LowMemory.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 
@@ -230,4 +231,38 @@ TEST(DSAFrame, RefusesWhatCannotFormAWindow)
     EXPECT_NO_THROW(eeg.get_dsa_frame(2.5, 1200, 40, 500, 1));  // epochs up to 199
     EXPECT_THROW(eeg.get_dsa_frame(2.5, 1200, 40, 502.5, 1), std::runtime_error);
     EXPECT_THROW(eeg.get_dsa_frame(2.5, 1200, 40, 1e6, 1), std::runtime_error);
+}
+
+// Windows whose epoch or matrix the recording cannot fill are refused before anything
+// is sized by them: run with little memory to spare, an allocation of epoch size (a
+// T_fast of 10^6 s at 256 Hz is 2.56e8 samples, 2 GB per buffer) would fail with
+// std::bad_alloc instead of the error the user must see.
+TEST(DSAFrame, RefusesEpochsAndWindowsTheRecordingCannotFillBeforeAllocating)
+{
+    const EEGArray eeg = noise_recording(kRate, 60 * 256); // one minute
+    const auto expect_refused = [&](double T_fast, double T_slow, const std::string& words) -> std::string {
+        try {
+            eeg.get_dsa_frame(T_fast, T_slow, 40, 1200);
+        } catch (const std::runtime_error& e) {
+            if (std::string(e.what()).find(words) == std::string::npos)
+                return "T_fast " + std::to_string(T_fast) + ": " + e.what() + "\n";
+            return "";
+        }
+        return "T_fast " + std::to_string(T_fast) + ", T_slow " + std::to_string(T_slow) + ": no error\n";
+    };
+    const std::string failures = run_with_low_memory(
+        [&] {
+            std::string out;
+            out += expect_refused(1e6, 1.2e6, "is longer than channel 0");
+            out += expect_refused(60.1, 1200, "is longer than channel 0"); // 15385 of 15360 samples
+            out += expect_refused(2.5, 1e9, "far more than the 15360 samples");
+            // The usual window over a short file is mostly lead-in, and is fine.
+            const DSAMatrix usual = eeg.get_dsa_frame(2.5, 1200, 40, 1200);
+            if (usual.cols != 480 || usual.rows != 101) out += "the default window changed shape\n";
+            const DSAMatrix whole = eeg.get_dsa_frame(60, 120, 40, 60); // one epoch of all samples
+            if (whole.cols != 2) out += "an epoch of the whole channel was refused\n";
+            return out;
+        },
+        int64_t{96} << 20);
+    EXPECT_EQ(failures, "");
 }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <edflib.h>
@@ -146,7 +147,19 @@ TEST(EDFReader, BlockDecodingEqualsEDFlibBitForBit)
         if (fs::exists(shared / name)) expect_same_bits(shared / name);
 }
 
-TEST(EDFReader, RefusesWhatIsNoRecording)
+// The reason each refusal gives: the reason()s are what the user reads on the console.
+static std::string reason_of(const fs::path& p)
+{
+    try {
+        EDFReader r(p.string());
+    } catch (const EDFReadError& e) {
+        EXPECT_EQ(std::string(e.what()), p.string() + ": " + e.reason());
+        return e.reason();
+    }
+    return "(accepted)";
+}
+
+TEST(EDFReader, RefusesWhatIsNoRecordingAndSaysWhy)
 {
     TempDir dir;
     EDFFileSpec edf;
@@ -156,37 +169,139 @@ TEST(EDFReader, RefusesWhatIsNoRecording)
     const std::string good = slurp(dir / "good.edf");
     const int ns = std::stoi(good.substr(252, 4));
     const size_t header = 256 * (static_cast<size_t>(ns) + 1);
-
-    fs::create_directory(dir / "folder.edf");
-    spit(dir / "empty.edf", "");
-    spit(dir / "text.edf", std::string(2000, 'x'));
-    spit(dir / "half.edf", good.substr(0, header + (good.size() - header) / 2));
-    spit(dir / "header_only.edf", good.substr(0, 300));
-    std::string many = good;
-    many.replace(236, 8, "99999999");  // records claimed far beyond the data
-    spit(dir / "many_records.edf", many);
-    std::string huge = good;
-    patch_signal_field(huge, 216, 8, 0, "99999999");  // samples per record
-    spit(dir / "huge_record.edf", huge);
+    const auto patched = [&](int offset, int width, const std::string& text) {
+        std::string b = good;
+        set_header_field(b, offset, width, text);
+        return b;
+    };
+    const auto signal_patched = [&](int field, int width, const std::string& text) {
+        std::string b = good;
+        set_signal_field(b, field, width, 0, text);
+        return b;
+    };
     std::string discontinuous = good;
     discontinuous.replace(discontinuous.find("EDF+C"), 5, "EDF+D");
-    spit(dir / "plus_d.edf", discontinuous);
+    std::string no_annotations = good;
+    set_signal_field(no_annotations, 0, 16, 2, "Annotations");
 
-    for (const char* name : {"missing.edf", "folder.edf", "empty.edf", "text.edf", "half.edf", "header_only.edf",
-                             "many_records.edf", "huge_record.edf", "plus_d.edf"})
-        EXPECT_THROW(EDFReader r((dir / name).string()), EDFReadError) << name;
+    fs::create_directory(dir / "folder.edf");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "the file is empty"},
+        {"text", std::string(2000, 'x'), "not an EDF file"},
+        {"header_only", good.substr(0, 300), "the file ends inside the signal headers (300 of 1024 bytes)"},
+        {"half", good.substr(0, header + (good.size() - header) / 2),
+         "the data are shorter than the header claims"},
+        {"many_records", patched(236, 8, "99999999"),
+         "the data are shorter than the header claims: 99999999 data"},
+        {"longer", good + "xx", "the file is longer than its header claims"},
+        {"huge_record", signal_patched(216, 8, "99999999"), "larger than the 10 MB that EDFlib reads"},
+        {"plus_d", discontinuous, "discontinuous EDF+D"},
+        {"no_annotation_signal", no_annotations, "marked EDF+C but has no annotation signal"},
+        {"patient", patched(8, 80, "nobody"), "the patient field does not hold the EDF+ subfields"},
+        {"start_date", patched(168, 8, "31.13.99"), "the start date field \"31.13.99\" is not a date"},
+        {"signal_count", patched(252, 4, "x"), "the number of signals field \"x\" is not a whole number"},
+        {"header_size", patched(184, 8, "1000"), "the header size field \"1000\" is not 1024"},
+        {"records", patched(236, 8, "-1"), "the number of data records field \"-1\""},
+        {"duration_text", patched(244, 8, "one"), "the data record duration field \"one\" is not a number"},
+        {"duration_blank", patched(244, 8, " 1"), "the data record duration field \"1\" begins with a blank"},
+        {"label", signal_patched(0, 16, "L\x01"), "signal 0 (\"L?\"): the label field holds a character"},
+        {"physical_text", signal_patched(104, 8, "8e+003.5"),
+         "signal 0 (\"L1\"): the physical minimum field"},
+        {"physical_equal", signal_patched(112, 8, "-3200"),
+         "the physical minimum and maximum are equal (-3200)"},
+        {"digital_order", signal_patched(128, 8, "-32768"), "the digital minimum -32768 is not below"},
+        {"digital_range", signal_patched(128, 8, "40000"),
+         "the digital maximum field \"40000\" is not a whole"},
+        {"samples_blank", signal_patched(216, 8, ""),
+         "samples per data record field \"\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        spit(dir / (std::string(c.name) + ".edf"), c.bytes);
+        EXPECT_THAT(reason_of(dir / (std::string(c.name) + ".edf")), testing::HasSubstr(c.reason)) << c.name;
+    }
+    EXPECT_EQ(reason_of(dir / "folder.edf"), "a folder, not a file");
+    EXPECT_EQ(reason_of(dir / "missing.edf"), "not a regular file");
     // Every refusal released its file.
     EXPECT_EQ(edflib_get_number_of_open_files(), 0);
     EXPECT_NEAR(EDFReader((dir / "good.edf").string()).read_all()[1].front(), 2.0, 0.1);
 }
 
-TEST(EDFReader, RefusesTheBrokenSharedFiles)
+// Values that EDFlib accepts but that no recording can have: each would size what the
+// outputs allocate (a rate of 6.4e7 Hz asks the DSA for gigabytes) or give samples that
+// are no numbers, so they are refused while only the header has been read.
+TEST(EDFReader, RefusesHeaderValuesNoRecordingCanHave)
+{
+    TempDir dir;
+    EDFFileSpec edf;
+    edf.records = 6;
+    edf.channels = {{"L1", 64, constant_signal(1.0)}, {"L2", 1, constant_signal(2.0)}};
+    write_edf(dir / "good.edf", edf);
+    const std::string good = slurp(dir / "good.edf");
+    const auto duration = [&](const std::string& text) {
+        std::string b = good;
+        set_header_field(b, 244, 8, text);
+        return b;
+    };
+    std::string infinite_scale = good;
+    set_signal_field(infinite_scale, 104, 8, 0, "-1e308");
+    set_signal_field(infinite_scale, 112, 8, 0, "1e308");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason; // empty: accepted
+    } cases[] = {
+        {"rate_6.4e7", duration("0.000001"),
+         "signal 0 (\"L1\"): 64 samples per data record of 1e-06 s make 6.4e+07 Hz"},
+        {"rate_1.07e6", duration("0.00006"), "not a rate a recording can have (0.001 Hz to 1e+06 Hz)"},
+        {"rate_640k", duration("0.0001"), ""},
+        {"duration_1e308", duration("1e308"),
+         "the data record duration of 1e308 s is not one a recording can have"},
+        {"duration_2_days", duration("172800"), "(above 0 s, at most 86400 s)"},
+        {"duration_exponent", duration("1.5e3"), "\"1.5e3\" is misread by EDFlib as 2.033 s"},
+        {"duration_1000", duration("1000"), ""}, // 1 sample per 1000 s: the lowest rate taken
+        {"rate_below", duration("1001"),
+         "signal 1 (\"L2\"): 1 samples per data record of 1001 s make 0.000999"},
+        {"duration_0", duration("0"), "the data record duration is 0 s"},
+        {"infinite_scale", infinite_scale,
+         "signal 0 (\"L1\"): the physical range -1e+308 to 1e+308 over the digital range -32768 to 32767 "
+         "gives no "
+         "finite scale"},
+    };
+    for (const auto& c : cases) {
+        const fs::path p = dir / (std::string(c.name) + ".edf");
+        spit(p, c.bytes);
+        if (*c.reason == '\0')
+            EXPECT_EQ(reason_of(p), "(accepted)") << c.name;
+        else
+            EXPECT_THAT(reason_of(p), testing::HasSubstr(c.reason)) << c.name;
+    }
+    EXPECT_EQ(edflib_get_number_of_open_files(), 0);
+
+    // Real files that look odd: 1 Hz signals beside 100 Hz in 30 s records, and ten
+    // rates from 1 to 512 Hz in one file.
+    const fs::path shared = testpaths::shared_edf_dir();
+    if (!fs::exists(shared / "edfio_short_psg.edf")) return;
+    EXPECT_DOUBLE_EQ(EDFReader((shared / "edfio_short_psg.edf").string()).signals()[3].sample_rate_hz, 1.0);
+    EXPECT_DOUBLE_EQ(EDFReader((shared / "mne_test_reduced.edf").string()).signals()[0].sample_rate_hz, 1.0);
+}
+
+TEST(EDFReader, RefusesTheBrokenSharedFilesAndSaysWhy)
 {
     const fs::path shared = testpaths::shared_edf_dir();
     if (!fs::exists(shared / "prerau_test.edf")) GTEST_SKIP() << "no shared EDF files";
-    for (const char* name : {"eegmmidb_S001R04.edf", "edfReader_edfPlusD.edf", "prerau_test.edf",
-                             "edfio_SC4001EC-Hypnogram.edf"})
-        EXPECT_THROW(EDFReader r((shared / name).string()), EDFReadError) << name;
+    const std::pair<const char*, const char*> cases[] = {
+        {"eegmmidb_S001R04.edf", "signal 64 (\"EDF Annotations\"): the prefiltering field of an EDF+ "
+                                 "annotation signal must be blank"},
+        {"edfReader_edfPlusD.edf", "a discontinuous EDF+D recording"},
+        {"prerau_test.edf", "signal 0 (\"C1\"): the physical maximum field \"8e+003.5\" is not a number"},
+        {"edfio_SC4001EC-Hypnogram.edf", "no ordinary signal (the file holds only annotations)"},
+    };
+    for (const auto& [name, reason] : cases)
+        EXPECT_THAT(reason_of(shared / name), testing::HasSubstr(reason)) << name;
     EXPECT_EQ(edflib_get_number_of_open_files(), 0);
 }
 

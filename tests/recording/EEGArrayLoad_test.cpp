@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <edflib.h>
@@ -126,10 +127,8 @@ TEST(EEGArrayLoad, SampleRateComesFromTheLastFileRead)
     EXPECT_DOUBLE_EQ(rec.sampleRate, 128.0);
     EXPECT_EQ(rec.totalNumSamples, 2 * 256 + 2 * 128);
 
-    testing::internal::CaptureStdout();
     EEGArray with_junk_last(
         std::vector<std::string>{(dir / "c.edf").string(), (dir / "a.edf").string(), (dir / "b.edf").string()});
-    testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(with_junk_last.sampleRate, 128.0);
 
     EXPECT_DOUBLE_EQ(EEGArray().sampleRate, -1.0);
@@ -167,7 +166,9 @@ TEST(EEGArrayLoad, MissingPathFailsTheWholeLoad)
     EXPECT_EQ(rec.totalNumSamples, 32);
 }
 
-TEST(EEGArrayLoad, SkipsUnreadableFilesWithAConsoleLine)
+// A file that cannot be read is skipped and named in the report with its reason; the
+// loader itself prints nothing.
+TEST(EEGArrayLoad, SkipsUnreadableFilesAndReportsWhy)
 {
     TempDir dir;
     write_marked(dir / "a.edf", 100, 2);
@@ -177,16 +178,28 @@ TEST(EEGArrayLoad, SkipsUnreadableFilesWithAConsoleLine)
 
     testing::internal::CaptureStdout();
     EEGArray rec(std::vector<std::string>{c, b, (dir / "a.edf").string()});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Unable to load file: " + b + "\nUnable to load file: " + c + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(runs(rec.data[1]), (Runs{{101, 32}}));
+    ASSERT_EQ(rec.load_report.refused.size(), 2u);
+    EXPECT_EQ(rec.load_report.refused[0].path, b);
+    EXPECT_THAT(rec.load_report.refused[0].reason, testing::HasSubstr("not an EDF file"));
+    EXPECT_EQ(rec.load_report.refused[1].path, c);
+    EXPECT_EQ(rec.load_report.refused[1].reason, "a folder, not a file");
+    EXPECT_TRUE(rec.load_report.warnings.empty());
 
-    // Nothing readable: no channel 0, so no recording.
+    // Nothing readable: no channel 0, so no recording; the report still says why.
     for (const std::string& alone : {b, c}) {
-        testing::internal::CaptureStdout();
-        EXPECT_THROW(EEGArray r(alone), std::runtime_error) << alone;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to load file: " + alone + "\n");
+        LoadReport report;
+        EXPECT_THROW(EEGArray r(alone, report), std::runtime_error) << alone;
+        ASSERT_EQ(report.refused.size(), 1u) << alone;
+        EXPECT_EQ(report.refused[0].path, alone);
     }
+    // A load that fails at a missing path keeps what it saw before it.
+    LoadReport report;
+    EXPECT_THROW(EEGArray r(std::vector<std::string>{b, (dir / "z.edf").string()}, report),
+                 std::runtime_error);
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].path, b);
 }
 
 TEST(EEGArrayLoad, RefusesAnEmptyList)
@@ -235,14 +248,12 @@ TEST(EEGArrayLoad, ManyLoadsDoNotExhaustEDFlib)
     const fs::path hypnogram = testpaths::shared_edf_dir() / "edfio_SC4001EC-Hypnogram.edf";
     std::vector<std::string> failing = {(dir / "junk.edf").string()};
     if (fs::exists(hypnogram)) failing.push_back(hypnogram.string());
-    testing::internal::CaptureStdout();
     for (int i = 0; i < 100; ++i) {
         EEGArray rec((dir / "a.edf").string());
         ASSERT_EQ(rec.data.size(), 4u) << i;
         for (const auto& f : failing) EXPECT_THROW(EEGArray bad(f), std::runtime_error);
         EXPECT_THROW(EEGArray missing((dir / "none.edf").string()), std::runtime_error);
     }
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(edflib_get_number_of_open_files(), 0);
 }
 
@@ -281,16 +292,75 @@ TEST(EEGArrayLoad, RefusesTheBrokenSharedFiles)
     for (const char* name : {"eegmmidb_S001R04.edf", "edfReader_edfPlusD.edf", "prerau_test.edf",
                              "edfio_SC4001EC-Hypnogram.edf"}) {
         const std::string path = (shared / name).string();
-        testing::internal::CaptureStdout();
-        EXPECT_THROW(EEGArray alone(path), std::runtime_error) << name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to load file: " + path + "\n") << name;
+        LoadReport alone;
+        EXPECT_THROW(EEGArray rec(path, alone), std::runtime_error) << name;
+        ASSERT_EQ(alone.refused.size(), 1u) << name;
+        EXPECT_EQ(alone.refused[0].path, path);
 
-        testing::internal::CaptureStdout();
         EEGArray beside(std::vector<std::string>{path, good});
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(beside.data.size(), 16u) << name;
         EXPECT_EQ(beside.totalNumSamples, 60 * 256) << name;
+        ASSERT_EQ(beside.load_report.refused.size(), 1u) << name;
+        EXPECT_EQ(beside.load_report.refused[0].reason, alone.refused[0].reason) << name;
     }
+}
+
+// The joins keep their meaning-changing behaviour, and the report says what changed.
+TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
+{
+    TempDir dir;
+    EDFFileSpec a;
+    a.records = 2;
+    for (const char* label : {"L1", "L2", "R1", "R2"})
+        a.channels.push_back({label, 256, constant_signal(1.0)});
+    write_edf(dir / "a.edf", a);
+    EDFFileSpec b;
+    b.records = 2;
+    const char* const b_labels[] = {"EEG Fp1", "EEG Fp2", "EEG F7", "EEG F8"};
+    for (int k = 0; k < 16; ++k)
+        b.channels.push_back({k < 4 ? b_labels[k] : "X" + std::to_string(k), 128, constant_signal(2.0)});
+    write_edf(dir / "b.edf", b);
+    const std::string pa = (dir / "a.edf").string(), pb = (dir / "b.edf").string();
+
+    EEGArray rec(std::vector<std::string>{pb, pa});
+    EXPECT_DOUBLE_EQ(rec.sampleRate, 128.0);
+    EXPECT_EQ(rec.totalNumSamples, 2 * 256 + 2 * 128);
+    EXPECT_EQ(rec.channel_rates_hz, std::vector<double>(16, 128.0));
+    EXPECT_EQ(
+        rec.load_report.warnings,
+        (std::vector<std::string>{
+            "Sample rates differ between the files: 256 Hz in " + pa + "; 128 Hz in " + pb +
+                ". The recording takes 128 Hz, the rate of the last file read, for all of its samples.",
+            "Signal counts differ between the files: 4 in " + pa + "; 16 in " + pb +
+                ". Signals are joined by position, so signals 4 to 15 are missing from some files.",
+            "Signal labels change where " + pb +
+                " joins, though signals are joined by position: signal 0 \"L1\" is followed by \"EEG Fp1\", "
+                "signal 1 \"L2\" is followed by \"EEG Fp2\", signal 2 \"R1\" is followed by \"EEG F7\", "
+                "signal 3 \"R2\" is followed by \"EEG F8\".",
+        }));
+
+    // Files of one layout join without a notice; one of them named twice, or by a
+    // second path, is read once: under the name that sorts first.
+    write_edf(dir / "c.edf", a);
+    const std::string pc = (dir / "c.edf").string(), pc_dotted = (dir / "." / "c.edf").string();
+    EEGArray same(std::vector<std::string>{pa, pc});
+    EXPECT_TRUE(same.load_report.warnings.empty());
+    EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted}); // sorted: pc_dotted, pa, pc, pc
+    EXPECT_EQ(twice.totalNumSamples, 2 * 2 * 256);
+    EXPECT_EQ(twice.load_report.warnings,
+              (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",
+                                        pc + " is named more than once; it is read once."}));
+}
+
+// Each channel keeps the rate of its own signal for display; the outputs use sampleRate.
+TEST(EEGArrayLoad, KeepsEachChannelsRate)
+{
+    const fs::path psg = testpaths::shared_edf_dir() / "edfio_short_psg.edf";
+    if (!fs::exists(psg)) GTEST_SKIP() << "no shared EDF files";
+    EEGArray rec(psg.string());
+    EXPECT_EQ(rec.channel_rates_hz, (std::vector<double>{100, 100, 100, 1, 1, 1, 1}));
+    EXPECT_DOUBLE_EQ(rec.sampleRate, 100.0);
+    EXPECT_TRUE(rec.load_report.warnings.empty()) << "rates that differ within one file join nothing";
 }
 
 TEST(EEGArrayLoad, LoadsTheGeneratedSample)

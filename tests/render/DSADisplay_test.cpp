@@ -145,3 +145,53 @@ TEST(DSADisplay, ForwardsLevelsToTheBroadcasterAndExceptRaisesThroughIt)
     const RecordingBroadcaster::Messages expected = {{"hello", "info"}, {"bad", "except"}};
     EXPECT_EQ(status.messages, expected);
 }
+
+// The load's report, told in the order a user reads it: each refused file and its
+// reason, then the status, then what the joins changed.
+TEST(DSADisplay, LoadTellsWhyFilesWereRefusedAndWhatTheJoinsChanged)
+{
+    struct ConsoleLog : StatusBroadcaster {
+        std::vector<std::string> lines; // "level: message", or "console: line"
+        void broadcast(const std::string& msg, const std::string& level) override
+        {
+            lines.push_back(level + ": " + msg);
+        }
+        void print_line(const std::string& line) override { lines.push_back("console: " + line); }
+    } log;
+    TempDir dir;
+    const std::string a = write_case(dir, "a.edf", 50, 4).string();
+    EDFFileSpec slow;
+    slow.records = 4;
+    for (const char* label : {"L1", "L2", "R1", "R2"})
+        slow.channels.push_back({label, 128, constant_signal(5)});
+    write_edf(dir / "b.edf", slow);
+    const std::string b = (dir / "b.edf").string(), junk = (dir / "junk.edf").string();
+    write_bytes(junk, std::string(600, '#'));
+
+    DSADisplay renderer;
+    renderer.broadcaster = &log;
+    CaptureStdout out;
+    renderer.load_eeg_data(junk + ";" + a + ";" + b + ";" + a + ";");
+    ASSERT_NE(renderer.eegData, nullptr);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "console: Unable to load file: " + junk,
+                  "console: Reason: not an EDF file (it does not begin with the version field of EDF or BDF)",
+                  "info: File Loaded",
+                  "warn: " + a + " is named more than once; it is read once.",
+                  "warn: Sample rates differ between the files: 256 Hz in " + a + "; 128 Hz in " + b +
+                      ". The recording takes 128 Hz, the rate of the last file read, for all of its samples.",
+              }));
+
+    // A failed load names its refused files before the error, and warns of nothing.
+    log.lines.clear();
+    renderer.load_eeg_data(std::vector<std::string>{junk, junk});
+    EXPECT_EQ(renderer.eegData, nullptr);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "console: Unable to load file: " + junk,
+                  "console: Reason: not an EDF file (it does not begin with the version field of EDF or BDF)",
+                  std::string("error: ") + kLoadError,
+              }));
+    EXPECT_EQ(out.text(), "") << "everything goes through the broadcaster";
+}

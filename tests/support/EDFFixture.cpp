@@ -3,6 +3,7 @@
 #include <edflib.h>
 
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf)
@@ -46,4 +47,22 @@ void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf)
 std::function<double(long long)> constant_signal(double value)
 {
     return [value](long long) { return value; };
+}
+
+void set_header_field(std::string& bytes, int offset, int width, const std::string& text)
+{
+    std::string padded = text;
+    padded.resize(static_cast<size_t>(width), ' ');
+    bytes.replace(static_cast<size_t>(offset), static_cast<size_t>(width), padded);
+}
+
+void set_signal_field(std::string& bytes, int field_offset, int width, int signal, const std::string& text)
+{
+    const int ns = std::stoi(bytes.substr(252, 4));
+    set_header_field(bytes, 256 + ns * field_offset + signal * width, width, text);
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

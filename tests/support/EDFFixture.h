@@ -26,3 +26,14 @@ void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf);
 
 // A constant-value signal, handy where the exact value matters.
 std::function<double(long long)> constant_signal(double value);
+
+// Damaging a written file on purpose. Header fields are overwritten in place with
+// text padded with blanks to the field's width (longer text is cut).
+// A field of the fixed header: offset and width in bytes (e.g. 244, 8: record duration).
+void set_header_field(std::string& bytes, int offset, int width, const std::string& text);
+// Signal i's field, laid out as EDF does: the field starts at 256 + field_offset x ns
+// + i x width, field_offset being the sum of the widths of the fields before it
+// (label 0, physical min 104, max 112, digital min 120, max 128, samples per record 216).
+void set_signal_field(std::string& bytes, int field_offset, int width, int signal, const std::string& text);
+// Writes bytes as the whole file.
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
