@@ -1,0 +1,97 @@
+#include "recording/RecordingSummary.h"
+
+#include <iomanip>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "recording/EEGArray.h"
+#include "settings/Resolutions.h"
+
+namespace {
+std::string hz_text(double hz)
+{
+    std::ostringstream s;
+    s << hz << " Hz";
+    return s.str();
+}
+
+// "3, 5-9, 12": signal numbers as runs.
+std::string runs_text(const std::vector<size_t>& signals)
+{
+    std::string out;
+    for (size_t i = 0; i < signals.size();) {
+        size_t j = i;
+        while (j + 1 < signals.size() && signals[j + 1] == signals[j] + 1)
+            ++j;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(signals[i]);
+        if (j > i) {
+            out += '-';
+            out += std::to_string(signals[j]);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string recording_summary(const EEGArray& recording)
+{
+    std::ostringstream out;
+    out << "Recording of " << recording.load_report.read.size() << " file(s), joined in sorted path order\n";
+    for (const auto& path : recording.load_report.read) out << "  " << path << "\n";
+    out << "Sample rate: " << hz_text(recording.sampleRate)
+              << " (signal 0 of the last file read; every output reads every channel at this rate)\n";
+    out << "Channels: " << recording.data.size() << "\n";
+    for (size_t k = 0; k < recording.data.size(); ++k) {
+        const auto n = static_cast<long long>(recording.data[k].size());
+        const std::string label = k < recording.channel_labels.size() ? recording.channel_labels[k] : "";
+        const double rate =
+            k < recording.channel_rates_hz.size() ? recording.channel_rates_hz[k] : recording.sampleRate;
+        const double seconds = static_cast<double>(n) / rate;
+        out << "  " << std::setw(3) << k << "  " << std::left << std::setw(16) << label << std::right
+                  << std::setw(12) << n << " samples  " << std::setw(10) << hz_text(rate) << "  "
+                  << std::fixed << std::setprecision(2) << seconds << " s (" << seconds / 60.0 << " min)\n"
+                  << std::defaultfloat;
+    }
+
+    out << "Channel choices (signals are taken by position, not by label):\n";
+    for (size_t c = 0; c < channel_map().size(); ++c) {
+        out << "  " << channel_map()[c].name << " = ";
+        if (c < recording.data.size())
+            out << "signal " << c << " \""
+                      << (c < recording.channel_labels.size() ? recording.channel_labels[c] : "") << "\"\n";
+        else
+            out << "none (the recording has " << recording.data.size() << " channels)\n";
+    }
+
+    // Signals at another rate than the recording's are read at the recording's by
+    // every output: their time scale is wrong there.
+    std::map<double, std::vector<size_t>> other_rates;
+    for (size_t k = 0; k < recording.channel_rates_hz.size(); ++k)
+        if (recording.channel_rates_hz[k] != recording.sampleRate)
+            other_rates[recording.channel_rates_hz[k]].push_back(k);
+    if (!other_rates.empty()) {
+        out << "Sample rates differ between the signals: ";
+        bool first = true;
+        for (const auto& [rate, signals] : other_rates) {
+            out << (first ? "" : "; ") << (signals.size() == 1 ? "signal " : "signals ")
+                      << runs_text(signals) << " at " << hz_text(rate);
+            first = false;
+        }
+        out << ". The outputs read them at " << hz_text(recording.sampleRate);
+        std::vector<std::string> affected;
+        for (size_t c = 0; c < channel_map().size() && c < recording.channel_rates_hz.size(); ++c)
+            if (recording.channel_rates_hz[c] != recording.sampleRate) affected.push_back(channel_map()[c].name);
+        if (!affected.empty()) {
+            out << ", so ";
+            for (size_t i = 0; i < affected.size(); ++i)
+                out << (i ? (i + 1 == affected.size() ? " and " : ", ") : "") << affected[i];
+            out << " would be shown on a wrong time scale";
+        }
+        out << ".\n";
+    }
+    return out.str();
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+class EEGArray;
+
+// What a user needs to know of a loaded recording, as lines of text: the files in
+// joined order, the rate every output reads, each channel with its label, samples,
+// own rate and duration, which signal each channel choice ("L1" to "R2") takes (the
+// loader takes signals by position, not by label), and the signals whose own rate
+// differs from the recording's. Each line ends with a line break.
+std::string recording_summary(const EEGArray& recording);
