@@ -11,6 +11,8 @@ class QWidget;
 // the signs are painted before it starts; the window repaints during it only where the
 // work calls a progress sink.
 class BusyIndicator : public QObject {
+    Q_OBJECT
+
 public:
     // A child of `window`, found by of() from any widget inside it.
     BusyIndicator(QWidget* window, QProgressBar* bar);
