@@ -14,7 +14,7 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
 {
     auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
 
     const AdvancedRequest initial = initial_advanced_request(renderer);
     QLineEdit* slow_time = add_field_row(grid, 0, kSlowTimeLabel, initial.slow_time_min);

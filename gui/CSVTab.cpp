@@ -15,7 +15,7 @@ void create_csv_tab(DSADisplay& renderer, QWidget* frame, StartTimeField& start_
 {
     auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
 
     using Submit = void (*)(DSADisplay&, const CSVRequest&);
     const struct {

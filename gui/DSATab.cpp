@@ -31,7 +31,7 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
 {
     auto* grid = static_cast<QGridLayout*>(frame->layout());
     // Rows keep their natural height at the top; column 2 takes the extra width.
-    grid->setAlignment(Qt::AlignTop);
+    set_up_tab_grid(grid, Qt::AlignTop);
 
     const DSARequest initial = initial_dsa_request(renderer);
     QLineEdit* min_db = add_field_row(grid, 0, kMinDbLabel, initial.min_db);

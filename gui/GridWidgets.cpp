@@ -25,11 +25,24 @@ void set_width_in_chars(QLineEdit* entry, int chars)
     entry->setFixedWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + frame);
 }
 
+namespace {
+// The space between a label and its entry.
+constexpr int kLabelGap = 6;
+}
+
+void set_up_tab_grid(QGridLayout* grid, Qt::Alignment alignment)
+{
+    // Without spacing a button over columns 1 to 3 ends where the entries end.
+    grid->setHorizontalSpacing(0);
+    grid->setAlignment(alignment);
+}
+
 QLineEdit* add_field_row(QGridLayout* grid, int row, std::string_view label, const std::string& text)
 {
     QWidget* frame = grid->parentWidget();
     auto* label_widget = new QLabel(qt_text(label), frame);
     label_widget->setFont(label_font());
+    label_widget->setContentsMargins(0, 0, kLabelGap, 0);
     grid->addWidget(label_widget, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto* entry = new QLineEdit(QString::fromStdString(text), frame);
     set_width_in_chars(entry, kCommonWidth);

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include <Qt>
+
 class QFont;
 class QString;
 class QGridLayout;
@@ -23,6 +25,10 @@ QFont label_font();
 // An entry `chars` average characters wide ("0", as Tk measures) in its own font,
 // plus its frame.
 void set_width_in_chars(QLineEdit* entry, int chars);
+
+// A tab frame's grid as the toolkit's grids lay out: cells touch (the space after a
+// label is the label's own margin) and the grid sits in the frame by `alignment`.
+void set_up_tab_grid(QGridLayout* grid, Qt::Alignment alignment);
 
 // A tab's field row: the label in column 1 and an entry of the common width, holding
 // `text`, in column 2. Returns the entry.

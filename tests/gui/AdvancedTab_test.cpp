@@ -76,7 +76,7 @@ TEST(AdvancedTab, FieldsAndButtonSitInTheirCells)
     EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(3, 1, 1, 3));
     EXPECT_EQ(button->geometry().left(), grid->cellRect(3, 1).left());
     EXPECT_EQ(button->geometry().right(), grid->cellRect(3, 3).right());
-    EXPECT_GE(button->geometry().right(), f.tab_entry(kAdvanced, 0)->geometry().right());
+    EXPECT_EQ(button->geometry().right(), f.tab_entry(kAdvanced, 0)->geometry().right());
     EXPECT_EQ(button->geometry().top(), cell->geometry().top() + 10);
     EXPECT_EQ(button->geometry().bottom(), cell->geometry().bottom() - 10);
 }

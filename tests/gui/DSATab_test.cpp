@@ -193,19 +193,31 @@ TEST(DSATab, AFieldThatIsNoNumberStopsThePressAtThatField)
     }
 }
 
-TEST(DSATab, UntickingABoxSwitchesItsOptionOff)
+// Each box sets its own option, and unticking it switches the option off again.
+TEST(DSATab, EachBoxSwitchesItsOwnOptionOnAndUntickingSwitchesItOff)
 {
     DSATabFixture f;
     f.output("case.tif");  // refused after the settings are stored, so nothing is drawn
-    for (const auto& [row, column] : {std::pair{4, 1}, {4, 2}, {4, 3}, {5, 1}}) click(f.box(row, column));
-    click(f.generate());
-    EXPECT_EQ(f.status(), "File ending '.tif' is not supported.");
-    EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
-    EXPECT_EQ(stored(f.renderer()), (Stored{-40, 5, 18, 14, true, true, true, true}));
+    const Stored off{-40, 5, 18, 14, false, false, false, false};
+    struct Case {
+        int row, column;
+        bool Stored::*option;
+    };
+    const Case cases[] = {{4, 1, &Stored::sef}, {4, 2, &Stored::sound}, {4, 3, &Stored::freq_domain},
+                          {5, 1, &Stored::time_domain}};
+    for (const auto& c : cases) {
+        click(f.box(c.row, c.column));
+        click(f.generate());
+        Stored on = off;
+        on.*c.option = true;
+        EXPECT_EQ(stored(f.renderer()), on) << f.box(c.row, c.column)->text().toStdString();
+        EXPECT_EQ(f.status(), "File ending '.tif' is not supported.");
+        EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
 
-    for (const auto& [row, column] : {std::pair{4, 1}, {4, 2}, {5, 1}}) click(f.box(row, column));
-    click(f.generate());
-    EXPECT_EQ(stored(f.renderer()), (Stored{-40, 5, 18, 14, false, false, true, false}));
+        click(f.box(c.row, c.column));
+        click(f.generate());
+        EXPECT_EQ(stored(f.renderer()), off) << f.box(c.row, c.column)->text().toStdString();
+    }
 }
 
 TEST(DSATab, WithoutARecordingOnlyTheMessageIsShownAndNothingIsStored)
