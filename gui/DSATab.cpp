@@ -27,7 +27,8 @@ QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_vie
 }
 }
 
-void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame, StartTimeField& start_time_var)
+void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
+                    StartTimeField& start_time_var)
 {
     auto* grid = static_cast<QGridLayout*>(frame->layout());
     // Rows keep their natural height at the top; column 2 takes the extra width.

@@ -158,7 +158,8 @@ TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
         {{"dsa", kSample, "-o", (dir / "x.png").string(), "--start", "-1"},
          "Unable to generate DSA Frame. Consider Checking the Start Time."},
         // Values no operation can use, refused by the request as in the window.
-        {{"csv", kSample, "-o", csv, "--fast-time", "0"}, "Fast Time (s) must be above 0 s. Settings not updated."},
+        {{"csv", kSample, "-o", csv, "--fast-time", "0"},
+         "Fast Time (s) must be above 0 s. Settings not updated."},
         {{"csv", kSample, "-o", csv, "--slow-time", "0.01"},  // 0.6 s, shorter than a 2.5 s epoch
          "Slow Time (min) must hold at least one epoch of Fast Time (s)"},
         {{"csv", kSample, "-o", csv, "--fast-time", "0.001"},  // under one sample at 256 Hz

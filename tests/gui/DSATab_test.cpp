@@ -169,8 +169,10 @@ TEST(DSATab, AFieldThatIsNoNumberStopsThePressAtThatField)
     const Case cases[] = {
         {0, "low", "Min dB: expected a number, got \"low\"", untouched},
         {1, "", "Max dB: expected a number, got \"\"", {-30, 5, 18, 14, false, false, false, false}},
-        {2, "12.5", "Axis Font Size: expected a whole number, got \"12.5\"", {-30, 9, 18, 14, false, false, false, false}},
-        {3, "big", "Tick Font Size: expected a whole number, got \"big\"", {-30, 9, 12, 14, false, false, false, false}},
+        {2, "12.5", "Axis Font Size: expected a whole number, got \"12.5\"",
+         {-30, 9, 18, 14, false, false, false, false}},
+        {3, "big", "Tick Font Size: expected a whole number, got \"big\"",
+         {-30, 9, 12, 14, false, false, false, false}},
         {4, "soon", "Start Time (min): expected a number, got \"soon\"", {-30, 9, 12, 8, true, false, false, false}},
     };
     for (const auto& c : cases) {

@@ -258,7 +258,10 @@ TEST(MainWindow, CloseRequestSaysGoodbye)
 }
 
 namespace {
-QUrl file_url(const std::filesystem::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
+QUrl file_url(const std::filesystem::path& p)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+}
 
 // Drags `data` over `target` and, when the drag is taken, drops it; true when the
 // drop was taken.

@@ -189,10 +189,9 @@ TEST(CreateDSAImage, AColourRangeWithoutWidthIsReportedAndNothingIsWritten)
         run.renderer.graphicsSettings.frequencyDomainParameters.min_db_power = min_db;
         run.renderer.graphicsSettings.frequencyDomainParameters.max_db_power = max_db;
         run.renderer.create_dsa_image(20.0);
-        EXPECT_EQ(run.status.messages,
-                  (Messages{{"Unable to draw the DSA: Min dB (" + std::to_string(min_db) + ") must be below Max dB (" +
-                                 std::to_string(max_db) + ").",
-                             "error"}}));
+        const std::string message = "Unable to draw the DSA: Min dB (" + std::to_string(min_db) +
+                                    ") must be below Max dB (" + std::to_string(max_db) + ").";
+        EXPECT_EQ(run.status.messages, (Messages{{message, "error"}}));
         EXPECT_EQ(read_file(run.output()), "earlier file");
     }
 }

@@ -26,7 +26,8 @@ std::vector<std::string> ScriptedDialogs::get_open_file_names(QWidget*, const st
     return answer;
 }
 
-std::optional<std::string> ScriptedDialogs::get_save_file_name(QWidget*, const std::vector<FileTypeFilter>& filters,
+std::optional<std::string> ScriptedDialogs::get_save_file_name(QWidget*,
+                                                               const std::vector<FileTypeFilter>& filters,
                                                                const std::string& default_extension)
 {
     save_filters = filters;
