@@ -22,8 +22,8 @@ int run_csv(const CSVOptions& opt)
     ConsoleBroadcaster console = make_console();
     DSADisplay renderer;
     renderer.broadcaster = &console;
-    apply_recording_options(opt.recording, renderer);
     if (!load_recording(opt.recording, renderer)) return 1;
+    if (!apply_recording_options(opt.recording, renderer)) return 1;
     if (opt.table == "dsa")
         submit_dsa_csv(renderer, opt.request);
     else

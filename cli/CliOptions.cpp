@@ -107,18 +107,15 @@ int read_truncated_option(std::string_view label, const std::string& text)
 
 void check_recording_options(const RecordingOptions& opt)
 {
-    const double slow_time_min = read_real_option(kSlowTimeLabel, opt.advanced.slow_time_min);
-    const double fast_time_s = read_real_option(kFastTimeLabel, opt.advanced.fast_time_s);
-    if (!(fast_time_s > 0)) throw CLI::ValidationError("--fast-time", "must be above 0 seconds");
-    if (!(slow_time_min * 60 >= fast_time_s))
-        throw CLI::ValidationError("--slow-time", "must hold at least one epoch (--fast-time seconds)");
+    read_real_option(kSlowTimeLabel, opt.advanced.slow_time_min);
+    read_real_option(kFastTimeLabel, opt.advanced.fast_time_s);
 }
 
-void apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
+bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
 {
     renderer.outputFileName = opt.output;
     renderer.processingSettings.channel_number = channel_number_of(opt.channel);
-    update_advanced_settings(renderer, opt.advanced);
+    return update_advanced_settings(renderer, opt.advanced);
 }
 
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer)

@@ -36,17 +36,19 @@ double read_real_option(std::string_view label, const std::string& text);
 int read_integer_option(std::string_view label, const std::string& text);
 int read_truncated_option(std::string_view label, const std::string& text);
 
-// Checks what the window leaves unchecked but every output needs: an epoch longer
-// than 0 s and a slow window of at least one epoch. Throws CLI::ValidationError.
+// Reads --slow-time and --fast-time as the request will, so that a text that is no
+// number is bad usage before any file is read. Their ranges are the request's to
+// check. Throws CLI::ValidationError.
 void check_recording_options(const RecordingOptions& opt);
-
-// Writes the output name and the channel as the window's pickers do, then the
-// Advanced fields through update_advanced_settings ("Updated Advanced Settings").
-void apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer);
 
 // Loads the files through the renderer's loader, which reports "File Loaded" or the
 // loading error; true when a recording is loaded.
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer);
+
+// Writes the output name and the channel as the window's pickers do, then the
+// Advanced fields through update_advanced_settings, which checks them against the
+// loaded recording; false when it refused them (the reason is reported).
+bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer);
 
 // The short forms of the resolution menu with their menu names, one per line.
 std::string resolution_help();

@@ -33,8 +33,6 @@ void check(DSAOptions& opt)
     const int max_db = read_truncated_option(kMaxDbLabel, request.max_db);
     for (const auto& [value, name] : {std::pair{min_db, "--min-db"}, std::pair{max_db, "--max-db"}})
         if (std::abs(value) > 1'000'000) throw CLI::ValidationError(name, "out of range");
-    if (!(min_db < max_db))
-        throw CLI::ValidationError("--min-db", "must be below --max-db (both are truncated to whole dB)");
     for (const auto& [label, text, name] :
          {std::tuple{kAxisFontSizeLabel, request.axis_font_size, "--font-size"},
           std::tuple{kTickFontSizeLabel, request.tick_font_size, "--tick-size"}}) {
@@ -42,7 +40,7 @@ void check(DSAOptions& opt)
         if (size < 1 || size > 500) throw CLI::ValidationError(name, "must be 1 to 500 points");
     }
     const double amplitude = read_real_option(kTimeAmplitudeLabel, opt.recording.advanced.time_amplitude_uV);
-    if (!(amplitude > 0 && amplitude <= 1e6)) throw CLI::ValidationError("--time-amplitude", "out of range");
+    if (!(amplitude <= 1e6)) throw CLI::ValidationError("--time-amplitude", "out of range");
 }
 
 int run_dsa(const DSAOptions& opt)
@@ -51,8 +49,8 @@ int run_dsa(const DSAOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
-    apply_recording_options(opt.recording, renderer);
     if (!load_recording(opt.recording, renderer)) return 1;
+    if (!apply_recording_options(opt.recording, renderer)) return 1;
     submit_dsa(renderer, opt.request, nullptr);
     return exit_code(console);
 }

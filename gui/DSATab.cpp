@@ -1,9 +1,64 @@
 #include "gui/DSATab.h"
 
-#include "render/DSADisplay.h"
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
 
-void create_dsa_tab(DSADisplay& /*renderer*/, ProgressSink& /*progress*/, QWidget* /*frame*/,
-                    StartTimeField& /*start_time_var*/)
+#include <string>
+#include <string_view>
+
+#include "gui/BusyIndicator.h"
+#include "gui/GridWidgets.h"
+#include "gui/SlotGuard.h"
+#include "gui/StartTimeField.h"
+#include "render/DSADisplay.h"
+#include "render/DSARequest.h"
+#include "render/WindowFields.h"
+
+namespace {
+std::string text_of(const QLineEdit* entry) { return entry->text().toStdString(); }
+
+QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text)
 {
-    // The tab's widgets arrive with its own change.
+    auto* box = new QCheckBox(qt_text(text), grid->parentWidget());
+    grid->addWidget(box, row, column, Qt::AlignLeft | Qt::AlignVCenter);
+    return box;
+}
+}
+
+void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
+                    StartTimeField& start_time_var)
+{
+    auto* grid = static_cast<QGridLayout*>(frame->layout());
+    // Rows keep their natural height at the top; column 2 takes the extra width.
+    set_up_tab_grid(grid, Qt::AlignTop);
+
+    const DSARequest initial = initial_dsa_request(renderer);
+    QLineEdit* min_db = add_field_row(grid, 0, kMinDbLabel, initial.min_db);
+    QLineEdit* max_db = add_field_row(grid, 1, kMaxDbLabel, initial.max_db);
+    QLineEdit* axis_font_size = add_field_row(grid, 2, kAxisFontSizeLabel, initial.axis_font_size);
+    QLineEdit* tick_font_size = add_field_row(grid, 3, kTickFontSizeLabel, initial.tick_font_size);
+
+    QCheckBox* plot_sef = add_check_box(grid, 4, 1, kPlotSEFText);
+    QCheckBox* sonicate = add_check_box(grid, 4, 2, kSonicateText);
+    QCheckBox* plot_freq_domain = add_check_box(grid, 4, 3, kPlotFreqDomainText);
+    QCheckBox* plot_time_domain = add_check_box(grid, 5, 1, kPlotTimeDomainText);
+
+    QPushButton* generate = add_wide_button(grid, 6, "Generate DSA");
+
+    const auto submit = [=, &renderer, &progress, &start_time_var] {
+        DSARequest request;
+        request.min_db = text_of(min_db);
+        request.max_db = text_of(max_db);
+        request.axis_font_size = text_of(axis_font_size);
+        request.tick_font_size = text_of(tick_font_size);
+        request.plot_sef = plot_sef->isChecked();
+        request.sonicate = sonicate->isChecked();
+        request.plot_freq_domain = plot_freq_domain->isChecked();
+        request.plot_time_domain = plot_time_domain->isChecked();
+        request.start_time = text_of(start_time_var.entry());
+        run_busy(frame, [&] { submit_dsa(renderer, request, &progress); });
+    };
+    QObject::connect(generate, &QPushButton::clicked, generate, guarded(submit));
 }

@@ -4,19 +4,24 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 
 #include "gui/AdvancedTab.h"
+#include "gui/BusyIndicator.h"
 #include "gui/CSVTab.h"
 #include "gui/DSATab.h"
 #include "gui/ExternalDestroyWatch.h"
+#include "gui/GridWidgets.h"
 #include "gui/SlotGuard.h"
 #include "gui/SpectrogramTab.h"
 #include "gui/StartTimeField.h"
@@ -27,13 +32,7 @@
 #include "settings/Version.h"
 
 namespace {
-// The common width: entries in characters, the DSA tab's column 2 in pixels, and
-// 1.5 times it the progress bar's requested length in pixels.
-constexpr int kCommonWidth = 75;
-
 const char* const kTabCaptions[] = {"DSA", "Spectrogram", "CSV", "Advanced"};
-
-QFont label_font() { return QFont(QStringLiteral("calibre"), 10, QFont::Bold); }
 
 // Buttons and entries get only a size; family and style stay the toolkit's.
 void set_bare_size_font(QWidget* widget)
@@ -43,13 +42,18 @@ void set_bare_size_font(QWidget* widget)
     widget->setFont(font);
 }
 
-// Width of `chars` average characters ("0", as Tk measures) plus the entry's frame.
-void set_width_in_chars(QLineEdit* entry, int chars)
+// The local EDF files among dropped URLs (ending ".edf" in any case), in drop order.
+std::vector<std::string> dropped_edf_files(const QMimeData* data)
 {
-    const QFontMetrics fm(entry->font());
-    // Qt's own hint is 17 "x" plus frame and margins; keep its frame part.
-    const int frame = std::max(0, entry->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17);
-    entry->setFixedWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + frame);
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QStringLiteral(".edf"), Qt::CaseInsensitive))
+            paths.push_back(QFile::encodeName(path).toStdString());
+    }
+    return paths;
 }
 
 std::vector<std::string> resolution_names()
@@ -149,6 +153,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional
     progress_bar_->setMinimumWidth(qRound(1.5 * kCommonWidth));
     grid_->addWidget(progress_bar_, 7, 0, 1, 3);
     progress_object_ = std::make_unique<TkProgress>(this, progress_bar_);
+    busy_ = new BusyIndicator(this, progress_bar_);
 
     auto* dsa_grid = static_cast<QGridLayout*>(tab_frames_[0]->layout());
     dsa_grid->setColumnMinimumWidth(2, kCommonWidth);
@@ -158,6 +163,11 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional
     create_spectrogram_tab(*renderer_, *progress_object_, tab_frames_[1], *start_time_var_);
     create_csv_tab(*renderer_, tab_frames_[2], *start_time_var_);
     create_advanced_tab(*renderer_, tab_frames_[3]);
+
+    // EDF files dropped anywhere on the window load as if picked. The entries take text
+    // drops themselves, so a drop of EDF files is taken from them first.
+    setAcceptDrops(true);
+    for (QLineEdit* entry : findChildren<QLineEdit*>()) entry->installEventFilter(this);
 
     // Nothing is left to close once the window is gone, so the program ends.
     destroy_watch_ = std::make_unique<ExternalDestroyWatch>(this, [] { QCoreApplication::exit(0); });
@@ -209,11 +219,16 @@ void MainWindow::get_input_file()
         this, "Select EDF Case File(s)", {{"edf file", "*.edf"}, {"All files", "*.*"}});
     // A cancel keeps the entry, which goes on naming the recording still loaded.
     if (picked.empty()) return;
+    load_input_files(picked);
+}
+
+void MainWindow::load_input_files(const std::vector<std::string>& paths)
+{
     QString text;
-    for (const auto& path : picked) text += QFile::decodeName(QByteArray::fromStdString(path)) + ';';
+    for (const auto& path : paths) text += QFile::decodeName(QByteArray::fromStdString(path)) + ';';
     input_entry_->setText(text);
     input_entry_->setCursorPosition(0);   // show the start of a long text
-    renderer_->load_eeg_data(picked);
+    busy_->run([&] { renderer_->load_eeg_data(paths); });
 }
 
 void MainWindow::get_output_file()
@@ -243,6 +258,50 @@ void MainWindow::quit_me()
     console_ << "Closing App..." << std::endl;
     // exit() rather than quit(): quit() would first ask every window to close again.
     QCoreApplication::exit(0);
+}
+
+bool MainWindow::take_drag(QDropEvent* event)
+{
+    if (dropped_edf_files(event->mimeData()).empty()) return false;
+    event->acceptProposedAction();
+    return true;
+}
+
+bool MainWindow::take_drop(QDropEvent* event)
+{
+    const std::vector<std::string> paths = dropped_edf_files(event->mimeData());
+    if (paths.empty()) return false;
+    event->acceptProposedAction();
+    run_guarded([&] { load_input_files(paths); });
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!take_drag(event)) event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!take_drag(event)) event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!take_drop(event)) event->ignore();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return take_drag(static_cast<QDropEvent*>(event));
+    case QEvent::Drop:
+        return take_drop(static_cast<QDropEvent*>(event));
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

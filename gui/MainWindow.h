@@ -12,9 +12,11 @@
 #include "gui/FileDialogs.h"
 #include "gui/OutputFileTypes.h"
 
+class BusyIndicator;
 class DSADisplay;
 class ExternalDestroyWatch;
 class QComboBox;
+class QDropEvent;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -39,8 +41,11 @@ public:
                std::ostream& console = std::cout);
     ~MainWindow() override;
 
-    // "Select Input": pick EDF files, show each path followed by ";", load them.
+    // "Select Input": pick EDF files, then load_input_files; a cancel changes nothing.
     void get_input_file();
+    // Shows each path followed by ";" in the input entry and loads the files, with the
+    // busy signs. Picked and dropped files both come here.
+    void load_input_files(const std::vector<std::string>& paths);
     // "Select Output": pick the output file; a cancel prints "File selection canceled.".
     void get_output_file();
     // Resolution drop-down: figure size and dpi of the selected entry.
@@ -69,12 +74,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Local files ending ".edf" dropped anywhere on the window, its entries included,
+    // are loaded as if picked (the other dropped files are left out); a drop without
+    // one is refused, and an entry then takes text drops as usual.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* add_row_label(int row, const char* text);
     QLineEdit* add_entry(int row, bool read_only);
     QPushButton* add_button(int row, const char* text);
     QComboBox* add_menu(int row, const std::vector<std::string>& entries, std::string_view initial);
+    bool take_drag(QDropEvent* event);
+    bool take_drop(QDropEvent* event);
 
     std::unique_ptr<DSADisplay> renderer_;
     std::unique_ptr<FileDialogs> dialogs_;
@@ -98,4 +112,5 @@ private:
     std::vector<QWidget*> tab_frames_;
     QLabel* status_label_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
+    BusyIndicator* busy_ = nullptr;
 };

@@ -1,9 +1,41 @@
 #include "render/AdvancedRequest.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "files/NumberText.h"
 #include "render/DSADisplay.h"
 #include "render/WindowFields.h"
 #include "settings/FieldText.h"
+
+namespace {
+// Six significant digits: enough to tell the user a bound, short enough to read.
+std::string shown(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+AdvancedValues current_values(const DSADisplay& renderer)
+{
+    return {renderer.processingSettings.T_slow, renderer.processingSettings.T_fast,
+            renderer.graphicsSettings.timeDomainParameters.time_amplitude};
+}
+
+void store(DSADisplay& renderer, const AdvancedValues& values)
+{
+    renderer.processingSettings.T_slow = values.T_slow;
+    renderer.processingSettings.T_fast = values.T_fast;
+    renderer.graphicsSettings.timeDomainParameters.time_amplitude = values.time_amplitude;
+}
+
+std::optional<double> loaded_rate(const DSADisplay& renderer)
+{
+    if (!renderer.eegData) return std::nullopt;
+    return renderer.eegData->sampleRate;
+}
+}
 
 AdvancedRequest initial_advanced_request(const DSADisplay& renderer)
 {
@@ -12,11 +44,41 @@ AdvancedRequest initial_advanced_request(const DSADisplay& renderer)
             number_text(renderer.graphicsSettings.timeDomainParameters.time_amplitude)};
 }
 
-void update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request)
+std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
+                                                     std::optional<double> sample_rate_hz)
 {
-    renderer.processingSettings.T_slow = read_real_field(kSlowTimeLabel, request.slow_time_min) * 60;
-    renderer.processingSettings.T_fast = read_real_field(kFastTimeLabel, request.fast_time_s);
-    renderer.graphicsSettings.timeDomainParameters.time_amplitude =
-        read_real_field(kTimeAmplitudeLabel, request.time_amplitude_uV);
+    const std::string slow(kSlowTimeLabel), fast(kFastTimeLabel), amplitude(kTimeAmplitudeLabel);
+    // The fields read only finite numbers; minutes times 60 can still overflow.
+    if (!std::isfinite(values.T_slow)) return slow + " must be a finite number of minutes.";
+    if (!(values.T_fast > 0)) return fast + " must be above 0 s.";
+    if (!(values.T_slow >= values.T_fast))
+        return slow + " must hold at least one epoch of " + fast + ": at least " + shown(values.T_fast / 60) +
+               " min (" + shown(values.T_fast) + " s).";
+    if (sample_rate_hz && !(*sample_rate_hz * values.T_fast >= 1))
+        return fast + " must hold at least one sample at the recording's " + shown(*sample_rate_hz) +
+               " Hz: at least " + shown(1 / *sample_rate_hz) + " s.";
+    if (!(values.time_amplitude > 0)) return amplitude + " must be above 0 uV.";
+    return std::nullopt;
+}
+
+bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request)
+{
+    // Read into a copy; the settings change only when the press's values can be used.
+    AdvancedValues values = current_values(renderer);
+    try {
+        values.T_slow = read_real_field(kSlowTimeLabel, request.slow_time_min) * 60;
+        values.T_fast = read_real_field(kFastTimeLabel, request.fast_time_s);
+        values.time_amplitude = read_real_field(kTimeAmplitudeLabel, request.time_amplitude_uV);
+    } catch (const FieldError&) {
+        // The fields read before the one that is no number stay stored, if usable.
+        if (!advanced_settings_refusal(values, loaded_rate(renderer))) store(renderer, values);
+        throw;
+    }
+    if (const auto refusal = advanced_settings_refusal(values, loaded_rate(renderer))) {
+        renderer.external_broadcast(*refusal + " Settings not updated.", "error");
+        return false;
+    }
+    store(renderer, values);
     renderer.external_broadcast("Updated Advanced Settings", "info");
+    return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 class DSADisplay;
@@ -14,8 +15,25 @@ struct AdvancedRequest {
 // The tab as it is built: T_slow / 60, T_fast and time_amplitude from the settings.
 AdvancedRequest initial_advanced_request(const DSADisplay& renderer);
 
-// Reads and stores the three fields in that order, then reports "Updated Advanced
-// Settings" (info). The values are stored as read, with no check of their range. A
-// field that is no number throws FieldError: the fields before it stay stored, the
-// later ones keep their values, and nothing is reported.
-void update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request);
+// The three values of a press, in the settings' units.
+struct AdvancedValues {
+    double T_slow;         // s
+    double T_fast;         // s
+    double time_amplitude; // uV
+};
+
+// Why no operation could work with `values`, as the status line tells it, or none.
+// The bounds, checked in this order: T_slow finite; T_fast above 0; T_slow at least
+// T_fast (one epoch); with a recording of `sample_rate_hz`, an epoch of at least one
+// sample; time_amplitude above 0.
+std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
+                                                     std::optional<double> sample_rate_hz);
+
+// Reads the three fields in that order, checks the values against the bounds above
+// (the sample rate of the loaded recording, when there is one), stores them and reports
+// "Updated Advanced Settings" (info); returns true. A press whose values miss a bound
+// stores none of them and reports why (error), naming the field and the bound; returns
+// false. A field that is no number throws FieldError: the fields before it are stored
+// when, together with the values the later fields keep, they meet every bound (else
+// nothing is stored), the later ones keep their values, and nothing is reported.
+bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request);

@@ -5,12 +5,15 @@
 
 #include "plot/DSAImageFigure.h"
 #include "plot/StillExport.h"
+#include "render/ColourRangeCheck.h"
 
 void DSADisplay::create_dsa_image(double time)
 {
     const double start_time_seconds = time * 60.0;
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     const RenderSettings& render = graphicsSettings.renderSettings;
+
+    if (!check_colour_range(*this)) return;
 
     std::optional<DSAMatrix> matrix;
     try {

@@ -114,7 +114,6 @@ TEST(OrvantaCli, BadUsageExitsWithTwoAndWritesNothing)
         {"dsa", "-o", png},
         {"dsa", kSample, "-o", png, "--channel", "X9"},
         {"dsa", kSample, "-o", png, "--resolution", "999p"},
-        {"dsa", kSample, "-o", png, "--min-db", "10", "--max-db", "5"},
         {"dsa", kSample, "-o", png, "--font-size", "0"},
         {"dsa", kSample, "-o", png, "--start", "soon"},
         {"dsa", kSample, "-o", png, "--start", ""},
@@ -122,8 +121,6 @@ TEST(OrvantaCli, BadUsageExitsWithTwoAndWritesNothing)
         {"dsa", kSample, "-o", png, "--font-size", "12.5"},
         {"dsa", kSample, "-o", png, "--slow-time", "inf"},
         {"csv", kSample, "-o", csv, "--table", "spectrum"},
-        {"csv", kSample, "-o", csv, "--fast-time", "0"},
-        {"csv", kSample, "-o", csv, "--slow-time", "0.01"},  // 0.6 s, shorter than a 2.5 s epoch
         {"csv", kSample, "-o", csv, "--start", "nan"},
         {"csv", kSample, "-o", csv, "--start", ""},
         {"csv", kSample, "-o", csv, "--table", "time", "--start", " "},
@@ -161,6 +158,17 @@ TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
         {{"dsa", kSample, "-o", (dir / "x.tif").string()}, "File ending '.tif' is not supported."},
         {{"dsa", kSample, "-o", (dir / "x.png").string(), "--start", "-1"},
          "Unable to generate DSA Frame. Consider Checking the Start Time."},
+        // Values no operation can use, refused by the request as in the window.
+        {{"csv", kSample, "-o", csv, "--fast-time", "0"},
+         "Fast Time (s) must be above 0 s. Settings not updated."},
+        {{"csv", kSample, "-o", csv, "--slow-time", "0.01"},  // 0.6 s, shorter than a 2.5 s epoch
+         "Slow Time (min) must hold at least one epoch of Fast Time (s)"},
+        {{"csv", kSample, "-o", csv, "--fast-time", "0.001"},  // under one sample at 256 Hz
+         "Fast Time (s) must hold at least one sample at the recording's 256 Hz"},
+        {{"dsa", kSample, "-o", (dir / "x.png").string(), "--time-amplitude", "0"},
+         "Time Amplitude (uV) must be above 0 uV."},
+        {{"dsa", kSample, "-o", (dir / "x.png").string(), "--min-db", "10", "--max-db", "5"},
+         "Unable to draw the DSA: Min dB (10) must be below Max dB (5)."},
     };
     for (const auto& c : cases) {
         const CliResult r = run_cli(c.args);

@@ -2,89 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 
-#include <deque>
-#include <functional>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "gui/SlotGuard.h"
 #include "gui/StartTimeField.h"
 #include "gui/TkStatus.h"
 #include "gui/support/CaseFiles.h"
+#include "gui/support/WindowFixture.h"
 #include "render/DSADisplay.h"
+#include "report/StatusBroadcaster.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
-namespace {
-
-// Answers the window's dialogs from queues and remembers what it was asked.
-class ScriptedDialogs : public FileDialogs {
-public:
-    std::deque<std::vector<std::string>> open_answers;   // empty vector: cancel
-    std::deque<std::optional<std::string>> save_answers; // none: cancel
-    std::function<void()> before_open;                  // may throw
-
-    std::string open_title;
-    std::vector<FileTypeFilter> open_filters, save_filters;
-    std::string save_extension;
-
-    std::vector<std::string> get_open_file_names(QWidget*, const std::string& title,
-                                                 const std::vector<FileTypeFilter>& filters) override
-    {
-        if (before_open) before_open();
-        open_title = title;
-        open_filters = filters;
-        auto answer = open_answers.front();
-        open_answers.pop_front();
-        return answer;
-    }
-    std::optional<std::string> get_save_file_name(QWidget*, const std::vector<FileTypeFilter>& filters,
-                                                  const std::string& default_extension) override
-    {
-        save_filters = filters;
-        save_extension = default_extension;
-        auto answer = save_answers.front();
-        save_answers.pop_front();
-        return answer;
-    }
-};
-
-struct WindowFixture {
-    std::ostringstream console;
-    ScriptedDialogs* dialogs;
-    std::unique_ptr<MainWindow> window;
-
-    explicit WindowFixture(std::optional<std::string> ffmpeg = std::string("/usr/bin/ffmpeg"))
-    {
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        window = std::make_unique<MainWindow>(std::make_unique<DSADisplay>(), ffmpeg, std::move(scripted), console);
-    }
-    DSADisplay& renderer() { return window->renderer(); }
-    QWidget* at(int row, int column) const
-    {
-        auto* item = window->grid()->itemAtPosition(row, column);
-        return item ? item->widget() : nullptr;
-    }
-};
-
-// What the drop-down does when the user picks an entry, re-selection included.
-void choose(QComboBox* menu, const QString& text)
-{
-    const int index = menu->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    menu->setCurrentIndex(index);
-    emit menu->activated(index);
-}
-
-} // namespace
 
 TEST(MainWindow, RowsHoldTheirLabelsFieldsAndButtons)
 {
@@ -308,4 +255,149 @@ TEST(MainWindow, CloseRequestSaysGoodbye)
     f.window->close();
     EXPECT_EQ(f.console.str(), "Closing App...\n");
     EXPECT_FALSE(f.window->isVisible());
+}
+
+namespace {
+QUrl file_url(const std::filesystem::path& p)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+}
+
+// Drags `data` over `target` and, when the drag is taken, drops it; true when the
+// drop was taken.
+bool drop_on(QWidget* target, const QMimeData& data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+}
+
+TEST(MainWindow, DroppedEDFFilesLoadAsIfPicked)
+{
+    TempDir tmp;
+    const auto a = tmp / "case_a.edf", b = tmp / "case_b.EDF", notes = tmp / "notes.txt";
+    write_case_file(a, 10);
+    write_case_file(b, 20);
+    std::ofstream(notes) << "not a recording";
+    WindowFixture f;
+    f.show();
+
+    // Only the EDF files, in the order dropped; the loader joins them in path order.
+    QMimeData both;
+    both.setUrls({file_url(b), file_url(notes), file_url(a)});
+    EXPECT_TRUE(drop_on(f.window.get(), both));
+    EXPECT_EQ(f.window->input_entry()->text().toStdString(), b.string() + ";" + a.string() + ";");
+    EXPECT_EQ(f.status(), "File Loaded");
+    ASSERT_NE(f.renderer().eegData, nullptr);
+    EXPECT_EQ(f.renderer().eegData->totalNumSamples, 30 * 256);
+
+    // An entry takes text drops, but EDF files dropped on it load; its text stays. File
+    // managers offer the paths as text too.
+    QMimeData one;
+    one.setUrls({file_url(a)});
+    one.setText(QString::fromStdString(a.string()));
+    QLineEdit* start = f.window->start_time_var().entry();
+    EXPECT_TRUE(drop_on(start, one));
+    EXPECT_EQ(start->text().toStdString(), "20.0");
+    EXPECT_EQ(f.window->input_entry()->text().toStdString(), a.string() + ";");
+    EXPECT_EQ(f.renderer().eegData->totalNumSamples, 10 * 256);
+
+    // Without an EDF file the drop is refused and the recording stays.
+    const EEGArray* loaded = f.renderer().eegData.get();
+    QMimeData none;
+    none.setUrls({file_url(notes), QUrl("https://example.org/case.edf")});
+    EXPECT_FALSE(drop_on(f.window.get(), none));
+    EXPECT_FALSE(drop_on(start, none));
+    EXPECT_EQ(f.renderer().eegData.get(), loaded);
+    EXPECT_EQ(f.window->input_entry()->text().toStdString(), a.string() + ";");
+
+    QMimeData text;
+    text.setText("12.5");
+    QDragEnterEvent enter(start->rect().center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(start, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+}
+
+namespace {
+// Notes, at each status message, whether the window showed its busy signs then.
+struct BusySpy : StatusBroadcaster {
+    struct Seen {
+        std::string message;
+        bool busy_bar, wait_cursor;
+        bool operator==(const Seen&) const = default;
+    };
+    StatusBroadcaster& next;
+    const QProgressBar* bar;
+    std::vector<Seen> seen;
+
+    BusySpy(StatusBroadcaster& next, const QProgressBar* bar) : next(next), bar(bar) {}
+    void broadcast(const std::string& msg, const std::string& level) override
+    {
+        const QCursor* cursor = QApplication::overrideCursor();
+        seen.push_back({msg, bar->minimum() == 0 && bar->maximum() == 0,
+                        cursor && cursor->shape() == Qt::WaitCursor});
+        next.broadcast(msg, level);
+    }
+    void print_line(const std::string& line) override { next.print_line(line); }
+};
+std::ostream& operator<<(std::ostream& out, const BusySpy::Seen& s)
+{
+    return out << "{" << s.message << ", " << s.busy_bar << ", " << s.wait_cursor << "}";
+}
+
+// Counts the bar's paint events while it is busy.
+struct BusyPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* bar = static_cast<QProgressBar*>(watched);
+        if (event->type() == QEvent::Paint && bar->maximum() == 0) ++count;
+        return false;
+    }
+};
+}
+
+TEST(MainWindow, LoadsStillsAndTablesShowABusyBarAndAWaitCursorThenPutThemBack)
+{
+    TempDir tmp;
+    WindowFixture f;
+    f.show();
+    QProgressBar* bar = f.window->progress_bar();
+    BusySpy spy(f.window->broadcaster(), bar);
+    f.renderer().broadcaster = &spy;
+    BusyPaints paints;
+    bar->installEventFilter(&paints);
+    const auto dsa_button = [&] { return f.tab_button(0, 6); };
+    const auto csv_button = [&] { return f.tab_button(2, 0); };
+
+    f.pick_input({testpaths::sample_file().string()});
+    choose(f.window->resolution_menu(), "360p (640x360)");
+    f.pick_output((tmp / "dsa.png").string());
+    click(dsa_button());
+    f.pick_output((tmp / "dsa.csv").string());
+    click(csv_button());
+    click(f.tab_button(3, 3));
+    using Seen = BusySpy::Seen;
+    EXPECT_EQ(spy.seen, (std::vector<Seen>{{"File Loaded", true, true},
+                                           {"Image Generated", true, true},
+                                           {"CSV Ouput Written", true, true},
+                                           {"Updated Advanced Settings", false, false}}));
+    EXPECT_GE(paints.count, 3);  // painted busy before each work began
+    EXPECT_EQ(std::make_pair(bar->minimum(), bar->maximum()), std::make_pair(0, 100));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A failing operation (no such folder) puts them back too.
+    f.pick_output((tmp / "missing" / "dsa.png").string());
+    testing::internal::CaptureStderr();
+    click(dsa_button());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Exception in handler"), std::string::npos);
+    EXPECT_EQ(std::make_pair(bar->minimum(), bar->maximum()), std::make_pair(0, 100));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    f.renderer().broadcaster = &f.window->broadcaster();
 }

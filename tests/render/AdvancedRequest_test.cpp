@@ -1,7 +1,9 @@
 // "Update Settings" of the Advanced tab over its fields as typed.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "render/AdvancedRequest.h"
 #include "render/DSADisplay.h"
@@ -20,6 +22,16 @@ Stored stored(const DSADisplay& r)
     return {r.processingSettings.T_slow, r.processingSettings.T_fast,
             r.graphicsSettings.timeDomainParameters.time_amplitude};
 }
+// Only the rate matters to the Advanced checks.
+std::unique_ptr<EEGArray> make_recording()
+{
+    auto rec = std::make_unique<EEGArray>();
+    rec->sampleRate = 256;
+    rec->data.assign(4, std::vector<double>(256 * 10));
+    rec->totalNumSamples = 256 * 10;
+    return rec;
+}
+
 std::ostream& operator<<(std::ostream& out, const Stored& s)
 {
     return out << "{" << s.T_slow << ", " << s.T_fast << ", " << s.time_amplitude << "}";
@@ -36,19 +48,66 @@ TEST(UpdateAdvancedSettings, StoresTheValuesAsReadAndReports)
     const Case cases[] = {
         {{"10", "2.5", "40"}, {600, 2.5, 40}, 240},
         {{"0.5", "2.5", "100"}, {30, 2.5, 100}, 12},
-        {{" 1e1 ", "+2", "-5"}, {600, 2, -5}, 300},   // a range is not checked here
-        {{"0", "-1", "0"}, {0, -1, 0}, 0},
+        {{" 1e1 ", "+2", "0.5"}, {600, 2, 0.5}, 300},
+        {{"0.05", "3", "1e-3"}, {3, 3, 0.001}, 1},   // one epoch is enough
     };
     for (const auto& c : cases) {
         RecordingBroadcaster status;
         DSADisplay renderer;
         renderer.broadcaster = &status;
-        update_advanced_settings(renderer, c.request);
+        EXPECT_TRUE(update_advanced_settings(renderer, c.request));
         EXPECT_EQ(stored(renderer), c.after) << c.request.slow_time_min;
         const ProcessingSettings& p = renderer.processingSettings;
         EXPECT_EQ(static_cast<int>(p.T_slow / p.T_fast), c.epochs);
         EXPECT_EQ(status.messages, (Messages{{"Updated Advanced Settings", "info"}}));
     }
+}
+
+// Values that no operation can use are refused whole: the status names the field and
+// its bound, and nothing of the press is stored, also the fields that were fine.
+TEST(UpdateAdvancedSettings, UnusableValuesAreRefusedAndNothingIsStored)
+{
+    const std::string kept = " Settings not updated.";
+    struct Case {
+        AdvancedRequest request;
+        bool with_recording;  // 256 Hz
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"10", "0", "50"}, false, "Fast Time (s) must be above 0 s."},
+        {{"10", "-2.5", "50"}, false, "Fast Time (s) must be above 0 s."},
+        {{"0.01", "2.5", "50"}, false,
+         "Slow Time (min) must hold at least one epoch of Fast Time (s): at least 0.0416667 min (2.5 s)."},
+        {{"0", "2.5", "50"}, false,
+         "Slow Time (min) must hold at least one epoch of Fast Time (s): at least 0.0416667 min (2.5 s)."},
+        {{"-5", "2.5", "50"}, false,
+         "Slow Time (min) must hold at least one epoch of Fast Time (s): at least 0.0416667 min (2.5 s)."},
+        {{"1e307", "2.5", "50"}, false, "Slow Time (min) must be a finite number of minutes."},
+        {{"10", "0.003", "50"}, true,
+         "Fast Time (s) must hold at least one sample at the recording's 256 Hz: at least 0.00390625 s."},
+        {{"10", "2.5", "0"}, false, "Time Amplitude (uV) must be above 0 uV."},
+        {{"10", "2.5", "-40"}, false, "Time Amplitude (uV) must be above 0 uV."},
+        // The first bound missed is the one reported.
+        {{"0", "0", "0"}, false, "Fast Time (s) must be above 0 s."},
+    };
+    for (const auto& c : cases) {
+        RecordingBroadcaster status;
+        DSADisplay renderer;
+        if (c.with_recording) renderer.eegData = make_recording();
+        renderer.broadcaster = &status;
+        const Stored before = stored(renderer);
+        EXPECT_FALSE(update_advanced_settings(renderer, c.request)) << c.message;
+        EXPECT_EQ(stored(renderer), before) << c.message;
+        EXPECT_EQ(status.messages, (Messages{{c.message + kept, "error"}}));
+    }
+
+    // Without a recording the sample count is not known: an epoch of 0.003 s is stored,
+    // and the operations check it when they run.
+    RecordingBroadcaster status;
+    DSADisplay renderer;
+    renderer.broadcaster = &status;
+    EXPECT_TRUE(update_advanced_settings(renderer, {"10", "0.003", "50"}));
+    EXPECT_EQ(stored(renderer), (Stored{600, 0.003, 50}));
 }
 
 TEST(UpdateAdvancedSettings, AFieldThatIsNoNumberKeepsTheLaterValuesAndReportsNothing)
@@ -62,6 +121,11 @@ TEST(UpdateAdvancedSettings, AFieldThatIsNoNumberKeepsTheLaterValuesAndReportsNo
         {{"", "2", "50"}, "Slow Time (min)", {1200, 2.5, 40}},
         {{"30", "fast", "50"}, "Fast Time (s)", {1800, 2.5, 40}},
         {{"30", "2", "40uV"}, "Time Amplitude (uV)", {1800, 2, 40}},
+        {{"30", "inf", "50"}, "Fast Time (s)", {1800, 2.5, 40}},
+        // The fields before would leave the settings unusable with the kept ones: a
+        // window of 0.6 s with the kept 2.5 s epoch, an epoch of 0 s. None is stored.
+        {{"0.01", "fast", "50"}, "Fast Time (s)", {1200, 2.5, 40}},
+        {{"30", "0", "x"}, "Time Amplitude (uV)", {1200, 2.5, 40}},
     };
     for (const auto& c : cases) {
         RecordingBroadcaster status;

@@ -177,13 +177,22 @@ TEST(CreateDSAImage, SaveFailuresPropagateWithoutStatus)
         EXPECT_TRUE(run.status.messages.empty());
         EXPECT_FALSE(fs::exists(run.dir / "missing"));
     }
-    {
-        // A colour range without width cannot be drawn.
+}
+
+// The DSA tab stores the dB range as typed; an image cannot be drawn with an empty or
+// reversed one, and the status line says which fields to mend.
+TEST(CreateDSAImage, AColourRangeWithoutWidthIsReportedAndNothingIsWritten)
+{
+    for (const auto& [min_db, max_db] : {std::pair{5, 5}, std::pair{10, -40}}) {
         ImageRun run;
-        run.renderer.graphicsSettings.frequencyDomainParameters.min_db_power = 5;
-        EXPECT_THROW(run.renderer.create_dsa_image(20.0), std::runtime_error);
-        EXPECT_TRUE(run.status.messages.empty());
-        EXPECT_FALSE(fs::exists(run.output()));
+        std::ofstream(run.output()) << "earlier file";
+        run.renderer.graphicsSettings.frequencyDomainParameters.min_db_power = min_db;
+        run.renderer.graphicsSettings.frequencyDomainParameters.max_db_power = max_db;
+        run.renderer.create_dsa_image(20.0);
+        const std::string message = "Unable to draw the DSA: Min dB (" + std::to_string(min_db) +
+                                    ") must be below Max dB (" + std::to_string(max_db) + ").";
+        EXPECT_EQ(run.status.messages, (Messages{{message, "error"}}));
+        EXPECT_EQ(read_file(run.output()), "earlier file");
     }
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include <Qt>
+
+class QFont;
+class QString;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The common width: entries in characters, the DSA tab's column 2 in pixels, and 1.5
+// times it the progress bar's requested length in pixels.
+inline constexpr int kCommonWidth = 75;
+
+// Qt text of a view (UTF-8).
+QString qt_text(std::string_view text);
+
+// The labels of the window's rows and of the tabs' fields: "calibre", 10 pt, bold.
+QFont label_font();
+
+// An entry `chars` average characters wide ("0", as Tk measures) in its own font,
+// plus its frame.
+void set_width_in_chars(QLineEdit* entry, int chars);
+
+// A tab frame's grid as the toolkit's grids lay out: cells touch (the space after a
+// label is the label's own margin) and the grid sits in the frame by `alignment`.
+void set_up_tab_grid(QGridLayout* grid, Qt::Alignment alignment);
+
+// A tab's field row: the label in column 1 and an entry of the common width, holding
+// `text`, in column 2. Returns the entry.
+QLineEdit* add_field_row(QGridLayout* grid, int row, std::string_view label, const std::string& text);
+
+// A button in `row` from column 1 over columns 1 to 3, as wide as they are, with
+// `pad_y` pixels of space above and below it.
+QPushButton* add_wide_button(QGridLayout* grid, int row, std::string_view text, int pad_y = 10);
