@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "gui/StartTimeField.h"
 #include "gui/TkProgress.h"
 #include "gui/TkStatus.h"
+#include "recording/RecordingSummary.h"
 #include "render/DSADisplay.h"
 #include "settings/Resolutions.h"
 #include "settings/Version.h"
@@ -228,7 +230,14 @@ void MainWindow::load_input_files(const std::vector<std::string>& paths)
     for (const auto& path : paths) text += QFile::decodeName(QByteArray::fromStdString(path)) + ';';
     input_entry_->setText(text);
     input_entry_->setCursorPosition(0);   // show the start of a long text
+    QStringList full_paths;
+    for (const auto& path : paths)
+        full_paths << QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+    input_entry_->setToolTip(full_paths.join('\n'));
     busy_->run([&] { renderer_->load_eeg_data(paths); });
+    // What was loaded, and which signal each channel choice takes: the loader goes by
+    // position, so a user must be able to see it.
+    if (renderer_->eegData) console_ << recording_summary(*renderer_->eegData) << std::flush;
 }
 
 void MainWindow::get_output_file()

@@ -163,6 +163,17 @@ TEST(MainWindow, InputPickerShowsEachPathAndLoadsThePickedFiles)
     EXPECT_EQ(f.window->status_label()->text(), "File Loaded");
     ASSERT_NE(f.renderer().eegData, nullptr);
     EXPECT_EQ(f.renderer().eegData->totalNumSamples, 30 * 256);
+    // The console gives the summary after "File Loaded", files in joined order; the
+    // entry's tooltip gives the full paths.
+    const std::string console = f.console.str();
+    const auto loaded_at = console.find("File Loaded");
+    ASSERT_NE(loaded_at, std::string::npos) << console;
+    EXPECT_NE(console.find("Recording of 2 file(s), joined in sorted path order\n  " + a + "\n  " + b + "\n",
+                           loaded_at),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("  R2 = signal 3", loaded_at), std::string::npos) << console;
+    EXPECT_EQ(f.window->input_entry()->toolTip().toStdString(), b + "\n" + a);
 
     f.window->input_button()->click();
     EXPECT_EQ(f.window->input_entry()->text().toStdString(), a + ";");
