@@ -27,16 +27,15 @@
 #include "media/FfmpegDiscovery.h"
 #include "media/FfmpegPipeSink.h"
 #include "media/FfmpegProcess.h"
-#include "render/DSADisplay.h"
 #include "plot/Figure.h"
+#include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-constexpr int kMP4Frames = 150; // 5 s: long enough that start-up and flushing do not dominate
+constexpr int kMP4Frames = 150;  // 5 s: long enough that start-up and flushing do not dominate
 constexpr int kGIFFrames = 60;
 
 std::string ffmpeg_on_path()
@@ -47,9 +46,8 @@ std::string ffmpeg_on_path()
 
 // A plot-like picture: a jet-coloured "spectrogram" that scrolls one column per
 // frame, axes, ticks and a label with the frame number.
-class ScrollingFigure : public Figure
-{
-  public:
+class ScrollingFigure : public Figure {
+public:
     void paint(QPainter& p, const QSize& px, double dpi) override
     {
         const QRect plot(px.width() / 10, px.height() / 10, px.width() * 7 / 10, px.height() * 7 / 10);
@@ -74,7 +72,7 @@ class ScrollingFigure : public Figure
     }
     int64_t frame = 0;
 
-  private:
+private:
     static QImage make_strip(QSize size)
     {
         QImage img(size, QImage::Format_RGB32);
@@ -94,9 +92,8 @@ class ScrollingFigure : public Figure
     QImage strip_;
 };
 
-class NoProgress : public ProgressSink
-{
-  public:
+class NoProgress : public ProgressSink {
+public:
     void set_bar_max(int64_t) override {}
     void update_bar(int64_t, int64_t) override {}
 };
@@ -139,8 +136,7 @@ void BM_SaveAnimationMP4_1080p(benchmark::State& state)
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
-    for (auto _ : state)
-        s.save(s.folder / "bench.mp4", kMP4Frames);
+    for (auto _ : state) s.save(s.folder / "bench.mp4", kMP4Frames);
     keep(s.folder / "bench.mp4");
     state.SetItemsProcessed(state.iterations() * kMP4Frames);
 }
@@ -196,14 +192,13 @@ void BM_RenderOnly_1080p(benchmark::State& state)
 
 void BM_SaveAnimationGIF_720p(benchmark::State& state)
 {
-    Setup s(16, 9, 80); // 1280 x 720
-    for (auto _ : state)
-        s.save(s.folder / "bench.gif", kGIFFrames);
+    Setup s(16, 9, 80);  // 1280 x 720
+    for (auto _ : state) s.save(s.folder / "bench.gif", kGIFFrames);
     keep(s.folder / "bench.gif");
     state.SetItemsProcessed(state.iterations() * kGIFFrames);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_RenderOnly_1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAnimationMP4_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -221,6 +216,7 @@ int main(int argc, char** argv)
     // Peak memory of this process alone (ffmpeg's own is not counted).
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
     return 0;
 }

@@ -71,10 +71,7 @@ void run_cli(benchmark::State& state, const std::vector<std::string>& args)
     state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
 }
 
-std::string out_path(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / name).string();
-}
+std::string out_path(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 void dsa_png_1080p(benchmark::State& state)
 {
@@ -85,7 +82,7 @@ void dsa_csv(benchmark::State& state)
 {
     run_cli(state, {"csv", kSample, "-o", out_path("orvanta_cli_bench.csv")});
 }
-}
+}  // namespace
 
 BENCHMARK(dsa_png_1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(dsa_csv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

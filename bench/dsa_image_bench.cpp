@@ -63,7 +63,7 @@ void BM_ExportStill(benchmark::State& state, const char* ending)
     std::filesystem::remove(path);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_PaintPanel)->Arg(40)->Arg(120)->Arg(240)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExportStill, png, "png")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/EEGArray.h"
 #include "recording/EDFReader.h"
+#include "recording/EEGArray.h"
 
 namespace fs = std::filesystem;
 
@@ -109,8 +109,9 @@ int main(int argc, char** argv)
     const fs::path sample = ORVANTA_SAMPLE_DIR;
     g_cases = {
         {"sample_60min", {(sample / "orvanta_sample.edf").string()}},
-        {"sample_60min_split", {(sample / "split/orvanta_sample_part1.edf").string(),
-                                (sample / "split/orvanta_sample_part2.edf").string()}},
+        {"sample_60min_split",
+         {(sample / "split/orvanta_sample_part1.edf").string(),
+          (sample / "split/orvanta_sample_part2.edf").string()}},
         {"day_24h", {(tmp / "day.edf").string()}},
         {"day_24h_split", {(tmp / "day_part1.edf").string(), (tmp / "day_part2.edf").string()}},
     };

@@ -30,7 +30,7 @@ int run_csv(const CSVOptions& opt)
         submit_time_csv(renderer, opt.request);
     return exit_code(console);
 }
-}
+}  // namespace
 
 void add_csv_command(CLI::App& app, CliRun& run)
 {

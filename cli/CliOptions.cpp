@@ -18,7 +18,8 @@
 namespace {
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -26,8 +27,8 @@ std::string lower(std::string s)
 const std::vector<std::pair<std::string, std::string>>& resolution_aliases()
 {
     static const std::vector<std::pair<std::string, std::string>> aliases = {
-        {"360p", "360p (640x360)"},   {"480p", "480p (640x480)"}, {"720p", "720p (1280x720)"},
-        {"1080p", "1080p (1920x1080)"}, {"1440p", "2560x1440"},    {"4k", "4K (3840x2160)"},
+        {"360p", "360p (640x360)"},     {"480p", "480p (640x480)"}, {"720p", "720p (1280x720)"},
+        {"1080p", "1080p (1920x1080)"}, {"1440p", "2560x1440"},     {"4k", "4K (3840x2160)"},
     };
     return aliases;
 }
@@ -46,8 +47,7 @@ std::string_view option_of(std::string_view label)
     return label;
 }
 
-template <typename Read>
-auto read_option(std::string_view label, const std::string& text, Read read)
+template <typename Read> auto read_option(std::string_view label, const std::string& text, Read read)
 {
     try {
         return read(label, text);
@@ -55,7 +55,7 @@ auto read_option(std::string_view label, const std::string& text, Read read)
         throw CLI::ValidationError(std::string(option_of(label)), e.reason());
     }
 }
-}
+}  // namespace
 
 RecordingOptions default_recording_options()
 {
@@ -70,17 +70,13 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
     cmd.add_option("files", opt.files, "EDF file(s) of one case, joined in sorted path order")
         ->required()
         ->type_name("EDF");
-    cmd.add_option("-o,--output", opt.output, output_help)
-        ->required()
-        ->type_name("FILE");
+    cmd.add_option("-o,--output", opt.output, output_help)->required()->type_name("FILE");
     std::vector<std::string> channels;
     for (const auto& entry : channel_map()) channels.push_back(entry.name);
     cmd.add_option("--channel", opt.channel, "EEG channel")
         ->capture_default_str()
         ->transform(CLI::IsMember(channels, CLI::ignore_case));
-    cmd.add_option("--start", start_time, start_help)
-        ->capture_default_str()
-        ->type_name("MIN");
+    cmd.add_option("--start", start_time, start_help)->capture_default_str()->type_name("MIN");
     cmd.add_option("--slow-time", opt.advanced.slow_time_min, "Slow time: length of the window, minutes")
         ->capture_default_str()
         ->type_name("MIN");
@@ -151,10 +147,7 @@ std::string usage_text(const FieldError& error)
     return std::string(option_of(error.label())) + ": " + error.reason();
 }
 
-int exit_code(const ConsoleBroadcaster& console)
-{
-    return console.saw_error() ? 1 : 0;
-}
+int exit_code(const ConsoleBroadcaster& console) { return console.saw_error() ? 1 : 0; }
 
 ConsoleBroadcaster make_console()
 {

@@ -15,10 +15,10 @@ class FieldError;
 // The main window's rows that every command sets, and the Advanced tab's fields. The
 // number fields are kept as typed: the request functions read them.
 struct RecordingOptions {
-    std::vector<std::string> files;   // EDF files of one case
-    std::string output;               // the output file; its ending picks the output
-    std::string channel = "L1";       // "L1", "L2", "R1" or "R2"
-    AdvancedRequest advanced;         // --slow-time, --fast-time (and --time-amplitude)
+    std::vector<std::string> files;  // EDF files of one case
+    std::string output;              // the output file; its ending picks the output
+    std::string channel = "L1";      // "L1", "L2", "R1" or "R2"
+    AdvancedRequest advanced;        // --slow-time, --fast-time (and --time-amplitude)
 };
 
 // The window's defaults: the Advanced fields as the tab is built.

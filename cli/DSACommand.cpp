@@ -54,7 +54,7 @@ int run_dsa(const DSAOptions& opt)
     submit_dsa(renderer, opt.request, nullptr);
     return exit_code(console);
 }
-}
+}  // namespace
 
 void add_dsa_command(CLI::App& app, CliRun& run)
 {

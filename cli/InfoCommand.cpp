@@ -28,7 +28,7 @@ int run_info(const InfoOptions& opt)
     std::cout << recording_summary(*renderer.eegData);
     return 0;
 }
-}
+}  // namespace
 
 void add_info_command(CLI::App& app, CliRun& run)
 {

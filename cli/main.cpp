@@ -1,6 +1,6 @@
 // orvanta-cli: the window's operations without the window, for batch work.
-#include <QApplication>
 #include <CLI/CLI.hpp>
+#include <QApplication>
 
 #include <cstdlib>
 #include <exception>
@@ -20,15 +20,14 @@ int main(int argc, char** argv)
                  "2.5 s epochs, 0 to 40 Hz, -40 to 5 dB, 1080p)."};
     app.set_version_flag("--version", std::string("orvanta-cli ") + kOrvantaVersion);
     app.require_subcommand(1);
-    app.footer(
-        "Run 'orvanta-cli COMMAND --help' for the options of one command.\n\n"
-        "Examples:\n"
-        "  orvanta-cli info case/*.edf\n"
-        "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
-        "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
-        "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
-        "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
-        "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
+    app.footer("Run 'orvanta-cli COMMAND --help' for the options of one command.\n\n"
+               "Examples:\n"
+               "  orvanta-cli info case/*.edf\n"
+               "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
+               "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
+               "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
+               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
+               "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     CliRun run;
     add_info_command(app, run);
     add_dsa_command(app, run);

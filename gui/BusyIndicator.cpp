@@ -39,7 +39,7 @@ private:
     QProgressBar* bar_;
     int minimum_, maximum_, value_;
 };
-}
+}  // namespace
 
 BusyIndicator::BusyIndicator(QWidget* window, QProgressBar* bar) : QObject(window), bar_(bar) {}
 

@@ -25,7 +25,7 @@ QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_vie
     grid->addWidget(box, row, column, Qt::AlignLeft | Qt::AlignVCenter);
     return box;
 }
-}
+}  // namespace
 
 void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
                     StartTimeField& start_time_var)

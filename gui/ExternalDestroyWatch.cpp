@@ -27,5 +27,5 @@ bool ExternalDestroyWatch::nativeEventFilter(const QByteArray& event_type, void*
     const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
     const WId own = window_->internalWinId();
     if (own != 0 && destroyed->window == own) on_destroyed_();
-    return false;   // Qt still gets to see it
+    return false;  // Qt still gets to see it
 }

@@ -27,7 +27,8 @@ std::string local_path(const QString& path) { return QFile::encodeName(path).toS
 // returns the name, so it also holds for the overwrite question.
 class OutputSaveDialog : public QFileDialog {
 public:
-    OutputSaveDialog(QWidget* parent, const std::vector<FileTypeFilter>& filters, std::string default_extension)
+    OutputSaveDialog(QWidget* parent, const std::vector<FileTypeFilter>& filters,
+                     std::string default_extension)
         : QFileDialog(parent, QStringLiteral("Save As")), filters_(filters),
           default_extension_(std::move(default_extension))
     {
@@ -52,7 +53,7 @@ private:
     {
         const qsizetype row = nameFilters().indexOf(selectedNameFilter());
         return row >= 0 && static_cast<size_t>(row) < filters_.size() ? &filters_[static_cast<size_t>(row)]
-                                                                        : nullptr;
+                                                                      : nullptr;
     }
 
     void follow_selected_filter()
@@ -87,9 +88,9 @@ private:
 
     std::vector<FileTypeFilter> filters_;
     std::string default_extension_;
-    QString previous_name_, current_name_;   // the name field's last two texts
+    QString previous_name_, current_name_;  // the name field's last two texts
 };
-}
+}  // namespace
 
 std::vector<std::string> QtFileDialogs::get_open_file_names(QWidget* parent, const std::string& title,
                                                             const std::vector<FileTypeFilter>& filters)

@@ -28,7 +28,7 @@ void set_width_in_chars(QLineEdit* entry, int chars)
 namespace {
 // The space between a label and its entry.
 constexpr int kLabelGap = 6;
-}
+}  // namespace
 
 void set_up_tab_grid(QGridLayout* grid, Qt::Alignment alignment)
 {

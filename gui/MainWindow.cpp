@@ -77,9 +77,10 @@ const char* const kProgressStyle =
     "QProgressBar::chunk { background-color: lightgreen;"
     " border-top: 1px solid white; border-left: 1px solid white;"
     " border-bottom: 1px solid gray; border-right: 1px solid gray; }";
-}
+}  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer, const std::optional<std::string>& ffmpeg_location,
+MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
+                       const std::optional<std::string>& ffmpeg_location,
                        std::unique_ptr<FileDialogs> dialogs, std::ostream& console)
     : renderer_(std::move(renderer)), dialogs_(std::move(dialogs)), console_(console)
 {
@@ -229,7 +230,7 @@ void MainWindow::load_input_files(const std::vector<std::string>& paths)
     QString text;
     for (const auto& path : paths) text += QFile::decodeName(QByteArray::fromStdString(path)) + ';';
     input_entry_->setText(text);
-    input_entry_->setCursorPosition(0);   // show the start of a long text
+    input_entry_->setCursorPosition(0);  // show the start of a long text
     QStringList full_paths;
     for (const auto& path : paths)
         full_paths << QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
@@ -254,12 +255,14 @@ void MainWindow::get_output_file()
 
 void MainWindow::set_resolution()
 {
-    apply_resolution(renderer_->graphicsSettings.renderSettings, resolution_menu_->currentText().toStdString());
+    apply_resolution(renderer_->graphicsSettings.renderSettings,
+                     resolution_menu_->currentText().toStdString());
 }
 
 void MainWindow::set_channel_num()
 {
-    renderer_->processingSettings.channel_number = channel_number_of(channel_menu_->currentText().toStdString());
+    renderer_->processingSettings.channel_number =
+        channel_number_of(channel_menu_->currentText().toStdString());
 }
 
 void MainWindow::quit_me()

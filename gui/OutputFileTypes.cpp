@@ -31,7 +31,8 @@ std::string typed_name_ending(const FileTypeFilter& chosen, const std::string& d
     return filter_ending(chosen).value_or(default_extension);
 }
 
-std::size_t initial_output_filter(const std::vector<FileTypeFilter>& filters, const std::string& default_extension)
+std::size_t initial_output_filter(const std::vector<FileTypeFilter>& filters,
+                                  const std::string& default_extension)
 {
     for (std::size_t i = 0; i < filters.size(); ++i)
         if (filter_ending(filters[i]) == default_extension) return i;

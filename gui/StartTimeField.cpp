@@ -37,4 +37,7 @@ StartTimeField::StartTimeField(QWidget* parent) : entry_(new QLineEdit(parent)) 
 
 double StartTimeField::get() const { return parse_float_text(entry_->text().toStdString()); }
 
-void StartTimeField::set(double minutes) { entry_->setText(QString::fromStdString(format_float_text(minutes))); }
+void StartTimeField::set(double minutes)
+{
+    entry_->setText(QString::fromStdString(format_float_text(minutes)));
+}

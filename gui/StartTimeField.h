@@ -18,10 +18,10 @@ class StartTimeField {
 public:
     explicit StartTimeField(QWidget* parent);
 
-    double get() const;          // throws std::runtime_error when the text is no number
+    double get() const;  // throws std::runtime_error when the text is no number
     void set(double minutes);
     QLineEdit* entry() const { return entry_; }
 
 private:
-    QLineEdit* entry_;           // owned by the Qt parent
+    QLineEdit* entry_;  // owned by the Qt parent
 };

@@ -7,13 +7,13 @@
 #include <limits>
 
 namespace {
-int to_int(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
-}
-}
+int to_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max())); }
+}  // namespace
 
-TkProgress::TkProgress(QWidget* master, QProgressBar* tk_progress_bar) : master_(master), bar_(tk_progress_bar) {}
+TkProgress::TkProgress(QWidget* master, QProgressBar* tk_progress_bar)
+    : master_(master), bar_(tk_progress_bar)
+{
+}
 
 void TkProgress::set_bar_max(int64_t new_max)
 {

@@ -16,7 +16,7 @@ const char* label_colour(const std::string& log_level)
     if (log_level == "error" || log_level == "except") return "red";
     return nullptr;
 }
-}
+}  // namespace
 
 TkStatus::TkStatus(QWidget* master, QLabel* tk_label, std::ostream& console)
     : master_(master), label_(tk_label), console_(console)
@@ -33,10 +33,7 @@ void TkStatus::broadcast(const std::string& msg, const std::string& log_level)
         console_ << coloured_console_line(msg, *colour) << '\n' << std::flush;
 }
 
-void TkStatus::print_line(const std::string& line)
-{
-    console_ << line << '\n' << std::flush;
-}
+void TkStatus::print_line(const std::string& line) { console_ << line << '\n' << std::flush; }
 
 void TkStatus::show(const std::string& msg, const char* colour_name)
 {

@@ -9,7 +9,7 @@ packages=(
   libcgif-dev libimagequant-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
-  xvfb xauth poppler-utils libxcb1-dev
+  xvfb xauth poppler-utils libxcb1-dev clang-format
 )
 
 missing=()

@@ -92,23 +92,22 @@ private:
 
 // Rhythms of the frontal EEG that the course modulates.
 enum Band { Slow, Theta, Alpha, Beta, Emg, kBands };
-constexpr std::array<std::array<double, 2>, kBands> kBandEdgesHz = {{
-    {0.4, 1.8}, {4.0, 7.0}, {8.5, 12.0}, {14.0, 28.0}, {32.0, 100.0}}};
+constexpr std::array<std::array<double, 2>, kBands> kBandEdgesHz = {
+    {{0.4, 1.8}, {4.0, 7.0}, {8.5, 12.0}, {14.0, 28.0}, {32.0, 100.0}}};
 
 // Per-channel gains of each band: a slight hemispheric asymmetry, so L and R differ.
-constexpr std::array<std::array<double, kBands>, kChannels> kChannelGain = {{
-    {1.00, 1.00, 1.00, 1.00, 1.00},   // L1
-    {0.94, 0.97, 0.92, 1.05, 1.10},   // L2
-    {1.06, 1.03, 1.09, 0.95, 0.90},   // R1
-    {0.98, 0.95, 1.02, 0.92, 1.05}}}; // R2
+constexpr std::array<std::array<double, kBands>, kChannels> kChannelGain = {
+    {{1.00, 1.00, 1.00, 1.00, 1.00},    // L1
+     {0.94, 0.97, 0.92, 1.05, 1.10},    // L2
+     {1.06, 1.03, 1.09, 0.95, 0.90},    // R1
+     {0.98, 0.95, 1.02, 0.92, 1.05}}};  // R2
 
 // One rhythm on all four channels: a common source, one per hemisphere and one per
 // channel, mixed so that neighbours are coherent but not identical.
 class BandSource {
 public:
     BandSource(Band band, uint64_t seed)
-        : band_(band), rng_(seed),
-          filters_(7, BandFilter(kBandEdgesHz[band][0], kBandEdgesHz[band][1])),
+        : band_(band), rng_(seed), filters_(7, BandFilter(kBandEdgesHz[band][0], kBandEdgesHz[band][1])),
           envelope_rng_(seed ^ 0xABCDEF12345ULL)
     {
     }
@@ -153,9 +152,9 @@ struct KeyPoint {
 };
 // slow, theta, alpha, beta, emg | floor | suppression | blinks
 const std::vector<KeyPoint> kCourse = {
-    {0.0,  {{2.0, 1.5, 1.5, 5.0, 3.0}, 0.8, 0.0, 1.0}},  // awake: low amplitude, fast
-    {5.0,  {{2.0, 1.5, 1.5, 5.0, 3.0}, 0.8, 0.0, 1.0}},
-    {7.0,  {{3.5, 2.5, 2.5, 7.5, 1.0}, 0.7, 0.0, 0.0}},  // induction: beta excitation
+    {0.0, {{2.0, 1.5, 1.5, 5.0, 3.0}, 0.8, 0.0, 1.0}},  // awake: low amplitude, fast
+    {5.0, {{2.0, 1.5, 1.5, 5.0, 3.0}, 0.8, 0.0, 1.0}},
+    {7.0, {{3.5, 2.5, 2.5, 7.5, 1.0}, 0.7, 0.0, 0.0}},   // induction: beta excitation
     {10.0, {{5.0, 2.0, 7.0, 2.0, 0.3}, 0.5, 0.0, 0.0}},  // maintenance: alpha + slow
     {33.0, {{5.0, 2.0, 7.0, 1.5, 0.3}, 0.5, 0.0, 0.0}},
     {35.5, {{6.0, 2.0, 4.5, 1.2, 0.2}, 0.4, 0.0, 0.0}},  // deepening
@@ -176,7 +175,8 @@ State state_at(double minute)
         if (minute <= b.minute) {
             const double t = (minute - a.minute) / (b.minute - a.minute);
             State s;
-            for (int k = 0; k < kBands; ++k) s.band_uv[k] = a.s.band_uv[k] + t * (b.s.band_uv[k] - a.s.band_uv[k]);
+            for (int k = 0; k < kBands; ++k)
+                s.band_uv[k] = a.s.band_uv[k] + t * (b.s.band_uv[k] - a.s.band_uv[k]);
             s.floor_uv = a.s.floor_uv + t * (b.s.floor_uv - a.s.floor_uv);
             s.suppression = a.s.suppression + t * (b.s.suppression - a.s.suppression);
             s.blinks = a.s.blinks + t * (b.s.blinks - a.s.blinks);
@@ -314,7 +314,8 @@ Options parse(int argc, char** argv)
             o.total_seconds = positive(value(i), "--minutes") * 60.0;
         } else if (a == "--record-seconds") {
             const double s = positive(value(i), "--record-seconds");
-            if (s != std::floor(s) || s > 60) throw std::invalid_argument("--record-seconds must be a whole number 1..60");
+            if (s != std::floor(s) || s > 60)
+                throw std::invalid_argument("--record-seconds must be a whole number 1..60");
             o.record_seconds = static_cast<int>(s);
         } else if (!a.empty() && a[0] == '-') {
             throw std::invalid_argument("unknown option " + a);
@@ -349,7 +350,8 @@ public:
         }
         // A fixed start keeps the output identical from run to run.
         const int start = 8 * 3600 + start_offset_s;
-        ok = ok && edf_set_startdatetime(handle_, 2024, 1, 15, (start / 3600) % 24, (start / 60) % 60, start % 60) == 0;
+        ok = ok && edf_set_startdatetime(handle_, 2024, 1, 15, (start / 3600) % 24, (start / 60) % 60,
+                                         start % 60) == 0;
         ok = ok && edf_set_patientname(handle_, "Orvanta sample") == 0;
         ok = ok && edf_set_equipment(handle_, "make_sample_edf") == 0;
         ok = ok && edf_set_recording_additional(handle_, "synthetic frontal EEG, anaesthesia course") == 0;
@@ -367,7 +369,8 @@ public:
 
     void write_signal(std::vector<double>& record)
     {
-        if (edfwrite_physical_samples(handle_, record.data()) != 0) throw std::runtime_error("write failed: " + path_);
+        if (edfwrite_physical_samples(handle_, record.data()) != 0)
+            throw std::runtime_error("write failed: " + path_);
     }
     void annotate(double onset_s, const char* text)
     {
@@ -388,9 +391,12 @@ private:
 // Marks the phases of the course in the file that holds their onset.
 void annotate(EDFWriter& w, double total_seconds, double file_start_s, double file_end_s)
 {
-    static const std::array<std::pair<double, const char*>, 6> marks = {{
-        {5.0, "Induction"}, {10.0, "Maintenance"}, {36.0, "Burst suppression"},
-        {44.0, "Lightening"}, {50.0, "Emergence"}, {55.0, "Awake"}}};
+    static const std::array<std::pair<double, const char*>, 6> marks = {{{5.0, "Induction"},
+                                                                         {10.0, "Maintenance"},
+                                                                         {36.0, "Burst suppression"},
+                                                                         {44.0, "Lightening"},
+                                                                         {50.0, "Emergence"},
+                                                                         {55.0, "Awake"}}};
     for (const auto& [minute, text] : marks) {
         const double t = minute / 60.0 * total_seconds;
         if (t >= file_start_s && t < file_end_s) w.annotate(t - file_start_s, text);
@@ -412,7 +418,8 @@ void write_case(const Options& o)
     auto write_part = [&](const std::string& path, int64_t first_record, int64_t end_record) {
         const int start_s = static_cast<int>(first_record * o.record_seconds);
         EDFWriter w(path, o.record_seconds, start_s);
-        annotate(w, total_seconds, static_cast<double>(start_s), static_cast<double>(end_record * o.record_seconds));
+        annotate(w, total_seconds, static_cast<double>(start_s),
+                 static_cast<double>(end_record * o.record_seconds));
         for (int64_t r = first_record; r < end_record; ++r) {
             for (int64_t i = 0; i < samples_per_record; ++i) {
                 const auto v = sample.next();

@@ -50,7 +50,7 @@ namespace {
 {
     throw std::runtime_error("Unable to write CSV file '" + target.string() + "': " + reason);
 }
-}
+}  // namespace
 
 void write_csv_file(const std::filesystem::path& target, std::string_view text)
 {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sonified
-{
+namespace sonified {
 
 int64_t audio_rate(double sample_rate_hz, double T_fast_s, int fps)
 {
@@ -46,4 +45,4 @@ ScaledTrack scale_track(std::span<const double> samples)
     return track;
 }
 
-} // namespace sonified
+}  // namespace sonified

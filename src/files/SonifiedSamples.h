@@ -6,8 +6,7 @@
 
 // The sample math of the sonified sound track: EEG samples (mV) played back so fast
 // that one epoch sounds during one video frame.
-namespace sonified
-{
+namespace sonified {
 
 // sampleRate x T_fast x fps, truncated to whole samples per second.
 int64_t audio_rate(double sample_rate_hz, double T_fast_s, int fps);
@@ -34,4 +33,4 @@ struct ScaledTrack {
 };
 ScaledTrack scale_track(std::span<const double> samples);
 
-} // namespace sonified
+}  // namespace sonified

@@ -7,13 +7,13 @@ struct TimeCSVWindow {
     // The first check that failed, in the order they are made.
     enum class Fault {
         none,
-        start_outside, // the start index is below 0 or not below the channel's length
-        end_outside,   // the end index is 0 or below, or not below the channel's length
-        empty,         // both indices inside, but the window holds no sample (T_slow too short)
+        start_outside,  // the start index is below 0 or not below the channel's length
+        end_outside,    // the end index is 0 or below, or not below the channel's length
+        empty,          // both indices inside, but the window holds no sample (T_slow too short)
     };
     Fault fault = Fault::none;
-    int64_t first_index = 0; // valid when fault is none
-    int64_t end_index = 0;   // one past the last sample; above first_index when fault is none
+    int64_t first_index = 0;  // valid when fault is none
+    int64_t end_index = 0;    // one past the last sample; above first_index when fault is none
 };
 
 // Start index trunc(sampleRate x start_seconds), end index trunc(sampleRate x

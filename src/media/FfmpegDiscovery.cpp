@@ -66,7 +66,7 @@ bool is_executable(const fs::path& p, bool windows)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<fs::path> find_on_search_path(const FfmpegSearchEnvironment& env, const std::string& program)
 {

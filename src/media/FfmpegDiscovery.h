@@ -7,10 +7,10 @@
 // Where the ffmpeg search looks. Injectable so that every system's rules can be
 // exercised on any machine; from_process() describes the running program.
 struct FfmpegSearchEnvironment {
-    std::string system_name;                            // "Windows", "Darwin", "Linux", ...
-    std::optional<std::filesystem::path> app_folder;    // the program's own folder, if it has one
+    std::string system_name;                          // "Windows", "Darwin", "Linux", ...
+    std::optional<std::filesystem::path> app_folder;  // the program's own folder, if it has one
     std::filesystem::path working_directory;
-    std::string search_path;                            // PATH text (";"-separated on Windows)
+    std::string search_path;  // PATH text (";"-separated on Windows)
 
     // The system this was built for, the folder of the running executable, the
     // current directory and PATH (the POSIX default "/bin:/usr/bin" when PATH is unset).

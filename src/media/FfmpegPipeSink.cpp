@@ -14,8 +14,7 @@
 
 #include "media/FfmpegProcess.h"
 
-namespace
-{
+namespace {
 
 // Frames waiting for the writer thread; one more may be in the pipe. Enough to keep
 // ffmpeg busy while the next frame is drawn, small enough to keep memory flat.
@@ -63,7 +62,7 @@ bool is_bgr0_layout(QImage::Format format)
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-} // namespace
+}  // namespace
 
 FfmpegPipeSink::FfmpegPipeSink(std::string ffmpeg_location, std::filesystem::path destination,
                                bool cut_friendly)
@@ -84,7 +83,7 @@ FfmpegPipeSink::~FfmpegPipeSink()
     if (process_) process_->terminate();
     stop_writer();
     process_.reset();
-    output_.reset(); // removes ffmpeg's partial output
+    output_.reset();  // removes ffmpeg's partial output
 }
 
 std::vector<std::string> FfmpegPipeSink::encoder_arguments(int width, int height, int fps,
@@ -141,7 +140,7 @@ void FfmpegPipeSink::begin(int width, int height, int fps)
     ::fcntl(process_->stdin_fd(), F_SETPIPE_SZ, 1 << 20);
     const int capacity = ::fcntl(process_->stdin_fd(), F_GETPIPE_SZ);
     pipe_capacity_ = capacity > 0 ? static_cast<uint64_t>(capacity) : 0;
-    use_vmsplice_ = pipe_capacity_ > 0; // without the capacity no frame could be released safely
+    use_vmsplice_ = pipe_capacity_ > 0;  // without the capacity no frame could be released safely
     writer_ = std::thread(&FfmpegPipeSink::writer_loop, this);
 }
 
@@ -158,7 +157,7 @@ void FfmpegPipeSink::add_frame(const QImage& frame)
         lock.unlock();
         fail_from_encoder();
     }
-    queue_.push_back(frame); // shallow copy: the caller draws its next frame elsewhere
+    queue_.push_back(frame);  // shallow copy: the caller draws its next frame elsewhere
     lock.unlock();
     changed_.notify_all();
 }
@@ -232,7 +231,7 @@ void FfmpegPipeSink::writer_loop()
             if (use_vmsplice_) {
                 ok = splice_all(fd, frame.constBits(), size, error, sent);
                 if (!ok && sent == 0 && (error == EINVAL || error == ENOSYS)) {
-                    use_vmsplice_ = false; // not for this pipe: plain writes from here on
+                    use_vmsplice_ = false;  // not for this pipe: plain writes from here on
                     ok = write_all(fd, frame.constBits(), size, error);
                 } else {
                     // The pipe now refers to these pages until ffmpeg has read them: keep the
@@ -261,7 +260,7 @@ void FfmpegPipeSink::writer_loop()
         if (!ok) {
             if (error == EPIPE) {
                 const timespec zero{0, 0};
-                sigtimedwait(&pipe_signal, nullptr, &zero); // consume the pending SIGPIPE
+                sigtimedwait(&pipe_signal, nullptr, &zero);  // consume the pending SIGPIPE
             }
             {
                 std::lock_guard lock(mutex_);

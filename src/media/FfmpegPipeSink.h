@@ -22,9 +22,8 @@ class FfmpegProcess;
 // between, whatever the length of the video. ffmpeg writes to an AtomicOutput
 // temporary name beside the destination, renamed over it by finish(). SIGPIPE is
 // blocked in the writer thread: ffmpeg dying mid-way is an error, never a kill.
-class FfmpegPipeSink : public FrameSink
-{
-  public:
+class FfmpegPipeSink : public FrameSink {
+public:
     // `ffmpeg_location` empty (no ffmpeg found): begin() throws a clear error.
     // `cut_friendly`: no B-frames, so frames are stored in display order and a later
     // stream copy cut at a time (the muxer's) falls exactly on a frame boundary.
@@ -44,7 +43,7 @@ class FfmpegPipeSink : public FrameSink
     // yuv420p needs even sizes: odd ones grow by one, repeating the last column/row.
     static int encoded_extent(int pixels) { return pixels + (pixels & 1); }
 
-  private:
+private:
     void writer_loop();
     void stop_writer() noexcept;
     [[noreturn]] void fail_from_encoder();
@@ -65,7 +64,7 @@ class FfmpegPipeSink : public FrameSink
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QImage> queue_;
-    bool closing_ = false; // no more frames: the writer drains and stops
+    bool closing_ = false;  // no more frames: the writer drains and stops
     bool writer_failed_ = false;
     int writer_errno_ = 0;
     std::thread writer_;

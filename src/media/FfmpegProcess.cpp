@@ -12,13 +12,9 @@
 
 extern char** environ;
 
-namespace
-{
+namespace {
 
-std::string errno_text(int error)
-{
-    return std::strerror(error);
-}
+std::string errno_text(int error) { return std::strerror(error); }
 
 // posix_spawn_file_actions_t with guaranteed destruction.
 struct FileActions {
@@ -35,7 +31,7 @@ std::string trim(std::string text)
     return text.substr(first, last - first + 1);
 }
 
-} // namespace
+}  // namespace
 
 FfmpegProcess::FfmpegProcess(const std::string& ffmpeg, const std::vector<std::string>& arguments,
                              Input input)
@@ -80,8 +76,7 @@ FfmpegProcess::FfmpegProcess(const std::string& ffmpeg, const std::vector<std::s
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(ffmpeg.c_str()));
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     // A bare name is looked up along PATH; anything with a slash is used as given.

@@ -11,9 +11,8 @@
 // block on a full pipe and the text is at hand when ffmpeg fails; standard output
 // goes to /dev/null. With a stdin pipe, the caller writes into stdin_fd(); the
 // write end is close-on-exec, so no other child keeps it open.
-class FfmpegProcess
-{
-  public:
+class FfmpegProcess {
+public:
     enum class Input { Pipe, Null };
 
     // Throws std::runtime_error when `ffmpeg` is empty or cannot be started.
@@ -41,7 +40,7 @@ class FfmpegProcess
     // the "file:" protocol prefix, then the path as it is.
     static std::string path_argument(const std::filesystem::path& path);
 
-  private:
+private:
     pid_t pid_ = -1;
     int stdin_fd_ = -1;
     std::FILE* stderr_file_ = nullptr;

@@ -7,9 +7,8 @@ class QImage;
 // without finish() aborts: any encoder it started is stopped and its temporary files
 // are removed, so an earlier file of the destination's name is kept as it was.
 // Every operation throws std::runtime_error with the reason when it fails.
-class FrameSink
-{
-  public:
+class FrameSink {
+public:
     virtual ~FrameSink() = default;
     virtual void begin(int width, int height, int fps) = 0;
     // Each frame measures exactly width x height pixels; any QImage format is accepted.

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 
 // Quantising a 720p frame takes longer than drawing a plain one; a few threads keep
 // pace with the caller without taking the whole machine.
@@ -43,7 +42,7 @@ struct LiqResult {
     }
 };
 
-} // namespace
+}  // namespace
 
 // cgif's output goes through here. The last byte of the stream is held back: cgif
 // ends with the GIF trailer, and the comment extension must come before it.
@@ -96,7 +95,7 @@ GIFSink::~GIFSink()
     stop_threads();
     if (gif_) cgif_close(gif_);
     writer_.reset();
-    output_.reset(); // removes the partial file
+    output_.reset();  // removes the partial file
 }
 
 int GIFSink::frame_delay_cs(int64_t index, int fps)
@@ -137,8 +136,7 @@ void GIFSink::begin(int width, int height, int fps)
     const unsigned workers = quantizer_count();
     max_in_flight_ = 2 * workers + 1;
     begun_ = true;
-    for (unsigned i = 0; i < workers; ++i)
-        quantizers_.emplace_back(&GIFSink::quantizer_loop, this);
+    for (unsigned i = 0; i < workers; ++i) quantizers_.emplace_back(&GIFSink::quantizer_loop, this);
     encoder_ = std::thread(&GIFSink::encoder_loop, this);
 }
 

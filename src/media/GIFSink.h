@@ -24,9 +24,8 @@ struct st_gif;
 // encoded strictly in order by one more thread; at most a handful of frames are in
 // flight, whatever the length of the animation. Written to an AtomicOutput temporary
 // name beside the destination, renamed over it by finish().
-class GIFSink : public FrameSink
-{
-  public:
+class GIFSink : public FrameSink {
+public:
     // `comment`: stored as a GIF comment extension when not empty (the author string).
     explicit GIFSink(std::filesystem::path destination, std::string comment = {});
     ~GIFSink() override;
@@ -39,12 +38,12 @@ class GIFSink : public FrameSink
     // to frame, so the first n frames last round(n x 100 / fps) cs in total.
     static int frame_delay_cs(int64_t index, int fps);
 
-  private:
+private:
     struct Quantized {
-        std::vector<uint8_t> palette; // RGB triplets
-        std::vector<uint8_t> indices; // one palette index per pixel
+        std::vector<uint8_t> palette;  // RGB triplets
+        std::vector<uint8_t> indices;  // one palette index per pixel
     };
-    struct Writer; // the file behind cgif's write callback
+    struct Writer;  // the file behind cgif's write callback
 
     void quantizer_loop();
     void encoder_loop();
@@ -63,9 +62,9 @@ class GIFSink : public FrameSink
     std::condition_variable changed_;
     std::deque<std::pair<int64_t, QImage>> jobs_;
     std::map<int64_t, Quantized> done_;
-    int64_t submitted_ = 0; // frames handed in
-    int64_t encoded_ = 0;   // frames given to cgif
-    bool closing_ = false;  // no more frames will come
+    int64_t submitted_ = 0;  // frames handed in
+    int64_t encoded_ = 0;    // frames given to cgif
+    bool closing_ = false;   // no more frames will come
     bool aborting_ = false;
     bool failed_ = false;
     std::string failure_;

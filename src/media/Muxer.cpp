@@ -17,17 +17,14 @@
 
 namespace fs = std::filesystem;
 
-namespace muxer
-{
+namespace muxer {
 
-namespace
-{
+namespace {
 
 uint64_t big_endian(const unsigned char* p, int bytes)
 {
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
     return v;
 }
 
@@ -47,7 +44,7 @@ bool find_box(std::ifstream& in, uint64_t begin, uint64_t end, const char* type,
             size = big_endian(header + 8, 8);
             header_size = 16;
         } else if (size == 0) {
-            size = end - at; // runs to the end of its container
+            size = end - at;  // runs to the end of its container
         }
         if (size < header_size || at + size > end) return false;
         if (std::equal(header + 4, header + 8, type)) {
@@ -68,7 +65,7 @@ std::string seconds_text(double seconds)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 double mp4_duration_s(const fs::path& path)
 {
@@ -131,4 +128,4 @@ void attach_audio(const std::string& ffmpeg_location, const fs::path& video, con
     out.commit();
 }
 
-} // namespace muxer
+}  // namespace muxer

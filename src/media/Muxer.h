@@ -4,8 +4,7 @@
 
 // The audio/video muxer of the sonified video, driven by the ffmpeg found at start-up.
 // Durations are read here (ffprobe need not be installed beside ffmpeg).
-namespace muxer
-{
+namespace muxer {
 
 // Presentation length of an MP4 file in seconds, from its movie header ('mvhd').
 // Throws std::runtime_error when the file cannot be read or holds no movie header.
@@ -22,4 +21,4 @@ double wav_duration_s(const std::filesystem::path& path);
 void attach_audio(const std::string& ffmpeg_location, const std::filesystem::path& video,
                   const std::filesystem::path& audio, double duration_s, const std::filesystem::path& output);
 
-} // namespace muxer
+}  // namespace muxer

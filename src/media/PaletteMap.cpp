@@ -3,13 +3,12 @@
 #include <limits>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 constexpr uint32_t kValid = 1u << 24;
 // Padding entries lie beyond any colour, so the search loop needs no tail; 3 x 1024^2
 // still fits an int32 distance.
 constexpr int32_t kFar = 1024;
-} // namespace
+}  // namespace
 
 void PaletteMap::set_palette(const std::vector<uint8_t>& palette)
 {
@@ -52,7 +51,7 @@ uint8_t PaletteMap::nearest(uint8_t r, uint8_t g, uint8_t b) const
 void PaletteMap::map(const uint8_t* rgbx, std::size_t pixels, uint8_t* indices)
 {
     if (entries_ == 0) throw std::logic_error("PaletteMap::map before set_palette");
-    uint32_t last_colour = 0; // never a valid key: the first pixel is looked up
+    uint32_t last_colour = 0;  // never a valid key: the first pixel is looked up
     uint8_t last_index = 0;
     for (std::size_t p = 0; p < pixels; ++p, rgbx += 4) {
         const uint32_t colour = kValid | uint32_t(rgbx[0]) << 16 | uint32_t(rgbx[1]) << 8 | rgbx[2];

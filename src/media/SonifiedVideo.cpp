@@ -21,7 +21,7 @@ void remove_file(const fs::path& path)
         throw std::runtime_error("Unable to remove " + path.string() +
                                  (ec ? ": " + ec.message() : std::string(": no such file")));
 }
-} // namespace
+}  // namespace
 
 void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report)
 {
@@ -36,13 +36,15 @@ void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report
     const std::span<const double> stretch = input.channel.subspan(static_cast<std::size_t>(start));
     const sonified::ScaledTrack track = sonified::scale_track(stretch);
     if (track.silent)
-        report("The channel has no positive sample after the start time, so the sound track is silent.", "warn");
+        report("The channel has no positive sample after the start time, so the sound track is silent.",
+               "warn");
     write_wav_mono16(kTempAudioName, track.samples, static_cast<int>(audio_rate));
 
     const double duration_s =
         std::min(muxer::wav_duration_s(kTempAudioName), muxer::mp4_duration_s(kTempVideoName));
     report("Attaching Audio to Video", "info");
-    muxer::attach_audio(input.ffmpeg_location, kTempVideoName, kTempAudioName, duration_s, input.outputFileName);
+    muxer::attach_audio(input.ffmpeg_location, kTempVideoName, kTempAudioName, duration_s,
+                        input.outputFileName);
 
     remove_file(kTempVideoName);
     remove_file(kTempAudioName);

@@ -11,10 +11,10 @@ struct SoundTrackInput {
     double sampleRate = 0;            // Hz
     double T_fast = 0;                // s, one epoch sounds during one frame
     int fps = 30;
-    double start_time_min = 0;        // the animation's start
-    int64_t num_samples = 0;          // samples per epoch
+    double start_time_min = 0;  // the animation's start
+    int64_t num_samples = 0;    // samples per epoch
     std::string ffmpeg_location;
-    std::string outputFileName;       // the final video
+    std::string outputFileName;  // the final video
 };
 
 // Sonifies the channel from the start time into "temp_orvanta_auio.wav", lays it under

@@ -4,8 +4,7 @@
 
 #include "plot/PlotPainter.h"
 
-DSAImageFigure::DSAImageFigure(const DSAMatrix& matrix, const DSAPanelSettings& settings,
-                               double font_size)
+DSAImageFigure::DSAImageFigure(const DSAMatrix& matrix, const DSAPanelSettings& settings, double font_size)
     : plot_(std::make_unique<QCustomPlot>()), font_size_(font_size)
 {
     plot_->plotLayout()->clear();
@@ -33,10 +32,7 @@ void DSAImageFigure::prepare(const QSize& pixels, double dpi)
     layout_plot(*plot_, pixels);
 }
 
-void DSAImageFigure::layout(const QSize& pixels, double dpi)
-{
-    prepare(pixels, dpi);
-}
+void DSAImageFigure::layout(const QSize& pixels, double dpi) { prepare(pixels, dpi); }
 
 void DSAImageFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
 {

@@ -30,15 +30,14 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSettings& settings)
     : plot_(plot), grid_(grid), settings_(settings)
 {
     if (!(settings.min_db_power < settings.max_db_power))
         throw std::runtime_error("Empty colour range: min_db_power (" +
-                                 std::to_string(settings.min_db_power) +
-                                 " dB) must be below max_db_power (" +
+                                 std::to_string(settings.min_db_power) + " dB) must be below max_db_power (" +
                                  std::to_string(settings.max_db_power) + " dB).");
 
     axis_rect_ = new QCPAxisRect(&plot, true);
@@ -92,10 +91,7 @@ DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSetting
     set_style(style_);
 }
 
-DSAPanel::~DSAPanel()
-{
-    QObject::disconnect(layout_hook_);
-}
+DSAPanel::~DSAPanel() { QObject::disconnect(layout_hook_); }
 
 QCPAxis* DSAPanel::time_axis() const { return axis_rect_->axis(QCPAxis::atBottom); }
 QCPAxis* DSAPanel::frequency_axis() const { return axis_rect_->axis(QCPAxis::atLeft); }
@@ -160,6 +156,6 @@ void DSAPanel::refresh_image()
     image_size_ = size;
     image_valid_ = true;
 
-    image_->set_image(resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power), left_minutes_,
-                      top_frequency_);
+    image_->set_image(resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power),
+                      left_minutes_, top_frequency_);
 }

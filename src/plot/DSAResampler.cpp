@@ -14,7 +14,10 @@ QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, do
     const int cols = matrix.cols;
     if (W <= 0 || H <= 0 || rows <= 0 || cols <= 0) return QImage();
 
-    struct Tap { int i0, i1; double f; };
+    struct Tap {
+        int i0, i1;
+        double f;
+    };
     auto taps = [](int n_out, int n_cells) {
         std::vector<Tap> t(static_cast<size_t>(n_out));
         for (int p = 0; p < n_out; ++p) {

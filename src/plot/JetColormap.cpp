@@ -6,15 +6,16 @@
 
 namespace {
 
-struct Segment { double x, y; };
+struct Segment {
+    double x, y;
+};
 
 // matplotlib's segment data for jet: each channel is piecewise linear in x.
 constexpr Segment kRed[] = {{0, 0}, {0.35, 0}, {0.66, 1}, {0.89, 1}, {1, 0.5}};
 constexpr Segment kGreen[] = {{0, 0}, {0.125, 0}, {0.375, 1}, {0.64, 1}, {0.91, 0}, {1, 0}};
 constexpr Segment kBlue[] = {{0, 0.5}, {0.11, 1}, {0.34, 1}, {0.65, 0}, {1, 0}};
 
-template <size_t N>
-double channel(const Segment (&seg)[N], double x)
+template <size_t N> double channel(const Segment (&seg)[N], double x)
 {
     for (size_t i = 1; i < N; ++i) {
         if (x <= seg[i].x) {
@@ -35,15 +36,14 @@ const std::array<QRgb, kJetLevels>& table()
         std::array<QRgb, kJetLevels> t{};
         for (int i = 0; i < kJetLevels; ++i) {
             const double x = static_cast<double>(i) / (kJetLevels - 1);
-            t[i] = qRgb(to_byte(channel(kRed, x)), to_byte(channel(kGreen, x)),
-                        to_byte(channel(kBlue, x)));
+            t[i] = qRgb(to_byte(channel(kRed, x)), to_byte(channel(kGreen, x)), to_byte(channel(kBlue, x)));
         }
         return t;
     }();
     return lut;
 }
 
-} // namespace
+}  // namespace
 
 QRgb jet_level(int i)
 {

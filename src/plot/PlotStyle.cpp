@@ -12,8 +12,7 @@ namespace {
 // in place of the hyphen.
 class MinusSignTicker : public QCPAxisTicker {
 protected:
-    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
-                         int precision) override
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
     {
         QString text = QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
         text.replace(QLatin1Char('-'), QChar(0x2212));
@@ -21,7 +20,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 int PlotStyle::ipx(double pt, int minimum) const
 {

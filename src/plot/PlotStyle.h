@@ -14,18 +14,18 @@ struct PlotStyle {
     static constexpr double kDefaultTickPt = 10;
 
     double dpi = 100;
-    double label_pt = 18;               // axis labels and the colour bar label
-    double tick_pt = kDefaultTickPt;    // tick labels
+    double label_pt = 18;             // axis labels and the colour bar label
+    double tick_pt = kDefaultTickPt;  // tick labels
 
     double px(double pt) const { return pt * dpi / 72.0; }
     // Whole pixels, at least `minimum`.
     int ipx(double pt, int minimum = 0) const;
 
-    QFont font(double pt) const;        // DejaVu Sans at pt, pixel-sized
+    QFont font(double pt) const;  // DejaVu Sans at pt, pixel-sized
     QFont label_font() const { return font(label_pt); }
     QFont tick_font() const { return font(tick_pt); }
 
-    int line_width() const { return ipx(0.8, 1); }   // frame and tick lines
+    int line_width() const { return ipx(0.8, 1); }  // frame and tick lines
     int tick_length() const { return ipx(3.5, 1); }
     int tick_label_pad() const { return ipx(3.5); }  // tick to tick label
     int label_pad() const { return ipx(4.0); }       // tick labels to axis label

@@ -68,8 +68,8 @@ void write_pdf(Figure& figure, const fs::path& temp, const fs::path& target, con
     writer.setCreator(QStringLiteral("Orvanta"));
     writer.setTitle(QStringLiteral("DSA"));
     writer.setResolution(static_cast<int>(std::lround(dpi)));
-    writer.setPageSize(QPageSize(QSizeF(size.width, size.height), QPageSize::Inch, QString(),
-                                 QPageSize::ExactMatch));
+    writer.setPageSize(
+        QPageSize(QSizeF(size.width, size.height), QPageSize::Inch, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
     if (!painter.begin(&writer)) fail(target, "the file cannot be created");
@@ -81,7 +81,7 @@ void write_pdf(Figure& figure, const fs::path& temp, const fs::path& target, con
     if (!painter.end()) fail(target, "the drawing could not be finished");
 }
 
-} // namespace
+}  // namespace
 
 std::string still_ending(const fs::path& path)
 {
@@ -103,8 +103,8 @@ void export_still(Figure& figure, const fs::path& path, const FigureSize& figure
     const QSize pixels = figure_pixels(figure_size, dpi);
     if (pixels.width() < 1 || pixels.height() < 1)
         throw std::runtime_error("Figure of " + std::to_string(figure_size.width) + " x " +
-                                 std::to_string(figure_size.height) + " inches at " +
-                                 std::to_string(dpi) + " dpi has no pixels");
+                                 std::to_string(figure_size.height) + " inches at " + std::to_string(dpi) +
+                                 " dpi has no pixels");
     check_folder(path);
 
     AtomicOutput output(path);

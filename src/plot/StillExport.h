@@ -13,8 +13,8 @@ class Figure;
 // over it only when complete, so an earlier file survives any failure. Throws
 // std::runtime_error for another ending, a missing or unwritable folder, or a write
 // that fails.
-void export_still(Figure& figure, const std::filesystem::path& path,
-                  const FigureSize& figure_size, double dpi);
+void export_still(Figure& figure, const std::filesystem::path& path, const FigureSize& figure_size,
+                  double dpi);
 
 // The still-image ending of `path` (lower-cased text after the last "." of its file
 // name), or empty when it has none.

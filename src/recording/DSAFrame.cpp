@@ -28,15 +28,15 @@ constexpr int kColumnsPerThread = 64;
 
 // Runs work(begin, end) over [0, count) in up to kMaxThreads contiguous slices, the
 // calling thread taking the first. Rethrows the first error of any slice.
-template <typename Work>
-void for_column_slices(int count, const Work& work)
+template <typename Work> void for_column_slices(int count, const Work& work)
 {
     const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int slices = std::clamp(count / kColumnsPerThread, 1, std::min(kMaxThreads, hardware));
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slices));
     const auto run_slice = [&](int s) {
         try {
-            work(static_cast<int>(int64_t{count} * s / slices), static_cast<int>(int64_t{count} * (s + 1) / slices));
+            work(static_cast<int>(int64_t{count} * s / slices),
+                 static_cast<int>(int64_t{count} * (s + 1) / slices));
         } catch (...) {
             errors[static_cast<std::size_t>(s)] = std::current_exception();
         }
@@ -57,8 +57,7 @@ void for_column_slices(int count, const Work& work)
         if (e) std::rethrow_exception(e);
 }
 
-template <typename... Parts>
-std::runtime_error frame_error(const Parts&... parts)
+template <typename... Parts> std::runtime_error frame_error(const Parts&... parts)
 {
     std::ostringstream text;
     (text << ... << parts);
@@ -79,10 +78,10 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
     }
-    const double frames = T_slow / T_fast; // T_fast > 0 once an epoch has samples
+    const double frames = T_slow / T_fast;  // T_fast > 0 once an epoch has samples
     if (!(frames >= 1.0))
-        throw frame_error("The slow window (T_slow = ", T_slow, " s) is shorter than one epoch (T_fast = ",
-                          T_fast, " s).");
+        throw frame_error("The slow window (T_slow = ", T_slow,
+                          " s) is shorter than one epoch (T_fast = ", T_fast, " s).");
     if (!(frames < static_cast<double>(INT_MAX) + 1.0))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) holds too many epochs.");
     if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= data.size())
@@ -106,7 +105,7 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     // floor leaves room for the usual window over a short file (480 x 101 cells over
     // one minute). Beyond that the matrix would be mostly lead-in and its memory out
     // of all proportion to the data.
-    constexpr double kMinCellBudget = 16777216.0; // 2^24 cells, 128 MB
+    constexpr double kMinCellBudget = 16777216.0;  // 2^24 cells, 128 MB
     const double cells = static_cast<double>(P) * static_cast<double>(num_image_frames);
     if (cells > std::max(static_cast<double>(channel.size()), kMinCellBudget))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) holds ", num_image_frames, " epochs of ",
@@ -134,7 +133,8 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     matrix.cols = num_image_frames;
     matrix.values.assign(static_cast<std::size_t>(P) * static_cast<std::size_t>(num_image_frames), -100.0);
     matrix.row_frequencies.resize(static_cast<std::size_t>(P));
-    for (int r = 0; r < P; ++r) matrix.row_frequencies[static_cast<std::size_t>(r)] = grid.frequency_of(P - 1 - r);
+    for (int r = 0; r < P; ++r)
+        matrix.row_frequencies[static_cast<std::size_t>(r)] = grid.frequency_of(P - 1 - r);
     matrix.f_top = P > 0 ? grid.f_top() : 0.0;
     if (P == 0) return matrix;
 

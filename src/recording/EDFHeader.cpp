@@ -10,8 +10,7 @@
 #include <sstream>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kFixedBytes = 256;
 constexpr int kSignalHeaderBytes = 256;
@@ -82,14 +81,8 @@ bool is_clock_like(const std::string& s, int max0, int min1, int max1, int max2)
     return parts[0] <= max0 && parts[1] >= min1 && parts[1] <= max1 && parts[2] <= max2 &&
            (max0 != 31 || parts[0] >= 1);
 }
-bool is_date(const std::string& s)
-{
-    return is_clock_like(s, 31, 1, 12, 99);
-}
-bool is_time(const std::string& s)
-{
-    return is_clock_like(s, 23, 0, 59, 59);
-}
+bool is_date(const std::string& s) { return is_clock_like(s, 31, 1, 12, 99); }
+bool is_time(const std::string& s) { return is_clock_like(s, 23, 0, 59, 59); }
 
 // EDF+ dates are dd-MMM-yyyy with the month in capitals.
 bool is_plus_date(const std::string& s)
@@ -107,12 +100,11 @@ std::vector<std::string> words_of(const std::string& s)
 {
     std::vector<std::string> words;
     std::istringstream in(s);
-    for (std::string w; in >> w;)
-        words.push_back(w);
+    for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<double> parse_edf_number(const std::string& text)
 {
@@ -127,8 +119,7 @@ std::optional<double> parse_edf_number(const std::string& text)
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         const size_t exponent_start = i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
-            ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
         if (i == exponent_start) return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
@@ -193,7 +184,7 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
         return "the file ends inside the EDF header (" + std::to_string(fixed.size()) + " of 256 bytes)";
 
     for (const Field& f : kFixedFields) {
-        if (f.offset == kVersion.offset) continue; // BDF's version starts with 0xFF
+        if (f.offset == kVersion.offset) continue;  // BDF's version starts with 0xFF
         if (!printable(fixed.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width))))
             return "the " + std::string(f.name) + " field holds a character that is not printable ASCII";
     }
@@ -232,7 +223,7 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
     const bool plus = reserved.rfind(bdf ? "BDF+" : "EDF+", 0) == 0;
     const std::string annotation_label = bdf ? "BDF Annotations" : "EDF Annotations";
     const int64_t digital_limit = bdf ? 8388608 : 32768;
-    const int64_t max_record_bytes = bdf ? 15 << 20 : 10 << 20; // EDFlib's limits
+    const int64_t max_record_bytes = bdf ? 15 << 20 : 10 << 20;  // EDFlib's limits
     int64_t record_bytes = 0;
     int annotation_signals = 0;
     for (int i = 0; i < signal_count; ++i) {

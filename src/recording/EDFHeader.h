@@ -34,11 +34,11 @@ struct EDFHeader {
     static constexpr Field kDigitalMax{"digital maximum", 128, 8};
     static constexpr Field kSamplesPerRecord{"samples per data record", 216, 8};
 
-    std::string fixed;        // the fixed header: 256 bytes, fewer when the file is shorter
-    std::string signal_block; // signal_count x 256 bytes; empty when they cannot be read
-    int signal_count = -1;    // the number of signals field, -1 when not 1 to max_signals
+    std::string fixed;         // the fixed header: 256 bytes, fewer when the file is shorter
+    std::string signal_block;  // signal_count x 256 bytes; empty when they cannot be read
+    int signal_count = -1;     // the number of signals field, -1 when not 1 to max_signals
     int64_t file_bytes = 0;
-    bool bdf = false; // 24-bit samples (version byte 0xFF "BIOSEMI")
+    bool bdf = false;  // 24-bit samples (version byte 0xFF "BIOSEMI")
 
     // Reads the header of a file of file_bytes bytes. Never throws: what cannot be read
     // stays empty. A signal count above max_signals (EDFlib's limit) is not read further.

@@ -29,19 +29,22 @@ std::string refusal_reason(const std::string& path, int64_t file_bytes, int code
                "recording or annotation fields)";
     case EDFLIB_FILE_IS_DISCONTINUOUS:
         return "a discontinuous EDF+D recording (its data records have gaps), which is not read";
-    case EDFLIB_MALLOC_ERROR: return "out of memory";
-    case EDFLIB_NO_SUCH_FILE_OR_DIRECTORY: return "no such file";
-    case EDFLIB_MAXFILES_REACHED: return "too many files open";
-    case EDFLIB_FILE_READ_ERROR: return "read error";
-    case EDFLIB_FILE_ALREADY_OPENED: return "file already open";
-    default: return "EDFlib error " + std::to_string(code);
+    case EDFLIB_MALLOC_ERROR:
+        return "out of memory";
+    case EDFLIB_NO_SUCH_FILE_OR_DIRECTORY:
+        return "no such file";
+    case EDFLIB_MAXFILES_REACHED:
+        return "too many files open";
+    case EDFLIB_FILE_READ_ERROR:
+        return "read error";
+    case EDFLIB_FILE_ALREADY_OPENED:
+        return "file already open";
+    default:
+        return "EDFlib error " + std::to_string(code);
     }
 }
 
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string number_text(double v)
 {
@@ -97,7 +100,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
         signals_.reserve(static_cast<size_t>(hdr->edfsignals));
         for (int s = 0; s < hdr->edfsignals; ++s) {
             const auto& p = hdr->signalparam[s];
-            const double rate = static_cast<double>(p.smp_in_datarecord) * static_cast<double>(EDFLIB_TIME_DIMENSION) /
+            const double rate = static_cast<double>(p.smp_in_datarecord) *
+                                static_cast<double>(EDFLIB_TIME_DIMENSION) /
                                 static_cast<double>(hdr->datarecord_duration);
             signals_.push_back({trim(p.label), rate, p.smp_in_file});
         }
@@ -219,8 +223,11 @@ void EDFReader::read_all(const Sink& sink)
 std::vector<std::vector<double>> EDFReader::read_all()
 {
     std::vector<std::vector<double>> data(signals_.size());
-    for (size_t s = 0; s < signals_.size(); ++s) data[s].reserve(static_cast<size_t>(signals_[s].num_samples));
-    read_all([&data](int s, double* values, int64_t n) { data[static_cast<size_t>(s)].insert(data[static_cast<size_t>(s)].end(), values, values + n); });
+    for (size_t s = 0; s < signals_.size(); ++s)
+        data[s].reserve(static_cast<size_t>(signals_[s].num_samples));
+    read_all([&data](int s, double* values, int64_t n) {
+        data[static_cast<size_t>(s)].insert(data[static_cast<size_t>(s)].end(), values, values + n);
+    });
     return data;
 }
 
@@ -239,7 +246,8 @@ void EDFReader::read_blocks(const Sink& sink)
     std::vector<double> values(static_cast<size_t>(block_records * max_spr));
     for (int64_t first = 0; first < records_; first += per_block) {
         const int64_t n = std::min(per_block, records_ - first);
-        if (std::fread(raw.data(), static_cast<size_t>(record_bytes_), static_cast<size_t>(n), f.get()) != static_cast<size_t>(n))
+        if (std::fread(raw.data(), static_cast<size_t>(record_bytes_), static_cast<size_t>(n), f.get()) !=
+            static_cast<size_t>(n))
             throw EDFReadError(path_, "the data end early");
         for (size_t s = 0; s < raw_.size(); ++s) {
             const RawSignal& r = raw_[s];
@@ -248,7 +256,8 @@ void EDFReader::read_blocks(const Sink& sink)
                 const unsigned char* p = raw.data() + rec * record_bytes_ + r.byte_offset;
                 if (bytes_per_sample_ == 2) {
                     for (int i = 0; i < r.samples_per_record; ++i, p += 2) {
-                        const int v = std::clamp<int>(static_cast<int16_t>(p[0] | (p[1] << 8)), r.dig_min, r.dig_max);
+                        const int v =
+                            std::clamp<int>(static_cast<int16_t>(p[0] | (p[1] << 8)), r.dig_min, r.dig_max);
                         *dst++ = r.bitvalue * (r.offset + static_cast<double>(v));
                     }
                 } else {

@@ -13,15 +13,15 @@ struct EDFHeader;
 // header values that no recording can have. what() is "{path}: {reason}".
 class EDFReadError : public std::runtime_error {
 public:
-  EDFReadError(const std::string& path, const std::string& reason)
-      : std::runtime_error(path + ": " + reason), reason_(reason)
-  {
-  }
-  // The cause in words for the user, without the path.
-  const std::string& reason() const { return reason_; }
+    EDFReadError(const std::string& path, const std::string& reason)
+        : std::runtime_error(path + ": " + reason), reason_(reason)
+    {
+    }
+    // The cause in words for the user, without the path.
+    const std::string& reason() const { return reason_; }
 
 private:
-  std::string reason_;
+    std::string reason_;
 };
 
 // The one wrapper around EDFlib. Opens a file read-only and gives each ordinary signal
@@ -36,20 +36,20 @@ private:
 // reader is used instead.
 class EDFReader {
 public:
-  // What any recording can have; a header outside these is damaged, and is refused
-  // before anything is sized from it. Signals at 1 Hz are common (respiration,
-  // temperature, markers) and one sample per 30 or 60 s record is seen (trends,
-  // hypnograms stored as signals): the floor is one sample in 1000 s. EEG amplifiers
-  // sample at up to tens of kHz: the ceiling is 1 MHz. Records last 1 to 60 s in
-  // practice and a whole file in one record is seen: a record lasts at most a day.
-  static constexpr double kMinSampleRateHz = 1e-3;
-  static constexpr double kMaxSampleRateHz = 1e6;
-  static constexpr double kMaxRecordDurationS = 86400;
+    // What any recording can have; a header outside these is damaged, and is refused
+    // before anything is sized from it. Signals at 1 Hz are common (respiration,
+    // temperature, markers) and one sample per 30 or 60 s record is seen (trends,
+    // hypnograms stored as signals): the floor is one sample in 1000 s. EEG amplifiers
+    // sample at up to tens of kHz: the ceiling is 1 MHz. Records last 1 to 60 s in
+    // practice and a whole file in one record is seen: a record lasts at most a day.
+    static constexpr double kMinSampleRateHz = 1e-3;
+    static constexpr double kMaxSampleRateHz = 1e6;
+    static constexpr double kMaxRecordDurationS = 86400;
 
-  struct Signal {
-      std::string label;     // trailing blanks removed
-      double sample_rate_hz; // samples per record / record duration
-      int64_t num_samples;   // samples of this signal in the file
+    struct Signal {
+        std::string label;      // trailing blanks removed
+        double sample_rate_hz;  // samples per record / record duration
+        int64_t num_samples;    // samples of this signal in the file
     };
 
     enum class Decoding {
@@ -81,10 +81,10 @@ public:
 private:
     // How one ordinary signal sits in a data record, and EDFlib's conversion.
     struct RawSignal {
-        int64_t byte_offset = 0;    // within a data record
+        int64_t byte_offset = 0;  // within a data record
         int samples_per_record = 0;
-        double bitvalue = 0;        // physical units per digital step
-        double offset = 0;          // digital offset, physical = bitvalue * (offset + digital)
+        double bitvalue = 0;  // physical units per digital step
+        double offset = 0;    // digital offset, physical = bitvalue * (offset + digital)
         int dig_min = 0, dig_max = 0;
     };
 

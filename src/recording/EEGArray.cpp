@@ -62,7 +62,8 @@ std::vector<size_t> planned_lengths(const std::vector<std::string>& paths)
             const EDFReader header(path);
             const auto& signals = header.signals();
             if (lengths.size() < signals.size()) lengths.resize(signals.size());
-            for (size_t s = 0; s < signals.size(); ++s) lengths[s] += static_cast<size_t>(signals[s].num_samples);
+            for (size_t s = 0; s < signals.size(); ++s)
+                lengths[s] += static_cast<size_t>(signals[s].num_samples);
         } catch (const std::exception&) {
         }
     }
@@ -97,7 +98,8 @@ std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path,
     try {
         if (rec.data.size() < signals.size()) rec.data.resize(signals.size());
         for (size_t s = 0; s < signals.size(); ++s)
-            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples), s < planned.size() ? planned[s] : 0);
+            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples),
+                      s < planned.size() ? planned[s] : 0);
         reader.read_all([&rec](int s, double* values, int64_t n) {
             for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
             auto& channel = rec.data[static_cast<size_t>(s)];
@@ -110,8 +112,7 @@ std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path,
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
-    for (size_t s = 0; s < signals.size(); ++s)
-        rec.rates_hz[s] = signals[s].sample_rate_hz;
+    for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
     return signals;
 }
@@ -138,15 +139,11 @@ std::string grouped(const std::vector<ReadFile>& files, const ValueOf& value_of,
             it->second += ", " + f.path;
     }
     std::string out;
-    for (const auto& g : groups)
-        out += (out.empty() ? "" : "; ") + g.second;
+    for (const auto& g : groups) out += (out.empty() ? "" : "; ") + g.second;
     return out;
 }
 
-std::string count_text(size_t n)
-{
-    return std::to_string(n);
-}
+std::string count_text(size_t n) { return std::to_string(n); }
 
 // The joins that change what the data mean: the recording is still built as the
 // files say, and these tell the user where it no longer matches them.
@@ -194,8 +191,7 @@ void add_join_notices(const std::vector<ReadFile>& files, double sampleRate,
         }
         if (changes.empty()) continue;
         std::string listed;
-        for (size_t i = 0; i < changes.size() && i < kListed; ++i)
-            listed += (i ? ", " : "") + changes[i];
+        for (size_t i = 0; i < changes.size() && i < kListed; ++i) listed += (i ? ", " : "") + changes[i];
         if (changes.size() > kListed) listed += " and " + std::to_string(changes.size() - kListed) + " more";
         warnings.push_back("Signal labels change where " + f.path +
                            " joins, though signals are joined by position: " + listed + ".");
@@ -213,10 +209,7 @@ std::string identity_of(const std::string& path)
 
 }  // namespace
 
-EEGArray::EEGArray(const FileList& file_array)
-{
-    build(file_array);
-}
+EEGArray::EEGArray(const FileList& file_array) { build(file_array); }
 
 EEGArray::EEGArray(const FileList& file_array, LoadReport& report)
 {
@@ -248,7 +241,7 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     // first name in sorted order is the one read.
     std::vector<std::string> first_name(paths.size());
     {
-        std::vector<std::pair<std::string, std::string>> seen; // identity, first name
+        std::vector<std::pair<std::string, std::string>> seen;  // identity, first name
         for (size_t i = 0; i < paths.size(); ++i) {
             const std::string id = identity_of(paths[i]);
             const auto it =
@@ -269,7 +262,8 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) throw std::runtime_error("ERROR :: The file " + path + " does not exists.");
+        if (!std::filesystem::exists(path, ec))
+            throw std::runtime_error("ERROR :: The file " + path + " does not exists.");
         if (!first_name[i].empty()) {
             // Sorting puts a path named twice right after its first naming.
             load_report.warnings.push_back(i > 0 && paths[i - 1] == path

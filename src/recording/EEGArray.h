@@ -57,6 +57,6 @@ public:
     DSAMatrix get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
                             double start_time_seconds, int channel_number = 0) const;
 
-  private:
+private:
     void build(const FileList& file_array);
 };

@@ -7,7 +7,7 @@
 struct LoadReport {
     struct RefusedFile {
         std::string path;
-        std::string reason; // why it added nothing, in words for the user
+        std::string reason;  // why it added nothing, in words for the user
     };
     // The files that make up the recording, in reading order.
     std::vector<std::string> read;

@@ -22,8 +22,7 @@ std::string runs_text(const std::vector<size_t>& signals)
     std::string out;
     for (size_t i = 0; i < signals.size();) {
         size_t j = i;
-        while (j + 1 < signals.size() && signals[j + 1] == signals[j] + 1)
-            ++j;
+        while (j + 1 < signals.size() && signals[j + 1] == signals[j] + 1) ++j;
         if (!out.empty()) out += ", ";
         out += std::to_string(signals[i]);
         if (j > i) {
@@ -35,7 +34,7 @@ std::string runs_text(const std::vector<size_t>& signals)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string recording_summary(const EEGArray& recording)
 {
@@ -43,7 +42,7 @@ std::string recording_summary(const EEGArray& recording)
     out << "Recording of " << recording.load_report.read.size() << " file(s), joined in sorted path order\n";
     for (const auto& path : recording.load_report.read) out << "  " << path << "\n";
     out << "Sample rate: " << hz_text(recording.sampleRate)
-              << " (signal 0 of the last file read; every output reads every channel at this rate)\n";
+        << " (signal 0 of the last file read; every output reads every channel at this rate)\n";
     out << "Channels: " << recording.data.size() << "\n";
     for (size_t k = 0; k < recording.data.size(); ++k) {
         const auto n = static_cast<long long>(recording.data[k].size());
@@ -52,9 +51,9 @@ std::string recording_summary(const EEGArray& recording)
             k < recording.channel_rates_hz.size() ? recording.channel_rates_hz[k] : recording.sampleRate;
         const double seconds = static_cast<double>(n) / rate;
         out << "  " << std::setw(3) << k << "  " << std::left << std::setw(16) << label << std::right
-                  << std::setw(12) << n << " samples  " << std::setw(10) << hz_text(rate) << "  "
-                  << std::fixed << std::setprecision(2) << seconds << " s (" << seconds / 60.0 << " min)\n"
-                  << std::defaultfloat;
+            << std::setw(12) << n << " samples  " << std::setw(10) << hz_text(rate) << "  " << std::fixed
+            << std::setprecision(2) << seconds << " s (" << seconds / 60.0 << " min)\n"
+            << std::defaultfloat;
     }
 
     out << "Channel choices (signals are taken by position, not by label):\n";
@@ -62,7 +61,7 @@ std::string recording_summary(const EEGArray& recording)
         out << "  " << channel_map()[c].name << " = ";
         if (c < recording.data.size())
             out << "signal " << c << " \""
-                      << (c < recording.channel_labels.size() ? recording.channel_labels[c] : "") << "\"\n";
+                << (c < recording.channel_labels.size() ? recording.channel_labels[c] : "") << "\"\n";
         else
             out << "none (the recording has " << recording.data.size() << " channels)\n";
     }
@@ -77,14 +76,15 @@ std::string recording_summary(const EEGArray& recording)
         out << "Sample rates differ between the signals: ";
         bool first = true;
         for (const auto& [rate, signals] : other_rates) {
-            out << (first ? "" : "; ") << (signals.size() == 1 ? "signal " : "signals ")
-                      << runs_text(signals) << " at " << hz_text(rate);
+            out << (first ? "" : "; ") << (signals.size() == 1 ? "signal " : "signals ") << runs_text(signals)
+                << " at " << hz_text(rate);
             first = false;
         }
         out << ". The outputs read them at " << hz_text(recording.sampleRate);
         std::vector<std::string> affected;
         for (size_t c = 0; c < channel_map().size() && c < recording.channel_rates_hz.size(); ++c)
-            if (recording.channel_rates_hz[c] != recording.sampleRate) affected.push_back(channel_map()[c].name);
+            if (recording.channel_rates_hz[c] != recording.sampleRate)
+                affected.push_back(channel_map()[c].name);
         if (!affected.empty()) {
             out << ", so ";
             for (size_t i = 0; i < affected.size(); ++i)

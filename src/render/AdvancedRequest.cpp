@@ -35,7 +35,7 @@ std::optional<double> loaded_rate(const DSADisplay& renderer)
     if (!renderer.eegData) return std::nullopt;
     return renderer.eegData->sampleRate;
 }
-}
+}  // namespace
 
 AdvancedRequest initial_advanced_request(const DSADisplay& renderer)
 {

@@ -7,9 +7,9 @@ class DSADisplay;
 // A press of "Update Settings": the Advanced tab's three floating-point fields as the
 // user typed them.
 struct AdvancedRequest {
-    std::string slow_time_min;     // "Slow Time (min)", stored x 60 in T_slow (s)
-    std::string fast_time_s;       // "Fast Time (s)", stored in T_fast
-    std::string time_amplitude_uV; // "Time Amplitude (uV)", stored in time_amplitude
+    std::string slow_time_min;      // "Slow Time (min)", stored x 60 in T_slow (s)
+    std::string fast_time_s;        // "Fast Time (s)", stored in T_fast
+    std::string time_amplitude_uV;  // "Time Amplitude (uV)", stored in time_amplitude
 };
 
 // The tab as it is built: T_slow / 60, T_fast and time_amplitude from the settings.
@@ -17,9 +17,9 @@ AdvancedRequest initial_advanced_request(const DSADisplay& renderer);
 
 // The three values of a press, in the settings' units.
 struct AdvancedValues {
-    double T_slow;         // s
-    double T_fast;         // s
-    double time_amplitude; // uV
+    double T_slow;          // s
+    double T_fast;          // s
+    double time_amplitude;  // uV
 };
 
 // Why no operation could work with `values`, as the status line tells it, or none.

@@ -8,8 +8,7 @@
 
 namespace {
 // The two buttons differ only in the export they call.
-template <typename Export>
-void submit_csv(DSADisplay& renderer, const CSVRequest& request, Export create_csv)
+template <typename Export> void submit_csv(DSADisplay& renderer, const CSVRequest& request, Export create_csv)
 {
     if (!renderer.eegData) {
         renderer.external_broadcast("No Input Data Selected", "error");
@@ -24,7 +23,7 @@ void submit_csv(DSADisplay& renderer, const CSVRequest& request, Export create_c
     }
     (renderer.*create_csv)(read_real_field(kStartTimeLabel, request.start_time));
 }
-}
+}  // namespace
 
 CSVRequest initial_csv_request(const DSADisplay& renderer)
 {

@@ -6,7 +6,7 @@ class DSADisplay;
 // A press of "Generate DSA CSV" or "Generate Time CSV": the CSV tab has no fields of
 // its own, only the main window's start-time field.
 struct CSVRequest {
-    std::string start_time; // "Start Time (min)", floating point, minutes
+    std::string start_time;  // "Start Time (min)", floating point, minutes
 };
 
 // The tab as it is built: the start-time field as start-up fills it.

@@ -9,8 +9,7 @@
 
 DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 {
-    const bool empty = std::visit(
-        [](const auto& files) { return files.empty(); }, inputFileName);
+    const bool empty = std::visit([](const auto& files) { return files.empty(); }, inputFileName);
     if (!empty) eegData = std::make_unique<EEGArray>(inputFileName);
 }
 
@@ -35,8 +34,7 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
     }
     eegData = std::move(recording);
     external_broadcast("File Loaded", "info");
-    for (const auto& warning : report.warnings)
-        external_broadcast(warning, "warn");
+    for (const auto& warning : report.warnings) external_broadcast(warning, "warn");
 }
 
 void DSADisplay::external_broadcast(const std::string& msg, LogLevel log_level)
@@ -57,10 +55,7 @@ void DSADisplay::console_line(const std::string& line)
     std::cout << line << std::endl;
 }
 
-std::string DSADisplay::get_ouput_file_ending() const
-{
-    return output_file_ending(outputFileName);
-}
+std::string DSADisplay::get_ouput_file_ending() const { return output_file_ending(outputFileName); }
 
 std::optional<double> DSADisplay::calc_SEF_value(const std::vector<double>& f,
                                                  const std::vector<double>& linear_data,

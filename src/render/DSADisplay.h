@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "recording/EEGArray.h"
+#include "report/StatusLevel.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
-#include "report/StatusLevel.h"
 
 class StatusBroadcaster;
 class ProgressSink;
@@ -29,9 +29,9 @@ public:
     bool do_spectral_edge_frequency = false;
     bool do_plot_spectral_edge_on_spectrogram = false;
     int sefPercent = 80;
-    std::unique_ptr<EEGArray> eegData;       // the loaded recording, or none
+    std::unique_ptr<EEGArray> eegData;  // the loaded recording, or none
     std::string outputFileName;
-    StatusBroadcaster* broadcaster = nullptr; // not owned; none prints plain lines
+    StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
@@ -68,8 +68,7 @@ public:
 
     // SEF of one epoch in Hz, or none (zero or non-number total). f and linear_data in
     // centred order; linear_data before the zero replacement.
-    std::optional<double> calc_SEF_value(const std::vector<double>& f,
-                                         const std::vector<double>& linear_data,
+    std::optional<double> calc_SEF_value(const std::vector<double>& f, const std::vector<double>& linear_data,
                                          int num_frequency_points) const;
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to

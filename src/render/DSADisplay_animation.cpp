@@ -12,7 +12,8 @@ void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_
     const RenderSettings& render = graphicsSettings.renderSettings;
     const AnimationTarget target{outputFileName, ffmpeg_location, render.figure_size, render.dpi, render.fps};
     SoundStep sound;
-    if (add_sound) sound = [this, start_time_min, num_samples] { add_audio_to_animation(start_time_min, num_samples); };
+    if (add_sound)
+        sound = [this, start_time_min, num_samples] { add_audio_to_animation(start_time_min, num_samples); };
     ::save_animation(animation, target, tk_progress_bar, sound,
                      [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); });
 }

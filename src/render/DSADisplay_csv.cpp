@@ -16,10 +16,11 @@ namespace {
 std::vector<double> dsa_row_labels(int rows, double sampleRate, int64_t num_samples)
 {
     std::vector<double> labels(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) labels[static_cast<size_t>(r)] = csv_row_frequency(rows - 1 - r, sampleRate, num_samples);
+    for (int r = 0; r < rows; ++r)
+        labels[static_cast<size_t>(r)] = csv_row_frequency(rows - 1 - r, sampleRate, num_samples);
     return labels;
 }
-}
+}  // namespace
 
 void DSADisplay::create_dsa_csv_file(double start_time_min)
 {
@@ -55,8 +56,8 @@ void DSADisplay::create_time_csv_file(double start_time_min)
     if (!eegData) throw std::runtime_error("Time CSV: no recording is loaded.");
     const int channel = processingSettings.channel_number;
     if (channel < 0 || static_cast<size_t>(channel) >= eegData->data.size())
-        throw std::runtime_error("Time CSV: the recording has no channel " + std::to_string(channel) + " (it has " +
-                                 std::to_string(eegData->data.size()) + ").");
+        throw std::runtime_error("Time CSV: the recording has no channel " + std::to_string(channel) +
+                                 " (it has " + std::to_string(eegData->data.size()) + ").");
     const std::vector<double>& samples = eegData->data[static_cast<size_t>(channel)];
     const double rate = eegData->sampleRate;
 

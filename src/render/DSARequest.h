@@ -7,15 +7,15 @@ class ProgressSink;
 // A press of "Generate DSA": the DSA tab's fields as the user typed them, its check
 // boxes, and the main window's start-time field.
 struct DSARequest {
-    std::string min_db;          // "Min dB", floating point, stored truncated toward zero
-    std::string max_db;          // "Max dB", likewise
-    std::string axis_font_size;  // "Axis Font Size", integer
-    std::string tick_font_size;  // "Tick Font Size", integer
-    bool plot_sef = false;       // "Plot SEF": do_plot_spectral_edge_on_spectrogram
-    bool sonicate = false;       // "Sonicate": do_add_audio_to_animation
-    bool plot_freq_domain = false; // "Plot Freq. Domain": do_frequency_domain_plot
-    bool plot_time_domain = false; // "Plot Time Domain": do_time_domain_plot
-    std::string start_time;      // "Start Time (min)", floating point, minutes
+    std::string min_db;             // "Min dB", floating point, stored truncated toward zero
+    std::string max_db;             // "Max dB", likewise
+    std::string axis_font_size;     // "Axis Font Size", integer
+    std::string tick_font_size;     // "Tick Font Size", integer
+    bool plot_sef = false;          // "Plot SEF": do_plot_spectral_edge_on_spectrogram
+    bool sonicate = false;          // "Sonicate": do_add_audio_to_animation
+    bool plot_freq_domain = false;  // "Plot Freq. Domain": do_frequency_domain_plot
+    bool plot_time_domain = false;  // "Plot Time Domain": do_time_domain_plot
+    std::string start_time;         // "Start Time (min)", floating point, minutes
 };
 
 // The tab as it is built: the dB range from the renderer's settings, font sizes 18

@@ -7,9 +7,9 @@
 // The labels of the window's number fields and check boxes. A request names the
 // field it could not read by its label (FieldError), and the tabs show the same texts.
 
-inline constexpr std::string_view kStartTimeLabel = "Start Time (min)"; // main window, row 4
+inline constexpr std::string_view kStartTimeLabel = "Start Time (min)";  // main window, row 4
 
-inline constexpr std::string_view kMinDbLabel = "Min dB";               // DSA tab
+inline constexpr std::string_view kMinDbLabel = "Min dB";  // DSA tab
 inline constexpr std::string_view kMaxDbLabel = "Max dB";
 inline constexpr std::string_view kAxisFontSizeLabel = "Axis Font Size";
 inline constexpr std::string_view kTickFontSizeLabel = "Tick Font Size";
@@ -18,7 +18,7 @@ inline constexpr std::string_view kSonicateText = "Sonicate";
 inline constexpr std::string_view kPlotFreqDomainText = "Plot Freq. Domain";
 inline constexpr std::string_view kPlotTimeDomainText = "Plot Time Domain";
 
-inline constexpr std::string_view kSlowTimeLabel = "Slow Time (min)";   // Advanced tab
+inline constexpr std::string_view kSlowTimeLabel = "Slow Time (min)";  // Advanced tab
 inline constexpr std::string_view kFastTimeLabel = "Fast Time (s)";
 inline constexpr std::string_view kTimeAmplitudeLabel = "Time Amplitude (uV)";
 

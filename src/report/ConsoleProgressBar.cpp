@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
-namespace
-{
+namespace {
 constexpr int kBarWidth = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
@@ -19,7 +18,7 @@ std::string clock_text(double seconds)
         std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
     return text;
 }
-} // namespace
+}  // namespace
 
 ConsoleProgressBar::ConsoleProgressBar(std::string description, int64_t total, std::ostream& out)
     : description_(std::move(description)), total_(std::max<int64_t>(total, 0)), out_(out),
@@ -28,10 +27,7 @@ ConsoleProgressBar::ConsoleProgressBar(std::string description, int64_t total, s
     draw();
 }
 
-ConsoleProgressBar::~ConsoleProgressBar()
-{
-    close();
-}
+ConsoleProgressBar::~ConsoleProgressBar() { close(); }
 
 void ConsoleProgressBar::update(int64_t by)
 {

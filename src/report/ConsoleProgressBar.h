@@ -9,9 +9,8 @@
 // close() draws the final count and ends the line; the destructor closes a bar that
 // is still open, so a failed operation leaves a finished line behind, not a dangling
 // one. Draws at most every 100 ms while running, always on close.
-class ConsoleProgressBar
-{
-  public:
+class ConsoleProgressBar {
+public:
     ConsoleProgressBar(std::string description, int64_t total, std::ostream& out);
     ~ConsoleProgressBar();
     ConsoleProgressBar(const ConsoleProgressBar&) = delete;
@@ -26,13 +25,13 @@ class ConsoleProgressBar
     static std::string render_line(const std::string& description, int64_t count, int64_t total,
                                    double elapsed_s);
 
-  private:
+private:
     void draw();
 
     std::string description_;
     int64_t total_;
     int64_t count_ = 0;
-    int64_t drawn_ = -1; // count shown by the last draw
+    int64_t drawn_ = -1;  // count shown by the last draw
     std::ostream& out_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_;

@@ -2,7 +2,4 @@
 
 #include <iostream>
 
-void StatusBroadcaster::print_line(const std::string& line)
-{
-    std::cout << line << std::endl;
-}
+void StatusBroadcaster::print_line(const std::string& line) { std::cout << line << std::endl; }

@@ -3,11 +3,16 @@
 std::string_view status_level_text(StatusLevel level)
 {
     switch (level) {
-    case StatusLevel::info: return "info";
-    case StatusLevel::success: return "success";
-    case StatusLevel::warn: return "warn";
-    case StatusLevel::error: return "error";
-    case StatusLevel::except: return "except";
+    case StatusLevel::info:
+        return "info";
+    case StatusLevel::success:
+        return "success";
+    case StatusLevel::warn:
+        return "warn";
+    case StatusLevel::error:
+        return "error";
+    case StatusLevel::except:
+        return "except";
     }
     return "info";
 }
@@ -21,10 +26,7 @@ std::optional<std::string_view> console_colour(std::string_view log_level)
     return std::nullopt;
 }
 
-bool is_known_level(std::string_view log_level)
-{
-    return parse_status_level(log_level).has_value();
-}
+bool is_known_level(std::string_view log_level) { return parse_status_level(log_level).has_value(); }
 
 std::string coloured_console_line(std::string_view msg, std::string_view colour)
 {

@@ -27,7 +27,7 @@ std::string_view number_part(std::string_view text)
     reason.append(expected).append(", got \"").append(text).append("\"");
     throw FieldError(std::string(label), std::string(text), std::move(reason));
 }
-}
+}  // namespace
 
 FieldError::FieldError(std::string label, std::string text, std::string reason)
     : std::runtime_error(label + ": " + reason), label_(std::move(label)), text_(std::move(text)),

@@ -12,9 +12,9 @@ class FieldError : public std::runtime_error {
 public:
     FieldError(std::string label, std::string text, std::string reason);
 
-    const std::string& label() const { return label_; }   // the field's label, e.g. "Min dB"
-    const std::string& text() const { return text_; }     // what was typed
-    const std::string& reason() const { return reason_; } // e.g. expected a number, got "abc"
+    const std::string& label() const { return label_; }    // the field's label, e.g. "Min dB"
+    const std::string& text() const { return text_; }      // what was typed
+    const std::string& reason() const { return reason_; }  // e.g. expected a number, got "abc"
 
 private:
     std::string label_;

@@ -1,7 +1,7 @@
 #pragma once
 
 struct ProcessingSettings {
-    double T_slow = 1200;   // s, length of the DSA window
-    double T_fast = 2.5;    // s, length of one epoch
-    int channel_number = 0; // signal position; 0..3 are "L1", "L2", "R1", "R2"
+    double T_slow = 1200;    // s, length of the DSA window
+    double T_fast = 2.5;     // s, length of one epoch
+    int channel_number = 0;  // signal position; 0..3 are "L1", "L2", "R1", "R2"
 };

@@ -7,9 +7,9 @@
 
 // One entry of the output-resolution menu: what it sets in RenderSettings.
 struct Resolution {
-    std::string name;      // menu text, e.g. "1080p (1920x1080)"
+    std::string name;  // menu text, e.g. "1080p (1920x1080)"
     int dpi;
-    FigureSize figure_size; // inches
+    FigureSize figure_size;  // inches
 };
 
 // The menu entries in menu order.

@@ -18,10 +18,7 @@ inline double magnitude_of(std::complex<double> x)
 }
 
 // An exact zero reads 1e-100, i.e. -2000 dB, rather than -inf.
-inline double db_of(double magnitude)
-{
-    return 20.0 * std::log10(magnitude == 0.0 ? 1e-100 : magnitude);
-}
+inline double db_of(double magnitude) { return 20.0 * std::log10(magnitude == 0.0 ? 1e-100 : magnitude); }
 
 }  // namespace
 
@@ -50,8 +47,7 @@ EpochSpectrum calc_epoch_spectrum(std::span<const double> samples)
     return out;
 }
 
-void calc_epoch_db_bins(std::span<const double> samples, int count, double* dest,
-                        std::ptrdiff_t stride)
+void calc_epoch_db_bins(std::span<const double> samples, int count, double* dest, std::ptrdiff_t stride)
 {
     const auto n = static_cast<std::ptrdiff_t>(samples.size());
     if (n == 0 || count < 0 || count > n / 2 + 1)

@@ -7,8 +7,8 @@
 // mean kept) in centred order, and their values in dB (exact zeros read as 1e-100,
 // so -2000 dB). 0 dB is a transform magnitude of 1 in millivolt units.
 struct EpochSpectrum {
-    std::vector<double> magnitudes;   // centred order, before the zero replacement
-    std::vector<double> db;           // centred order
+    std::vector<double> magnitudes;  // centred order, before the zero replacement
+    std::vector<double> db;          // centred order
 };
 
 EpochSpectrum calc_epoch_spectrum(std::span<const double> samples);
@@ -23,5 +23,4 @@ void calc_epoch_spectrum(std::span<const double> samples, EpochSpectrum& out);
 // computed. Allocation-free once the calling thread has transformed an epoch of this
 // size. Throws std::invalid_argument when count exceeds the
 // non-negative bins (samples.size() / 2 + 1) or samples is empty.
-void calc_epoch_db_bins(std::span<const double> samples, int count, double* dest,
-                        std::ptrdiff_t stride);
+void calc_epoch_db_bins(std::span<const double> samples, int count, double* dest, std::ptrdiff_t stride);

@@ -67,7 +67,8 @@ FFTWPlan::FFTWPlan(int64_t n) : n_(n), plan_(nullptr)
     AlignedBlock out = aligned_block(complex_bins(n) * sizeof(fftw_complex));
     plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), static_cast<double*>(in.get()),
                                  static_cast<fftw_complex*>(out.get()), FFTW_ESTIMATE);
-    if (!plan_) throw std::runtime_error("FFTW could not plan a transform of " + std::to_string(n) + " points.");
+    if (!plan_)
+        throw std::runtime_error("FFTW could not plan a transform of " + std::to_string(n) + " points.");
 }
 
 // Plans are destroyed only with the registry at process exit, when no other thread

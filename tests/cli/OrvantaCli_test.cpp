@@ -57,7 +57,10 @@ CliResult run_cli(const std::vector<std::string>& args, const fs::path& stderr_f
     return result;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -73,14 +76,15 @@ std::pair<int, int> png_size(const fs::path& p)
     const std::string bytes = read_file(p);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
     const auto be32 = [&](size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
                (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
     };
     return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
 }
 
 const std::string kSample = testpaths::sample_file().string();
-}
+}  // namespace
 
 TEST(OrvantaCli, HelpNamesTheCommandsOptionsAndDefaults)
 {
@@ -239,9 +243,9 @@ TEST(OrvantaCli, EveryResolutionNameAndShortFormIsAccepted)
     // the frame message shows that the resolution passed, exit 2 that it did not.
     TempDir dir;
     const std::string png = (dir / "x.png").string();
-    for (const char* name : {"360p", "480p", "720p", "1080p", "1440p", "4k", "4K", "360p (640x360)",
-                             "480p (640x480)", "720p (1280x720)", "1080p (1920x1080)", "2560x1440",
-                             "4K (3840x2160)"}) {
+    for (const char* name :
+         {"360p", "480p", "720p", "1080p", "1440p", "4k", "4K", "360p (640x360)", "480p (640x480)",
+          "720p (1280x720)", "1080p (1920x1080)", "2560x1440", "4K (3840x2160)"}) {
         const CliResult r = run_cli({"dsa", kSample, "-o", png, "--resolution", name, "--start", "-1"});
         EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.out;
         EXPECT_TRUE(contains(r.out, "Unable to generate DSA Frame.")) << name;
@@ -300,8 +304,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     const auto has_line = [](const std::string& out, std::vector<std::string> parts) {
         for (const auto& line : lines_of(out)) {
             bool all = true;
-            for (const auto& p : parts)
-                all = all && contains(line, p);
+            for (const auto& p : parts) all = all && contains(line, p);
             if (all) return true;
         }
         return false;
@@ -328,8 +331,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     for (const char* label : {"Fp1", "Fp2", "F7", "F8"})
         edf.channels.push_back({label, 256, constant_signal(1)});
     write_edf(dir / "a.edf", edf);
-    for (auto& c : edf.channels)
-        c.samples_per_record = 128;
+    for (auto& c : edf.channels) c.samples_per_record = 128;
     write_edf(dir / "b.edf", edf);
     write_bytes(dir / "c.edf", "not a recording");
     const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string(),
@@ -340,7 +342,8 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     const std::vector<std::string> diagnostics = lines_of(read_file(joined_err));
     ASSERT_EQ(diagnostics.size(), 2u) << read_file(joined_err);
     EXPECT_EQ(diagnostics[0], "Unable to load file: " + c);
-    EXPECT_EQ(diagnostics[1], "Reason: not an EDF file (it does not begin with the version field of EDF or BDF)");
+    EXPECT_EQ(diagnostics[1],
+              "Reason: not an EDF file (it does not begin with the version field of EDF or BDF)");
     fs::remove(joined_err);
     const std::vector<std::string> lines = lines_of(joined.out);
     ASSERT_GE(lines.size(), 3u) << joined.out;

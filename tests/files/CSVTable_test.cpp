@@ -17,10 +17,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-void put_file(const fs::path& p, const std::string& text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
+void put_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 size_t entries_in(const fs::path& folder)
 {
@@ -35,18 +32,17 @@ DSAMatrix matrix_of(int rows, int cols, std::vector<double> values)
     m.values = std::move(values);
     return m;
 }
-}
+}  // namespace
 
 TEST(CSVTable, DSAWorkedExampleByteForByte)
 {
     // T_fast 2.5, T_slow 5 (two columns), three rows labelled 0.8, 0.4, 0.0 Hz.
     const DSAMatrix m = matrix_of(3, 2, {-12.5, -3, 0.1, -2000, 7.25, -40});
     const std::vector<double> labels = {0.8, 0.4, 0.0};
-    EXPECT_EQ(dsa_csv_text(m, labels, 2.5),
-              "Frequency (Hz) \\ Time (min),0.0,0.041666666666666664\n"
-              "0.8,-12.5,-3.0\n"
-              "0.4,0.1,-2000.0\n"
-              "0.0,7.25,-40.0");
+    EXPECT_EQ(dsa_csv_text(m, labels, 2.5), "Frequency (Hz) \\ Time (min),0.0,0.041666666666666664\n"
+                                            "0.8,-12.5,-3.0\n"
+                                            "0.4,0.1,-2000.0\n"
+                                            "0.0,7.25,-40.0");
 }
 
 TEST(CSVTable, DSAHeaderFormsTheProductBeforeDividing)

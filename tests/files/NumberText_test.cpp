@@ -69,7 +69,7 @@ const Case kCases[] = {
     {std::numeric_limits<double>::infinity(), "inf"},
     {-std::numeric_limits<double>::infinity(), "-inf"},
 };
-}
+}  // namespace
 
 TEST(NumberText, MatchesTheShortestRoundTripLayout)
 {

@@ -5,15 +5,14 @@
 
 #include "files/SonifiedSamples.h"
 
-namespace
-{
+namespace {
 
 TEST(SonifiedSamples, AudioRateIsTruncatedProduct)
 {
     EXPECT_EQ(sonified::audio_rate(256, 2.5, 30), 19200);
     EXPECT_EQ(sonified::audio_rate(500, 2.5, 30), 37500);
-    EXPECT_EQ(sonified::audio_rate(250.7, 2.5, 30), 18802);   // 18802.5
-    EXPECT_EQ(sonified::audio_rate(255.999, 2.5, 30), 19199); // 19199.925, not rounded up
+    EXPECT_EQ(sonified::audio_rate(250.7, 2.5, 30), 18802);    // 18802.5
+    EXPECT_EQ(sonified::audio_rate(255.999, 2.5, 30), 19199);  // 19199.925, not rounded up
 }
 
 struct StartCase {
@@ -21,9 +20,7 @@ struct StartCase {
     int64_t expected;
 };
 
-class StartSample : public ::testing::TestWithParam<StartCase>
-{
-};
+class StartSample : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartSample, IsTheFirstSampleOfTheEpochHoldingTheStart)
 {
@@ -32,11 +29,11 @@ TEST_P(StartSample, IsTheFirstSampleOfTheEpochHoldingTheStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Times, StartSample,
-    ::testing::Values(StartCase{0, 0}, StartCase{61.0 / 60.0, 60 * 256}, // 61 s lies in the epoch from 60 s
-                      StartCase{1.0, 60 * 256},                          // exactly on an epoch boundary
-                      StartCase{2.4 / 60.0, 0},                          // inside the first epoch
+    ::testing::Values(StartCase{0, 0}, StartCase{61.0 / 60.0, 60 * 256},  // 61 s lies in the epoch from 60 s
+                      StartCase{1.0, 60 * 256},                           // exactly on an epoch boundary
+                      StartCase{2.4 / 60.0, 0},                           // inside the first epoch
                       StartCase{20.0, 20 * 60 * 256},
-                      StartCase{-1.0, 0})); // before the recording: from its start
+                      StartCase{-1.0, 0}));  // before the recording: from its start
 
 TEST(SonifiedSamples, MaximumIsSignedNotMagnitude)
 {
@@ -53,7 +50,7 @@ TEST(SonifiedSamples, ScalesTruncatesAndSaturates)
     EXPECT_FALSE(track.silent);
     EXPECT_EQ(track.samples, (std::vector<int16_t>{32767, -32768, -16384, 16384, 0, 0, 0, 32767}));
     // 1.99999 / 2 x 32768 = 32767.8: above the top, so saturated rather than wrapped.
-    EXPECT_EQ(sonified::scale_sample(0.9999, 1.0), 32764); // 32764.7 truncated toward zero
+    EXPECT_EQ(sonified::scale_sample(0.9999, 1.0), 32764);  // 32764.7 truncated toward zero
     EXPECT_EQ(sonified::scale_sample(-0.9999, 1.0), -32764);
 }
 
@@ -67,4 +64,4 @@ TEST(SonifiedSamples, NoPositiveMaximumGivesSilenceOfTheSameLength)
     EXPECT_TRUE(sonified::scale_track(std::vector<double>{}).samples.empty());
 }
 
-} // namespace
+}  // namespace

@@ -8,17 +8,13 @@
 #include "files/WAVWriter.h"
 #include "support/TempDir.h"
 
-namespace
-{
+namespace {
 
 uint32_t u32(const std::vector<unsigned char>& b, std::size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t u16(const std::vector<unsigned char>& b, std::size_t at)
-{
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
+uint16_t u16(const std::vector<unsigned char>& b, std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 std::string tag(const std::vector<unsigned char>& b, std::size_t at)
 {
     return std::string(b.begin() + at, b.begin() + at + 4);
@@ -71,4 +67,4 @@ TEST(WAVWriter, FailureKeepsAnEarlierFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-} // namespace
+}  // namespace

@@ -47,7 +47,7 @@ struct AdvancedTabFixture : WindowFixture {
         click(tab_button(kAdvanced, 3));
     }
 };
-}
+}  // namespace
 
 TEST(AdvancedTab, FieldsAndButtonSitInTheirCells)
 {

@@ -30,7 +30,7 @@ struct Window {
         bar->setValue(3);
     }
 };
-}
+}  // namespace
 
 TEST(BusyIndicator, ShowsItsSignsDuringTheWorkAndPutsThemBackAlsoWhenItThrows)
 {

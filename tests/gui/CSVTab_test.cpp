@@ -34,7 +34,7 @@ std::vector<std::string> lines_of(const std::string& text)
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-}
+}  // namespace
 
 TEST(CSVTab, TwoButtonsOverColumnsOneToThreeWithSpaceAboveAndBelow)
 {

@@ -70,7 +70,7 @@ struct DSATabFixture : WindowFixture {
         return dir / name;
     }
 };
-}
+}  // namespace
 
 TEST(DSATab, FieldsBoxesAndButtonSitInTheirCells)
 {
@@ -160,20 +160,27 @@ TEST(DSATab, APressStoresTheTypedFieldsTruncatedAndDrawsTheImageAtTheStartTime)
 TEST(DSATab, AFieldThatIsNoNumberStopsThePressAtThatField)
 {
     struct Case {
-        int row;               // 0..3 the tab's fields, 4 the start time
+        int row;  // 0..3 the tab's fields, 4 the start time
         const char* text;
-        std::string message;   // on the console's error stream
+        std::string message;  // on the console's error stream
         Stored after;
     };
     const Stored untouched{-40, 5, 18, 14, false, false, false, false};
     const Case cases[] = {
         {0, "low", "Min dB: expected a number, got \"low\"", untouched},
         {1, "", "Max dB: expected a number, got \"\"", {-30, 5, 18, 14, false, false, false, false}},
-        {2, "12.5", "Axis Font Size: expected a whole number, got \"12.5\"",
+        {2,
+         "12.5",
+         "Axis Font Size: expected a whole number, got \"12.5\"",
          {-30, 9, 18, 14, false, false, false, false}},
-        {3, "big", "Tick Font Size: expected a whole number, got \"big\"",
+        {3,
+         "big",
+         "Tick Font Size: expected a whole number, got \"big\"",
          {-30, 9, 12, 14, false, false, false, false}},
-        {4, "soon", "Start Time (min): expected a number, got \"soon\"", {-30, 9, 12, 8, true, false, false, false}},
+        {4,
+         "soon",
+         "Start Time (min): expected a number, got \"soon\"",
+         {-30, 9, 12, 8, true, false, false, false}},
     };
     for (const auto& c : cases) {
         DSATabFixture f;
@@ -205,7 +212,9 @@ TEST(DSATab, EachBoxSwitchesItsOwnOptionOnAndUntickingSwitchesItOff)
         int row, column;
         bool Stored::*option;
     };
-    const Case cases[] = {{4, 1, &Stored::sef}, {4, 2, &Stored::sound}, {4, 3, &Stored::freq_domain},
+    const Case cases[] = {{4, 1, &Stored::sef},
+                          {4, 2, &Stored::sound},
+                          {4, 3, &Stored::freq_domain},
                           {5, 1, &Stored::time_domain}};
     for (const auto& c : cases) {
         click(f.box(c.row, c.column));

@@ -25,7 +25,7 @@ void deliver(uint8_t response_type, WId window)
     QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExternalDestroyWatch, OnlyTheServersNoticeForTheWindowItHoldsCounts)
 {
@@ -36,9 +36,9 @@ TEST(ExternalDestroyWatch, OnlyTheServersNoticeForTheWindowItHoldsCounts)
     const WId own = window.internalWinId();
     ASSERT_NE(own, 0u);
 
-    deliver(XCB_DESTROY_NOTIFY, own + 1);           // someone else's window
-    deliver(XCB_UNMAP_NOTIFY, own);                 // hidden, not destroyed
-    deliver(XCB_DESTROY_NOTIFY | 0x80, own);        // sent by a client: destroys nothing
+    deliver(XCB_DESTROY_NOTIFY, own + 1);     // someone else's window
+    deliver(XCB_UNMAP_NOTIFY, own);           // hidden, not destroyed
+    deliver(XCB_DESTROY_NOTIFY | 0x80, own);  // sent by a client: destroys nothing
     EXPECT_EQ(destroyed, 0);
     deliver(XCB_DESTROY_NOTIFY, own);
     EXPECT_EQ(destroyed, 1);

@@ -21,7 +21,7 @@ namespace {
 
 struct Answer {
     std::optional<std::string> path;
-    QString opened_on;   // the row selected when the dialog appeared
+    QString opened_on;  // the row selected when the dialog appeared
 };
 
 // Opens the save dialog and, once it shows, hands it to `act`.
@@ -37,7 +37,7 @@ Answer save_as_user(const std::vector<FileTypeFilter>& filters, const std::strin
         poll.stop();
         answer.opened_on = dialog->selectedNameFilter();
         act(*dialog);
-        if (dialog->isVisible()) dialog->reject();   // a failed step must not leave it open
+        if (dialog->isVisible()) dialog->reject();  // a failed step must not leave it open
     });
     poll.start();
     answer.path = QtFileDialogs().get_save_file_name(nullptr, filters, default_extension);
@@ -70,7 +70,7 @@ std::function<void(QFileDialog&)> choose_type_save(const QString& row, const QSt
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileDialogs, SaveDialogAddsTheChosenRowsEndingToABareName)
 {
@@ -83,16 +83,16 @@ TEST(FileDialogs, SaveDialogAddsTheChosenRowsEndingToABareName)
         std::string saved;
     };
     const Case cases[] = {
-        {true, "", "dsa_l1", false, "dsa_l1.mp4"},   // the row it opens on
+        {true, "", "dsa_l1", false, "dsa_l1.mp4"},  // the row it opens on
         {true, "PNG files", "dsa_l1", false, "dsa_l1.png"},
         {true, "SVG files", "dsa_l1", false, "dsa_l1.svg"},
         {true, "PDF files", "dsa_l1", false, "dsa_l1.pdf"},
         {true, "All files", "dsa_l1", false, "dsa_l1.mp4"},
         {false, "All files", "dsa_l1", false, "dsa_l1.png"},
-        {false, "CSV files", "dsa_l1.stl", false, "dsa_l1.stl"},   // a typed ending stays
+        {false, "CSV files", "dsa_l1.stl", false, "dsa_l1.stl"},  // a typed ending stays
         {true, "PNG files", "dsa_l1", true, "dsa_l1.png"},
-        {true, "JPG files", "dsa_l1.png", true, "dsa_l1.jpg"},      // Qt follows the new row
-        {true, "All files", "dsa_l1.svg", true, "dsa_l1.svg"},      // not "dsa_l1.*"
+        {true, "JPG files", "dsa_l1.png", true, "dsa_l1.jpg"},  // Qt follows the new row
+        {true, "All files", "dsa_l1.svg", true, "dsa_l1.svg"},  // not "dsa_l1.*"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.row + " " + c.typed + (c.type_first ? " typed first" : "")).toStdString());
@@ -106,7 +106,7 @@ TEST(FileDialogs, SaveDialogAddsTheChosenRowsEndingToABareName)
 
 TEST(FileDialogs, SaveDialogCancelGivesNothing)
 {
-    const Answer answer = save_as_user(supported_output_filetypes(true), ".mp4",
-                                       [](QFileDialog& dialog) { dialog.reject(); });
+    const Answer answer =
+        save_as_user(supported_output_filetypes(true), ".mp4", [](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(answer.path, std::nullopt);
 }

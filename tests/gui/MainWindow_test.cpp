@@ -32,14 +32,14 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
-
 TEST(MainWindow, RowsHoldTheirLabelsFieldsAndButtons)
 {
     WindowFixture f;
     MainWindow& w = *f.window;
     EXPECT_EQ(w.windowTitle(), "Orvanta v1.0.0");
 
-    const char* labels[] = {"EDF File", "Output File", "Output Resolution", "EEG Channel", "Start Time (min)"};
+    const char* labels[] = {"EDF File", "Output File", "Output Resolution", "EEG Channel",
+                            "Start Time (min)"};
     for (int row = 0; row < 5; ++row) {
         auto* label = qobject_cast<QLabel*>(f.at(row, 0));
         ASSERT_NE(label, nullptr) << row;
@@ -72,7 +72,8 @@ TEST(MainWindow, RowsHoldTheirLabelsFieldsAndButtons)
     EXPECT_EQ(f.at(2, 1), w.resolution_menu());
     EXPECT_EQ(w.resolution_menu()->currentText(), "1080p (1920x1080)");
     QStringList resolution_entries;
-    for (int i = 0; i < w.resolution_menu()->count(); ++i) resolution_entries << w.resolution_menu()->itemText(i);
+    for (int i = 0; i < w.resolution_menu()->count(); ++i)
+        resolution_entries << w.resolution_menu()->itemText(i);
     EXPECT_EQ(resolution_entries, QStringList({"360p (640x360)", "480p (640x480)", "720p (1280x720)",
                                                "1080p (1920x1080)", "2560x1440", "4K (3840x2160)"}));
     EXPECT_EQ(f.at(3, 1), w.channel_menu());
@@ -108,7 +109,7 @@ TEST(MainWindow, NotebookStatusAndProgressRowsSpanTheGrid)
     EXPECT_EQ(std::tie(row, column, column_span), std::make_tuple(7, 0, 3));
     EXPECT_EQ(w.progress_bar()->orientation(), Qt::Horizontal);
     EXPECT_EQ(w.progress_bar()->value(), 0);
-    EXPECT_GT(w.progress_bar()->maximum(), 0);   // determinate
+    EXPECT_GT(w.progress_bar()->maximum(), 0);  // determinate
     EXPECT_EQ(f.renderer().broadcaster, &w.broadcaster());
 }
 
@@ -158,7 +159,8 @@ TEST(MainWindow, InputPickerShowsEachPathAndLoadsThePickedFiles)
 
     f.window->input_button()->click();
     EXPECT_EQ(f.dialogs->open_title, "Select EDF Case File(s)");
-    EXPECT_EQ(f.dialogs->open_filters, (std::vector<FileTypeFilter>{{"edf file", "*.edf"}, {"All files", "*.*"}}));
+    EXPECT_EQ(f.dialogs->open_filters,
+              (std::vector<FileTypeFilter>{{"edf file", "*.edf"}, {"All files", "*.*"}}));
     EXPECT_EQ(f.window->input_entry()->text().toStdString(), b + ";" + a + ";");
     EXPECT_EQ(f.window->status_label()->text(), "File Loaded");
     ASSERT_NE(f.renderer().eegData, nullptr);
@@ -194,7 +196,8 @@ TEST(MainWindow, InputPickerReportsAFailedLoadOnTheStatusLine)
     WindowFixture f;
     f.dialogs->open_answers = {{(tmp / "missing.edf").string()}};
     f.window->input_button()->click();
-    EXPECT_EQ(f.window->status_label()->text(), "Error Opening file(s). No such files or invalid data format.");
+    EXPECT_EQ(f.window->status_label()->text(),
+              "Error Opening file(s). No such files or invalid data format.");
     EXPECT_EQ(f.renderer().eegData, nullptr);
 }
 
@@ -249,10 +252,12 @@ TEST(MainWindow, ExceptLevelStopsTheHandlerWithTheLabelRed)
     WindowFixture f;
     std::ostringstream err;
     bool went_on = false;
-    run_guarded([&] {
-        f.renderer().external_broadcast("Start time is negative", "except");
-        went_on = true;
-    }, err);
+    run_guarded(
+        [&] {
+            f.renderer().external_broadcast("Start time is negative", "except");
+            went_on = true;
+        },
+        err);
     EXPECT_FALSE(went_on);
     EXPECT_NE(err.str().find("Start time is negative"), std::string::npos);
     EXPECT_EQ(f.window->status_label()->text(), "Start time is negative");
@@ -286,7 +291,7 @@ bool drop_on(QWidget* target, const QMimeData& data)
     QApplication::sendEvent(target, &drop);
     return drop.isAccepted();
 }
-}
+}  // namespace
 
 TEST(MainWindow, DroppedEDFFilesLoadAsIfPicked)
 {
@@ -350,8 +355,8 @@ struct BusySpy : StatusBroadcaster {
     void broadcast(const std::string& msg, const std::string& level) override
     {
         const QCursor* cursor = QApplication::overrideCursor();
-        seen.push_back({msg, bar->minimum() == 0 && bar->maximum() == 0,
-                        cursor && cursor->shape() == Qt::WaitCursor});
+        seen.push_back(
+            {msg, bar->minimum() == 0 && bar->maximum() == 0, cursor && cursor->shape() == Qt::WaitCursor});
         next.broadcast(msg, level);
     }
     void print_line(const std::string& line) override { next.print_line(line); }
@@ -371,7 +376,7 @@ struct BusyPaints : QObject {
         return false;
     }
 };
-}
+}  // namespace
 
 TEST(MainWindow, LoadsStillsAndTablesShowABusyBarAndAWaitCursorThenPutThemBack)
 {

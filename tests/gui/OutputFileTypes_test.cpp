@@ -4,10 +4,9 @@
 
 TEST(OutputFileTypes, RowsFollowTheFfmpegResultWithSVGAndPDFLast)
 {
-    const std::vector<FileTypeFilter> without = {{"PNG files", "*.png"}, {"JPG files", "*.jpg"},
-                                                 {"GIF files", "*.gif"}, {"CSV files", "*.csv"},
-                                                 {"STL files", "*.stl"}, {"All files", "*.*"},
-                                                 {"SVG files", "*.svg"}, {"PDF files", "*.pdf"}};
+    const std::vector<FileTypeFilter> without = {
+        {"PNG files", "*.png"}, {"JPG files", "*.jpg"}, {"GIF files", "*.gif"}, {"CSV files", "*.csv"},
+        {"STL files", "*.stl"}, {"All files", "*.*"},   {"SVG files", "*.svg"}, {"PDF files", "*.pdf"}};
     std::vector<FileTypeFilter> with = without;
     with.insert(with.begin(), {"Video files", "*.mp4"});
     EXPECT_EQ(supported_output_filetypes(false), without);
@@ -23,14 +22,11 @@ TEST(OutputFileTypes, ATypedNameTakesTheChosenRowsEndingAndTheDefaultUnderAllFil
         std::string default_extension, ending;
     };
     const Case cases[] = {
-        {{"PNG files", "*.png"}, ".mp4", ".png"},   // not the default: the row chosen
-        {{"Video files", "*.mp4"}, ".mp4", ".mp4"},
-        {{"SVG files", "*.svg"}, ".png", ".svg"},
-        {{"PDF files", "*.pdf"}, ".mp4", ".pdf"},
-        {{"All files", "*.*"}, ".mp4", ".mp4"},
-        {{"All files", "*.*"}, ".png", ".png"},
-        {{"Anything", "*"}, ".png", ".png"},
-        {{"Images", "*.png *.jpg"}, ".mp4", ".mp4"},   // no single ending
+        {{"PNG files", "*.png"}, ".mp4", ".png"},  // not the default: the row chosen
+        {{"Video files", "*.mp4"}, ".mp4", ".mp4"},  {{"SVG files", "*.svg"}, ".png", ".svg"},
+        {{"PDF files", "*.pdf"}, ".mp4", ".pdf"},    {{"All files", "*.*"}, ".mp4", ".mp4"},
+        {{"All files", "*.*"}, ".png", ".png"},      {{"Anything", "*"}, ".png", ".png"},
+        {{"Images", "*.png *.jpg"}, ".mp4", ".mp4"},  // no single ending
         {{"Numbered", "*.p?g"}, ".mp4", ".mp4"},
     };
     for (const auto& c : cases) {
@@ -42,10 +38,12 @@ TEST(OutputFileTypes, ATypedNameTakesTheChosenRowsEndingAndTheDefaultUnderAllFil
 
 TEST(OutputFileTypes, TheDialogOpensOnTheDefaultExtensionsRow)
 {
-    EXPECT_EQ(supported_output_filetypes(true).at(initial_output_filter(supported_output_filetypes(true), ".mp4")),
-              (FileTypeFilter{"Video files", "*.mp4"}));
-    EXPECT_EQ(supported_output_filetypes(false).at(initial_output_filter(supported_output_filetypes(false), ".png")),
+    EXPECT_EQ(
+        supported_output_filetypes(true).at(initial_output_filter(supported_output_filetypes(true), ".mp4")),
+        (FileTypeFilter{"Video files", "*.mp4"}));
+    EXPECT_EQ(supported_output_filetypes(false).at(
+                  initial_output_filter(supported_output_filetypes(false), ".png")),
               (FileTypeFilter{"PNG files", "*.png"}));
     EXPECT_EQ(initial_output_filter(supported_output_filetypes(false), ".svg"), 6u);
-    EXPECT_EQ(initial_output_filter({{"All files", "*.*"}}, ".mp4"), 0u);   // no row of its own
+    EXPECT_EQ(initial_output_filter({{"All files", "*.*"}}, ".mp4"), 0u);  // no row of its own
 }

@@ -10,7 +10,8 @@
 TEST(StartTimeField, ReadsNumbersInTheUsualForms)
 {
     const std::pair<const char*, double> cases[] = {
-        {"20.0", 20.0}, {" 12.5 ", 12.5}, {"+3", 3.0}, {"-1.5", -1.5}, {"1e1", 10.0}, {".25", 0.25}, {"7", 7.0},
+        {"20.0", 20.0}, {" 12.5 ", 12.5}, {"+3", 3.0}, {"-1.5", -1.5},
+        {"1e1", 10.0},  {".25", 0.25},    {"7", 7.0},
     };
     for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(parse_float_text(text), value) << text;
 }
@@ -22,7 +23,8 @@ TEST(StartTimeField, RefusesTextThatIsNoNumberNamingIt)
             parse_float_text(text);
             ADD_FAILURE() << "accepted \"" << text << "\"";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "expected floating-point number but got \"" + std::string(text) + "\"");
+            EXPECT_EQ(std::string(e.what()),
+                      "expected floating-point number but got \"" + std::string(text) + "\"");
         }
     }
 }

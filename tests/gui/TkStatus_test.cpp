@@ -1,5 +1,5 @@
-#include "gui/TkStatus.h"
 #include "gui/TkProgress.h"
+#include "gui/TkStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct StatusFixture {
 
     QColor label_colour() const { return label->palette().color(QPalette::WindowText); }
 };
-}
+}  // namespace
 
 TEST(TkStatus, EachPrintingLevelColoursTheLabelAndTheConsoleLine)
 {
@@ -94,7 +94,7 @@ public:
         return QObject::event(e);
     }
 };
-}
+}  // namespace
 
 TEST(TkProgress, UpdateBarSetsTheIndexWhateverTheTotalAndKeepsTheMaximum)
 {

@@ -41,7 +41,7 @@ public:
         if (!server_.waitForFinished(10000)) server_.kill();
         server_.waitForFinished();
     }
-    const QString& display() const { return display_; }   // empty when it did not start
+    const QString& display() const { return display_; }  // empty when it did not start
 
 private:
     QProcess server_;
@@ -84,7 +84,7 @@ xcb_window_t find_viewable_window(xcb_connection_t* c, const std::string& title)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WindowDestroyed, AWindowDestroyedByAnotherClientEndsTheProgram)
 {

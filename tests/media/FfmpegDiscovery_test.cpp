@@ -67,7 +67,7 @@ const std::string kNowhere =
 
 std::string found_line(const std::string& location) { return "FFMPEG found at location " + location + "\n"; }
 
-} // namespace
+}  // namespace
 
 TEST(FfmpegDiscovery, AppFolderHitPrintsOnlyTheFoundLineAndShadowsTheOtherPlaces)
 {
@@ -110,7 +110,7 @@ TEST(FfmpegDiscovery, AppFolderWalkTakesAFolderBeforeItsSubfoldersAndSkipsFolder
 TEST(FfmpegDiscovery, AppFolderWithoutFfmpegWarnsAndGoesOnWithTheLocalFolder)
 {
     SearchFixture f;
-    fs::create_directories(f.app / "ffmpeg" / "bin");   // present but empty
+    fs::create_directories(f.app / "ffmpeg" / "bin");  // present but empty
     make_file(f.wd / "ffmpeg" / "bin" / "ffmpeg");
 
     const auto out = search(f.env("Linux"));
@@ -156,13 +156,14 @@ TEST(FfmpegDiscovery, SearchPathTakesTheFirstExecutableFile)
 {
     SearchFixture f;
     const fs::path plain = f.tmp / "plain", folder = f.tmp / "folder";
-    make_file(plain / "ffmpeg", false);                  // not executable
-    fs::create_directories(folder / "ffmpeg");           // a folder, not a program
+    make_file(plain / "ffmpeg", false);         // not executable
+    fs::create_directories(folder / "ffmpeg");  // a folder, not a program
     make_file(f.bin / "ffmpeg");
     make_file(f.tmp / "later" / "ffmpeg");
 
     auto env = f.env("Linux");
-    env.search_path = plain.string() + ":" + folder.string() + ":" + f.bin.string() + ":" + (f.tmp / "later").string();
+    env.search_path =
+        plain.string() + ":" + folder.string() + ":" + f.bin.string() + ":" + (f.tmp / "later").string();
     const auto out = search(env);
     const std::string expected = (f.bin / "ffmpeg").string();
     EXPECT_EQ(out.location, expected);
@@ -174,7 +175,7 @@ TEST(FfmpegDiscovery, WindowsSearchPathIsSemicolonSeparatedAndLooksForTheExe)
 {
     SearchFixture f;
     make_file(f.tmp / "first" / "ffmpeg");
-    make_file(f.bin / "ffmpeg.exe", false);              // Windows has no execute bit to test
+    make_file(f.bin / "ffmpeg.exe", false);  // Windows has no execute bit to test
     auto env = f.env("Windows", false);
     env.search_path = (f.tmp / "first").string() + ";" + f.bin.string();
     EXPECT_EQ(search(env).location, (f.bin / "ffmpeg.exe").string());

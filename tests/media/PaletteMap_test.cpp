@@ -6,8 +6,7 @@
 
 #include "media/PaletteMap.h"
 
-namespace
-{
+namespace {
 
 uint8_t brute_nearest(const std::vector<uint8_t>& pal, int r, int g, int b)
 {
@@ -29,16 +28,14 @@ TEST(PaletteMap, AgreesWithExhaustiveSearchForEveryPaletteSize)
     std::uniform_int_distribution<int> byte(0, 255);
     for (int entries : {1, 2, 3, 7, 8, 9, 100, 255, 256}) {
         std::vector<uint8_t> palette(static_cast<std::size_t>(entries) * 3);
-        for (auto& c : palette)
-            c = static_cast<uint8_t>(byte(rng));
+        for (auto& c : palette) c = static_cast<uint8_t>(byte(rng));
         // Pixels: random colours, runs of one colour and the palette colours themselves.
         std::vector<uint8_t> pixels;
         for (int i = 0; i < 5000; ++i) {
             const uint8_t rgb[3] = {static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
                                     static_cast<uint8_t>(byte(rng))};
             const int run = i % 5 == 0 ? 6 : 1;
-            for (int k = 0; k < run; ++k)
-                pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+            for (int k = 0; k < run; ++k) pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
         }
         for (int i = 0; i < entries; ++i)
             pixels.insert(pixels.end(), {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255});
@@ -69,4 +66,4 @@ TEST(PaletteMap, CacheIsForgottenWithANewPalette)
     EXPECT_EQ(index, 0);
 }
 
-} // namespace
+}  // namespace

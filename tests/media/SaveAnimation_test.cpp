@@ -19,8 +19,7 @@
 namespace fs = std::filesystem;
 using namespace mediatest;
 
-namespace
-{
+namespace {
 
 const std::string& system_ffmpeg()
 {
@@ -47,19 +46,15 @@ std::string file_text(const fs::path& p)
     return s.str();
 }
 
-void write_text(const fs::path& p, const std::string& text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
+void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-class SaveAnimationTest : public ::testing::Test
-{
-  protected:
+class SaveAnimationTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         display.broadcaster = &status;
         display.ffmpeg_location = system_ffmpeg();
-        set_frame_size(4, 3, 16); // 64 x 48
+        set_frame_size(4, 3, 16);  // 64 x 48
     }
     void set_frame_size(double w_in, double h_in, int dpi)
     {
@@ -92,9 +87,7 @@ struct FramesCase {
     int frames;
 };
 
-class SavedFramesTest : public SaveAnimationTest, public ::testing::WithParamInterface<FramesCase>
-{
-};
+class SavedFramesTest : public SaveAnimationTest, public ::testing::WithParamInterface<FramesCase> {};
 
 TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
 {
@@ -105,19 +98,17 @@ TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
     ASSERT_TRUE(status.said("Complete"));
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"clip." + ending});
 
-    std::vector<QImage> pictures; // frames 0, middle, last
+    std::vector<QImage> pictures;  // frames 0, middle, last
     const std::vector<int> checked{0, frames / 2, frames - 1};
     if (ending == "gif") {
         const GIFFrames gif = read_gif(out);
         ASSERT_EQ(static_cast<int>(gif.frames.size()), frames);
         int total_ms = 0;
-        for (int d : gif.delays_ms)
-            total_ms += d;
+        for (int d : gif.delays_ms) total_ms += d;
         // 30 fps in centiseconds: 3, 4, 3, 3, 4, 3, ... never drifting from n / 30 s.
         EXPECT_EQ(total_ms, static_cast<int>(std::lround(frames * 100.0 / 30)) * 10);
         EXPECT_EQ(gif.loop_count, -1) << "the GIF should loop forever";
-        for (int k : checked)
-            pictures.push_back(gif.frames[static_cast<std::size_t>(k)]);
+        for (int k : checked) pictures.push_back(gif.frames[static_cast<std::size_t>(k)]);
     } else {
         const Probe p = probe(system_ffprobe(), out);
         EXPECT_EQ(p.video_streams, 1);
@@ -127,8 +118,7 @@ TEST_P(SavedFramesTest, FileHoldsEveryFrameForFramesOverFpsSeconds)
         EXPECT_EQ(p.height, 48);
         EXPECT_NEAR(p.video_duration_s, frames / 30.0, 1e-3);
         EXPECT_NEAR(muxer::mp4_duration_s(out), frames / 30.0, 1e-3);
-        for (int k : checked)
-            pictures.push_back(decode_frame(system_ffmpeg(), out, k));
+        for (int k : checked) pictures.push_back(decode_frame(system_ffmpeg(), out, k));
     }
     const int tolerance = ending == "gif" ? 6 : 14;
     for (std::size_t j = 0; j < checked.size(); ++j) {
@@ -159,7 +149,7 @@ TEST_F(SaveAnimationTest, LargeFramesEachKeepTheirOwnPicture)
     // Frames larger than the pipe: the sink must keep each one intact until ffmpeg
     // has read it, while the next frames are drawn into fresh memory.
     REQUIRE_FFMPEG();
-    set_frame_size(8, 6, 100); // 800 x 600, 1.9 MB a frame
+    set_frame_size(8, 6, 100);  // 800 x 600, 1.9 MB a frame
     save(dir / "big.mp4", 16);
     const std::vector<QImage> frames = decode_all_frames(system_ffmpeg(), dir / "big.mp4");
     ASSERT_EQ(frames.size(), 16u);
@@ -178,7 +168,7 @@ TEST_F(SaveAnimationTest, LargeFramesEachKeepTheirOwnPicture)
 TEST_F(SaveAnimationTest, OddFrameSizeIsPaddedForMP4AndKeptForGIF)
 {
     REQUIRE_FFMPEG();
-    set_frame_size(6.5, 4.5, 10); // 65 x 45: yuv420p needs even sizes
+    set_frame_size(6.5, 4.5, 10);  // 65 x 45: yuv420p needs even sizes
     save(dir / "odd.mp4", 3);
     const Probe p = probe(system_ffprobe(), dir / "odd.mp4");
     EXPECT_EQ(p.width, 66);
@@ -269,9 +259,7 @@ struct BadEnding {
     std::string ending;
 };
 
-class BadEndingTest : public SaveAnimationTest, public ::testing::WithParamInterface<BadEnding>
-{
-};
+class BadEndingTest : public SaveAnimationTest, public ::testing::WithParamInterface<BadEnding> {};
 
 TEST_P(BadEndingTest, RaisesThroughBroadcasterAndWritesNothing)
 {
@@ -318,7 +306,7 @@ TEST_F(SaveAnimationTest, NameWithoutPointIsItsOwnEnding)
 TEST_F(SaveAnimationTest, SoundIsIgnoredForGIF)
 {
     WorkingDirectory cwd(dir.path());
-    save("quiet.gif", 2, nullptr, /*sound=*/true); // no recording loaded: any sound step would fail
+    save("quiet.gif", 2, nullptr, /*sound=*/true);  // no recording loaded: any sound step would fail
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"quiet.gif"});
     EXPECT_EQ(status.texts(),
               (std::vector<std::string>{"Saving Initial Animation to quiet.gif", "Complete"}));
@@ -326,9 +314,7 @@ TEST_F(SaveAnimationTest, SoundIsIgnoredForGIF)
 
 // ---- awkward names ----
 
-class AwkwardNameTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string>
-{
-};
+class AwkwardNameTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(AwkwardNameTest, IsWrittenUnderExactlyThatName)
 {
@@ -336,7 +322,7 @@ TEST_P(AwkwardNameTest, IsWrittenUnderExactlyThatName)
     if (name.ends_with(".mp4")) REQUIRE_FFMPEG();
     WorkingDirectory cwd(dir.path());
     write_text(dir / name, "earlier");
-    save(name, 2); // relative, as a user may type it: "-x.mp4" must not become an option
+    save(name, 2);  // relative, as a user may type it: "-x.mp4" must not become an option
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{name});
     if (name.ends_with(".mp4"))
         EXPECT_EQ(probe(system_ffprobe(), dir / name).video_frames, 2);
@@ -384,9 +370,7 @@ struct FakeEncoder {
     std::string said;
 };
 
-class FailingEncoderTest : public SaveAnimationTest, public ::testing::WithParamInterface<FakeEncoder>
-{
-};
+class FailingEncoderTest : public SaveAnimationTest, public ::testing::WithParamInterface<FakeEncoder> {};
 
 TEST_P(FailingEncoderTest, ErrorCarriesItsMessageAndKeepsEarlierFile)
 {
@@ -394,7 +378,7 @@ TEST_P(FailingEncoderTest, ErrorCarriesItsMessageAndKeepsEarlierFile)
     TempDir bin;
     write_script(bin / "ffmpeg", c.script);
     display.ffmpeg_location = (bin / "ffmpeg").string();
-    set_frame_size(4, 3, 100); // 400 x 300: 480 kB a frame, more than a pipe holds
+    set_frame_size(4, 3, 100);  // 400 x 300: 480 kB a frame, more than a pipe holds
     write_text(dir / "keep.mp4", "earlier");
     try {
         save(dir / "keep.mp4", 30);
@@ -426,9 +410,7 @@ struct Unwritable {
     std::string folder_kind;
 };
 
-class UnwritableFolderTest : public SaveAnimationTest, public ::testing::WithParamInterface<Unwritable>
-{
-};
+class UnwritableFolderTest : public SaveAnimationTest, public ::testing::WithParamInterface<Unwritable> {};
 
 TEST_P(UnwritableFolderTest, FailsBeforeAnyFrameWithTheReason)
 {
@@ -458,9 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnwritableFolderTest,
                                            Unwritable{"gif", "file"}, Unwritable{"mp4", "file"}),
                          [](const auto& info) { return info.param.ending + "_" + info.param.folder_kind; });
 
-class FailingStepTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string>
-{
-};
+class FailingStepTest : public SaveAnimationTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(FailingStepTest, AbortLeavesEarlierFileAndNoTemporaryFile)
 {
@@ -491,4 +471,4 @@ TEST_F(SaveAnimationTest, GIFCarriesTheAuthorComment)
     EXPECT_EQ(bytes.back(), ';');
 }
 
-} // namespace
+}  // namespace

@@ -17,16 +17,14 @@
 namespace fs = std::filesystem;
 using namespace mediatest;
 
-namespace
-{
+namespace {
 
-constexpr double kRate = 256;   // Hz
-constexpr int64_t kEpoch = 640; // samples: 2.5 s at 256 Hz
+constexpr double kRate = 256;    // Hz
+constexpr int64_t kEpoch = 640;  // samples: 2.5 s at 256 Hz
 constexpr double kAudioRate = 19200;
 
-class SonifiedVideoTest : public ::testing::Test
-{
-  protected:
+class SonifiedVideoTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         ffmpeg = find_on_path("ffmpeg");
@@ -43,8 +41,7 @@ class SonifiedVideoTest : public ::testing::Test
         auto rec = std::make_unique<EEGArray>();
         rec->sampleRate = kRate;
         rec->data.emplace_back();
-        for (int64_t i = 0; i < samples; ++i)
-            rec->data[0].push_back(value(i));
+        for (int64_t i = 0; i < samples; ++i) rec->data[0].push_back(value(i));
         rec->totalNumSamples = samples;
         display.eegData = std::move(rec);
     }
@@ -62,15 +59,12 @@ class SonifiedVideoTest : public ::testing::Test
     FrameColourFigure figure;
 };
 
-double sine(int64_t i)
-{
-    return 0.02 * std::sin(2 * M_PI * 10 * double(i) / kRate);
-}
+double sine(int64_t i) { return 0.02 * std::sin(2 * M_PI * 10 * double(i) / kRate); }
 
 TEST_F(SonifiedVideoTest, VideoShorterThanTrackGivesVideoLengthAndCleansUp)
 {
     WorkingDirectory cwd(dir.path());
-    load(14 * kEpoch, sine); // track of 14 epochs, 12 frames of video
+    load(14 * kEpoch, sine);  // track of 14 epochs, 12 frames of video
     std::ofstream("final.mp4") << "earlier";
     ::testing::internal::CaptureStderr();
     save("final.mp4", 12);
@@ -96,7 +90,7 @@ TEST_F(SonifiedVideoTest, VideoShorterThanTrackGivesVideoLengthAndCleansUp)
 TEST_F(SonifiedVideoTest, TrackShorterThanVideoCutsTheVideoAtAFrame)
 {
     WorkingDirectory cwd(dir.path());
-    load(5 * kEpoch, sine); // 3200 samples at 19200 Hz: 1/6 s, five frames' worth
+    load(5 * kEpoch, sine);  // 3200 samples at 19200 Hz: 1/6 s, five frames' worth
     ::testing::internal::CaptureStderr();
     save("short.mp4", 12);
     ::testing::internal::GetCapturedStderr();
@@ -110,9 +104,8 @@ TEST_F(SonifiedVideoTest, TrackShorterThanVideoCutsTheVideoAtAFrame)
 }
 
 // A failing mux leaves both temporary files behind, so the track itself can be read.
-class MuxFailureTest : public SonifiedVideoTest
-{
-  protected:
+class MuxFailureTest : public SonifiedVideoTest {
+protected:
     void SetUp() override
     {
         SonifiedVideoTest::SetUp();
@@ -156,9 +149,9 @@ TEST_F(MuxFailureTest, TemporaryFilesStayAndNoCompleteIsReported)
 TEST_F(MuxFailureTest, TrackStartsAtTheEpochHoldingTheStartTime)
 {
     WorkingDirectory cwd(dir.path());
-    const int64_t n = 70 * 256; // 70 s, samples valued by their index
+    const int64_t n = 70 * 256;  // 70 s, samples valued by their index
     load(n, [](int64_t i) { return double(i); });
-    EXPECT_THROW(save("final.mp4", 2, 61.0 / 60.0), std::runtime_error); // 61 s lies in the epoch from 60 s
+    EXPECT_THROW(save("final.mp4", 2, 61.0 / 60.0), std::runtime_error);  // 61 s lies in the epoch from 60 s
     int rate = 0;
     const std::vector<int16_t> track = read_track(rate);
     EXPECT_EQ(rate, 19200);
@@ -213,7 +206,7 @@ TEST_F(SonifiedVideoTest, UnwritableWorkingDirectoryIsAClearError)
     const fs::path gone = dir / "gone";
     fs::create_directory(gone);
     WorkingDirectory cwd(gone);
-    fs::remove(gone); // the working directory no longer exists: nothing can be created in it
+    fs::remove(gone);  // the working directory no longer exists: nothing can be created in it
     load(4 * kEpoch, sine);
     try {
         save((dir / "final.mp4").string(), 2);
@@ -226,4 +219,4 @@ TEST_F(SonifiedVideoTest, UnwritableWorkingDirectoryIsAClearError)
     EXPECT_FALSE(fs::exists(dir / "final.mp4"));
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,9 @@
 
 #include "plot/DSAImageFigure.h"
 #include "plot/DSAPanel.h"
+#include "plot/FigureImage.h"
 #include "plot/JetColormap.h"
 #include "plot/PlotStyle.h"
-#include "plot/FigureImage.h"
 #include "plot/StillExport.h"
 #include "settings/Resolutions.h"
 #include "support/DSATestMatrix.h"
@@ -48,7 +48,7 @@ double centre_of_colour(const QImage& image, int x, QRgb colour)
     return count ? sum / count : -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(JetColormap, MatchesTheReferenceTableAndClipsOutOfRange)
 {
@@ -82,13 +82,13 @@ TEST(DSAFrequencyTicks, ReadTheTrueFrequencyAtTheirPositions)
         std::vector<std::string> labels;
     };
     const std::vector<Case> cases = {
-        {40.0, 40, {0, 10, 20, 30, 40}, {"0", "10", "20", "30", "40"}},          // 256 Hz
+        {40.0, 40, {0, 10, 20, 30, 40}, {"0", "10", "20", "30", "40"}},               // 256 Hz
         {39.99999999999999, 40, {0, 10, 20, 30, 40}, {"0", "10", "20", "30", "40"}},  // 250 Hz
-        {31.6, 40, {0, 10, 20, 30}, {"0", "10", "20", "30"}},                    // 64 Hz
-        {39.64, 40, {0, 10, 20, 30}, {"0", "10", "20", "30"}},                   // 178.2 Hz
+        {31.6, 40, {0, 10, 20, 30}, {"0", "10", "20", "30"}},                         // 64 Hz
+        {39.64, 40, {0, 10, 20, 30}, {"0", "10", "20", "30"}},                        // 178.2 Hz
         {11.6, 40, {0, 2.5, 5, 7.5, 10}, {"0", "2.5", "5", "7.5", "10"}},
-        {30, 30, {0, 7.5, 15, 22.5, 30}, {"0", "7.5", "15", "22.5", "30"}},      // not a multiple of 4
-        {0, 40, {0, 10, 20, 30, 40}, {"0", "10", "20", "30", "40"}},             // only the 0 Hz bin
+        {30, 30, {0, 7.5, 15, 22.5, 30}, {"0", "7.5", "15", "22.5", "30"}},  // not a multiple of 4
+        {0, 40, {0, 10, 20, 30, 40}, {"0", "10", "20", "30", "40"}},         // only the 0 Hz bin
     };
     for (const auto& c : cases) {
         const auto ticks = dsa_frequency_ticks(c.f_top, c.max_plot_frequency);
@@ -102,7 +102,10 @@ TEST(DSAFrequencyTicks, ReadTheTrueFrequencyAtTheirPositions)
 
 TEST(PlotStyle, FontsArePixelSizedFromPointsAndDpi)
 {
-    struct Case { double pt, dpi; int pixels; };
+    struct Case {
+        double pt, dpi;
+        int pixels;
+    };
     for (const Case c : {Case{18, 120, 30}, Case{10, 40, 6}, Case{18, 240, 60}, Case{10, 160, 22}}) {
         PlotStyle style;
         style.dpi = c.dpi;
@@ -116,7 +119,12 @@ TEST(PlotStyle, FontsArePixelSizedFromPointsAndDpi)
 // axis ends at 40 with five ticks, at 64 Hz at the top bin, 31.6 Hz.
 TEST(DSAPanel, ToneLandsAtTheLabelThatReadsItsFrequency)
 {
-    struct Case { int rows; int tone_bin; QString label; double f_top; };
+    struct Case {
+        int rows;
+        int tone_bin;
+        QString label;
+        double f_top;
+    };
     for (const Case& c : {Case{101, 75, "30", 40.0}, Case{80, 25, "10", 31.6}}) {
         DSAMatrix m = make_dsa_matrix(c.rows, 0.4, 480, -100);
         set_bin(m, c.tone_bin, 50);
@@ -166,7 +174,10 @@ TEST(DSAPanel, DefaultAxesReadFortyToZeroFromTheTopAndMinusTwentyToZero)
 
 TEST(DSAPanel, TimeAxisSpansTheSlowWindowInWholeMinutes)
 {
-    struct Case { double T_slow; double left; };
+    struct Case {
+        double T_slow;
+        double left;
+    };
     for (const Case c : {Case{1800, -30}, Case{90, -1}, Case{1200, -20}, Case{30, -0.5}}) {
         DSAPanelSettings settings;
         settings.T_slow = c.T_slow;

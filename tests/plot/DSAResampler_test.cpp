@@ -13,8 +13,8 @@
 TEST(DSAResampler, BlendsBetweenCellCentresInDBThenColours)
 {
     DSAMatrix m = make_dsa_matrix(1, 1.0, 2, 0.0);
-    m.at(0, 0) = 0;      // lowest colour
-    m.at(0, 1) = 256;    // above the top: highest colour
+    m.at(0, 0) = 0;    // lowest colour
+    m.at(0, 1) = 256;  // above the top: highest colour
     const QImage image = resample_dsa(m, QSize(8, 2), 0, 256);
     ASSERT_EQ(image.size(), QSize(8, 2));
     // Beyond the outer cell centres (the first and last two pixels) the edge cells hold flat.

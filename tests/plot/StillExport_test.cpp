@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_text(const fs::path& p, const std::string& text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
+void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // Files in `dir` other than `keep`.
 int other_files(const fs::path& dir, const fs::path& keep = {})
@@ -63,18 +60,19 @@ void expect_panel_colours(const QImage& image, int tolerance)
     EXPECT_TRUE(near_colour(left, jet_level(0), tolerance)) << std::hex << left;
     EXPECT_TRUE(near_colour(right, jet_level(kJetLevels - 1), tolerance)) << std::hex << right;
     EXPECT_TRUE(near_colour(image.pixel(1, 1), qRgb(255, 255, 255), tolerance));
-    EXPECT_TRUE(near_colour(image.pixel(image.width() - 2, image.height() - 2), qRgb(255, 255, 255), tolerance));
+    EXPECT_TRUE(
+        near_colour(image.pixel(image.width() - 2, image.height() - 2), qRgb(255, 255, 255), tolerance));
 }
 
-} // namespace
+}  // namespace
 
 TEST(StillExport, RasterImagesMeasureFigureSizeTimesDpiAtEveryResolution)
 {
     TempDir dir;
     DSAImageFigure figure = make_figure();
     const std::pair<std::string, QSize> expected[] = {
-        {"360p (640x360)", {640, 360}},     {"480p (640x480)", {640, 480}},   {"720p (1280x720)", {1280, 720}},
-        {"1080p (1920x1080)", {1920, 1080}}, {"2560x1440", {2560, 1440}},     {"4K (3840x2160)", {3840, 2160}},
+        {"360p (640x360)", {640, 360}},      {"480p (640x480)", {640, 480}}, {"720p (1280x720)", {1280, 720}},
+        {"1080p (1920x1080)", {1920, 1080}}, {"2560x1440", {2560, 1440}},    {"4K (3840x2160)", {3840, 2160}},
     };
     for (const auto& [name, size] : expected) {
         RenderSettings settings;
@@ -105,8 +103,9 @@ TEST(StillExport, SvgIsVectorWithTextAndRendersBackAsThePanel)
     const std::string text = read_file(svg);
     for (const char* label : {">Frequency (Hz)<", ">Time (min)<", ">Power (dB)<", ">40<", ">0<"})
         EXPECT_NE(text.find(label), std::string::npos) << label;
-    EXPECT_NE(text.find("font-family=\"DejaVu Sans\" font-size=\"30\""), std::string::npos);  // 18 pt at 120 dpi
-    EXPECT_NE(text.find("width=\"406.4mm\" height=\"228.6mm\""), std::string::npos);         // 16 x 9 in
+    EXPECT_NE(text.find("font-family=\"DejaVu Sans\" font-size=\"30\""),
+              std::string::npos);                                                     // 18 pt at 120 dpi
+    EXPECT_NE(text.find("width=\"406.4mm\" height=\"228.6mm\""), std::string::npos);  // 16 x 9 in
     EXPECT_NE(text.find("<image"), std::string::npos);
 
     QSvgRenderer renderer(QString::fromStdString(svg.string()));
@@ -175,7 +174,10 @@ TEST(StillExport, FailuresThrowAndLeaveTheEarlierFileAlone)
 {
     TempDir dir;
     DSAImageFigure figure = make_figure();
-    struct Case { fs::path target; std::string reason; };
+    struct Case {
+        fs::path target;
+        std::string reason;
+    };
     const fs::path file = dir / "not-a-folder";
     write_text(file, "x");
     const Case cases[] = {
@@ -187,7 +189,8 @@ TEST(StillExport, FailuresThrowAndLeaveTheEarlierFileAlone)
         {fs::path("/proc") / "orvanta-dsa.png", "Unable to write /proc/orvanta-dsa.png"},
     };
     for (const Case& c : cases) {
-        const bool existing = fs::is_directory(c.target.parent_path()) && c.target.parent_path() == dir.path();
+        const bool existing =
+            fs::is_directory(c.target.parent_path()) && c.target.parent_path() == dir.path();
         if (existing) write_text(c.target, "earlier file");
         try {
             export_still(figure, c.target, FigureSize{16, 9}, 40);

@@ -76,8 +76,8 @@ int peak_row(const DSAMatrix& m, int c)
 TEST(DSAFrame, WindowEndsWithTheLastEpochBeforeTheStartTime)
 {
     EEGArray eeg = noise_recording(kRate, 400 * kEpoch);  // 1000 s
-    add_tone(eeg, 0, 30);    // first recording epoch
-    add_tone(eeg, 239, 20);  // samples 152,960 to 153,599: ends exactly at 600 s
+    add_tone(eeg, 0, 30);                                 // first recording epoch
+    add_tone(eeg, 239, 20);                               // samples 152,960 to 153,599: ends exactly at 600 s
     add_tone(eeg, 240, 10);  // contains 600 s and 601 s: never shown by these windows
 
     const DSAMatrix m = eeg.get_dsa_frame(2.5, 1200, 40, 600);
@@ -95,7 +95,7 @@ TEST(DSAFrame, WindowEndsWithTheLastEpochBeforeTheStartTime)
     EXPECT_NEAR(m.row_frequencies[static_cast<size_t>(peak_row(m, 479))], 20.0, 1e-9);
     EXPECT_NEAR(m.row_frequencies[static_cast<size_t>(peak_row(m, 240))], 30.0, 1e-9);
     EXPECT_NEAR(m.at(peak_row(m, 479), 479), 20 * std::log10(320.0), 0.01);  // n/2 for a 1 mV sine
-    for (int c = 0; c < 240; ++c) {  // lead-in
+    for (int c = 0; c < 240; ++c) {                                          // lead-in
         const auto col = column(m, c);
         EXPECT_LT(*std::max_element(col.begin(), col.end()), -100) << c;
     }
@@ -176,7 +176,8 @@ TEST(DSAFrame, OtherWindowsAndRates)
         SCOPED_TRACE("10 Hz tone at 64 Hz");
         EEGArray eeg = noise_recording(64, 160 * 100);
         for (int64_t s = 99 * 160; s < 100 * 160; ++s)
-            eeg.data[0][static_cast<size_t>(s)] += std::sin(2 * std::numbers::pi * 10 * static_cast<double>(s) / 64);
+            eeg.data[0][static_cast<size_t>(s)] +=
+                std::sin(2 * std::numbers::pi * 10 * static_cast<double>(s) / 64);
         const DSAMatrix m = eeg.get_dsa_frame(2.5, 1200, 40, 250);
         EXPECT_EQ(m.rows, 80);
         EXPECT_DOUBLE_EQ(m.f_top, 31.6);
@@ -239,7 +240,7 @@ TEST(DSAFrame, RefusesWhatCannotFormAWindow)
 // std::bad_alloc instead of the error the user must see.
 TEST(DSAFrame, RefusesEpochsAndWindowsTheRecordingCannotFillBeforeAllocating)
 {
-    const EEGArray eeg = noise_recording(kRate, 60 * 256); // one minute
+    const EEGArray eeg = noise_recording(kRate, 60 * 256);  // one minute
     const auto expect_refused = [&](double T_fast, double T_slow, const std::string& words) -> std::string {
         try {
             eeg.get_dsa_frame(T_fast, T_slow, 40, 1200);
@@ -254,12 +255,12 @@ TEST(DSAFrame, RefusesEpochsAndWindowsTheRecordingCannotFillBeforeAllocating)
         [&] {
             std::string out;
             out += expect_refused(1e6, 1.2e6, "is longer than channel 0");
-            out += expect_refused(60.1, 1200, "is longer than channel 0"); // 15385 of 15360 samples
+            out += expect_refused(60.1, 1200, "is longer than channel 0");  // 15385 of 15360 samples
             out += expect_refused(2.5, 1e9, "far more than the 15360 samples");
             // The usual window over a short file is mostly lead-in, and is fine.
             const DSAMatrix usual = eeg.get_dsa_frame(2.5, 1200, 40, 1200);
             if (usual.cols != 480 || usual.rows != 101) out += "the default window changed shape\n";
-            const DSAMatrix whole = eeg.get_dsa_frame(60, 120, 40, 60); // one epoch of all samples
+            const DSAMatrix whole = eeg.get_dsa_frame(60, 120, 40, 60);  // one epoch of all samples
             if (whole.cols != 2) out += "an epoch of the whole channel was refused\n";
             return out;
         },

@@ -22,8 +22,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 // Room for the loader's buffers of these small files and EDFlib's own, far below what
 // any header-sized allocation of the damaged values would take.
@@ -46,8 +45,7 @@ std::vector<FieldAt> header_fields(const std::string& bytes)
     const FieldAt per_signal[] = {{0, 16},  {16, 80}, {96, 8},   {104, 8}, {112, 8},
                                   {120, 8}, {128, 8}, {136, 80}, {216, 8}, {224, 32}};
     for (const FieldAt& f : per_signal)
-        for (int i = 0; i < ns; ++i)
-            out.push_back({256 + ns * f.offset + i * f.width, f.width});
+        for (int i = 0; i < ns; ++i) out.push_back({256 + ns * f.offset + i * f.width, f.width});
     return out;
 }
 
@@ -109,7 +107,7 @@ std::string check_load(const fs::path& p, const std::string& name)
     return "";
 }
 
-} // namespace
+}  // namespace
 
 TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
 {
@@ -127,8 +125,7 @@ TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
     set_header_field(plain_bytes, 192, 44, "");
 
     std::vector<Damage> damages = damaged_copies("EDF+", plus_bytes);
-    for (auto& d : damaged_copies("EDF", plain_bytes))
-        damages.push_back(std::move(d));
+    for (auto& d : damaged_copies("EDF", plain_bytes)) damages.push_back(std::move(d));
     const fs::path shared = testpaths::shared_edf_dir() / "prerau_test.edf";
     if (fs::exists(shared)) damages.push_back({"prerau_test.edf", read_file(shared)});
     ASSERT_GT(damages.size(), 5000u);

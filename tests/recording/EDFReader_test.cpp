@@ -37,7 +37,8 @@ void patch_signal_field(std::string& bytes, int field_offset, int width, int i, 
     const int ns = std::stoi(bytes.substr(252, 4));
     std::string padded = text;
     padded.resize(static_cast<size_t>(width), ' ');
-    bytes.replace(static_cast<size_t>(256 + ns * field_offset + i * width), static_cast<size_t>(width), padded);
+    bytes.replace(static_cast<size_t>(256 + ns * field_offset + i * width), static_cast<size_t>(width),
+                  padded);
 }
 constexpr int kDigMinField = 120, kDigMaxField = 128;
 
@@ -109,7 +110,8 @@ TEST(EDFReader, GivesLabelsRatesAndPhysicalValues)
 
     const auto data = r.read_all();
     ASSERT_EQ(data[0].size(), 512u);
-    for (size_t i = 0; i < data[0].size(); ++i) ASSERT_EQ(data[0][i], static_cast<double>(i % 300) - 150.0) << i;
+    for (size_t i = 0; i < data[0].size(); ++i)
+        ASSERT_EQ(data[0][i], static_cast<double>(i % 300) - 150.0) << i;
     EXPECT_EQ(data[1], std::vector<double>(20, -7.0));
 }
 
@@ -142,8 +144,8 @@ TEST(EDFReader, BlockDecodingEqualsEDFlibBitForBit)
 
     expect_same_bits(testpaths::sample_file());
     const fs::path shared = testpaths::shared_edf_dir();
-    for (const char* name : {"eeglab_test.edf", "edfio_short_psg.edf", "mne_test_reduced.edf",
-                             "mne_test_edf_stim_channel.edf"})
+    for (const char* name :
+         {"eeglab_test.edf", "edfio_short_psg.edf", "mne_test_reduced.edf", "mne_test_edf_stim_channel.edf"})
         if (fs::exists(shared / name)) expect_same_bits(shared / name);
 }
 
@@ -252,7 +254,7 @@ TEST(EDFReader, RefusesHeaderValuesNoRecordingCanHave)
     const struct {
         const char* name;
         std::string bytes;
-        const char* reason; // empty: accepted
+        const char* reason;  // empty: accepted
     } cases[] = {
         {"rate_6.4e7", duration("0.000001"),
          "signal 0 (\"L1\"): 64 samples per data record of 1e-06 s make 6.4e+07 Hz"},
@@ -262,7 +264,7 @@ TEST(EDFReader, RefusesHeaderValuesNoRecordingCanHave)
          "the data record duration of 1e308 s is not one a recording can have"},
         {"duration_2_days", duration("172800"), "(above 0 s, at most 86400 s)"},
         {"duration_exponent", duration("1.5e3"), "\"1.5e3\" is misread by EDFlib as 2.033 s"},
-        {"duration_1000", duration("1000"), ""}, // 1 sample per 1000 s: the lowest rate taken
+        {"duration_1000", duration("1000"), ""},  // 1 sample per 1000 s: the lowest rate taken
         {"rate_below", duration("1001"),
          "signal 1 (\"L2\"): 1 samples per data record of 1001 s make 0.000999"},
         {"duration_0", duration("0"), "the data record duration is 0 s"},
@@ -321,7 +323,9 @@ TEST(EDFReader, ReleasesItsFileOnEveryPath)
             EDFReader r((dir / "a.edf").string());
             ASSERT_EQ(r.read_all()[0].size(), 64u) << i;
         }
-        { EDFReader unread((dir / "a.edf").string()); }
+        {
+            EDFReader unread((dir / "a.edf").string());
+        }
         EXPECT_THROW(EDFReader r((dir / "junk.edf").string()), EDFReadError);
         // Opened by EDFlib, then refused here for having no signals.
         if (fs::exists(hypnogram)) {

@@ -29,7 +29,8 @@ void write_marked(const fs::path& p, double marker, int signals, int samples_per
     edf.physical_max = 32767;
     edf.records = records;
     for (int k = 0; k < signals; ++k)
-        edf.channels.push_back({std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
+        edf.channels.push_back(
+            {std::string("S").append(std::to_string(k)), samples_per_record, constant_signal(marker + k)});
     write_edf(p, edf);
 }
 
@@ -127,8 +128,8 @@ TEST(EEGArrayLoad, SampleRateComesFromTheLastFileRead)
     EXPECT_DOUBLE_EQ(rec.sampleRate, 128.0);
     EXPECT_EQ(rec.totalNumSamples, 2 * 256 + 2 * 128);
 
-    EEGArray with_junk_last(
-        std::vector<std::string>{(dir / "c.edf").string(), (dir / "a.edf").string(), (dir / "b.edf").string()});
+    EEGArray with_junk_last(std::vector<std::string>{(dir / "c.edf").string(), (dir / "a.edf").string(),
+                                                     (dir / "b.edf").string()});
     EXPECT_DOUBLE_EQ(with_junk_last.sampleRate, 128.0);
 
     EXPECT_DOUBLE_EQ(EEGArray().sampleRate, -1.0);
@@ -155,8 +156,9 @@ TEST(EEGArrayLoad, MissingPathFailsTheWholeLoad)
     write_marked(dir / "a.edf", 100, 1);
     write_marked(dir / "c.edf", 300, 1);
     const std::string missing = (dir / "b.edf").string();
-    EXPECT_EQ(message_of(std::vector<std::string>{(dir / "c.edf").string(), missing, (dir / "a.edf").string()}),
-              "ERROR :: The file " + missing + " does not exists.");
+    EXPECT_EQ(
+        message_of(std::vector<std::string>{(dir / "c.edf").string(), missing, (dir / "a.edf").string()}),
+        "ERROR :: The file " + missing + " does not exists.");
 
     // A recording that a failed load was asked to replace is left as it was.
     EEGArray rec((dir / "a.edf").string());
@@ -204,9 +206,9 @@ TEST(EEGArrayLoad, SkipsUnreadableFilesAndReportsWhy)
 
 TEST(EEGArrayLoad, RefusesAnEmptyList)
 {
-    for (const EEGArray::FileList& list : {EEGArray::FileList(std::string()),
-                                           EEGArray::FileList(std::vector<std::string>{}),
-                                           EEGArray::FileList(std::vector<std::string>{""})})
+    for (const EEGArray::FileList& list :
+         {EEGArray::FileList(std::string()), EEGArray::FileList(std::vector<std::string>{}),
+          EEGArray::FileList(std::vector<std::string>{""})})
         EXPECT_THROW(EEGArray rec(list), std::runtime_error);
 }
 
@@ -345,7 +347,7 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
     const std::string pc = (dir / "c.edf").string(), pc_dotted = (dir / "." / "c.edf").string();
     EEGArray same(std::vector<std::string>{pa, pc});
     EXPECT_TRUE(same.load_report.warnings.empty());
-    EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted}); // sorted: pc_dotted, pa, pc, pc
+    EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted});  // sorted: pc_dotted, pa, pc, pc
     EXPECT_EQ(twice.totalNumSamples, 2 * 2 * 256);
     EXPECT_EQ(twice.load_report.warnings,
               (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",

@@ -60,7 +60,8 @@ std::string quoted(const fs::path& p)
 
 int run_tool(const std::string& args)
 {
-    const std::string cmd = quoted(testpaths::sample_tool()).append(" ").append(args).append(" >/dev/null 2>&1");
+    const std::string cmd =
+        quoted(testpaths::sample_tool()).append(" ").append(args).append(" >/dev/null 2>&1");
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -135,7 +136,8 @@ TEST(SampleTool, IsDeterministicAndHonoursItsOptions)
     ASSERT_EQ(run_tool(std::string("--minutes 2 --split ") + quoted(dir / "case")), 0);
     const EEGArray first((dir / "case_part1.edf").string());
     EXPECT_EQ(first.totalNumSamples, 60 * 256);
-    const EEGArray joined(std::vector<std::string>{(dir / "case_part2.edf").string(), (dir / "case_part1.edf").string()});
+    const EEGArray joined(
+        std::vector<std::string>{(dir / "case_part2.edf").string(), (dir / "case_part1.edf").string()});
     EXPECT_TRUE(joined.data == one.data);
 
     EXPECT_EQ(run_tool("--help"), 0);

@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, const Stored& s)
 {
     return out << "{" << s.T_slow << ", " << s.T_fast << ", " << s.time_amplitude << "}";
 }
-}
+}  // namespace
 
 TEST(UpdateAdvancedSettings, StoresTheValuesAsReadAndReports)
 {
@@ -49,7 +49,7 @@ TEST(UpdateAdvancedSettings, StoresTheValuesAsReadAndReports)
         {{"10", "2.5", "40"}, {600, 2.5, 40}, 240},
         {{"0.5", "2.5", "100"}, {30, 2.5, 100}, 12},
         {{" 1e1 ", "+2", "0.5"}, {600, 2, 0.5}, 300},
-        {{"0.05", "3", "1e-3"}, {3, 3, 0.001}, 1},   // one epoch is enough
+        {{"0.05", "3", "1e-3"}, {3, 3, 0.001}, 1},  // one epoch is enough
     };
     for (const auto& c : cases) {
         RecordingBroadcaster status;
@@ -76,14 +76,18 @@ TEST(UpdateAdvancedSettings, UnusableValuesAreRefusedAndNothingIsStored)
     const Case cases[] = {
         {{"10", "0", "50"}, false, "Fast Time (s) must be above 0 s."},
         {{"10", "-2.5", "50"}, false, "Fast Time (s) must be above 0 s."},
-        {{"0.01", "2.5", "50"}, false,
+        {{"0.01", "2.5", "50"},
+         false,
          "Slow Time (min) must hold at least one epoch of Fast Time (s): at least 0.0416667 min (2.5 s)."},
-        {{"0", "2.5", "50"}, false,
+        {{"0", "2.5", "50"},
+         false,
          "Slow Time (min) must hold at least one epoch of Fast Time (s): at least 0.0416667 min (2.5 s)."},
-        {{"-5", "2.5", "50"}, false,
+        {{"-5", "2.5", "50"},
+         false,
          "Slow Time (min) must hold at least one epoch of Fast Time (s): at least 0.0416667 min (2.5 s)."},
         {{"1e307", "2.5", "50"}, false, "Slow Time (min) must be a finite number of minutes."},
-        {{"10", "0.003", "50"}, true,
+        {{"10", "0.003", "50"},
+         true,
          "Fast Time (s) must hold at least one sample at the recording's 256 Hz: at least 0.00390625 s."},
         {{"10", "2.5", "0"}, false, "Time Amplitude (uV) must be above 0 uV."},
         {{"10", "2.5", "-40"}, false, "Time Amplitude (uV) must be above 0 uV."},

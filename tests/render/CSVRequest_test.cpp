@@ -48,7 +48,7 @@ struct Press {
     void put_old_file() const { std::ofstream(renderer.outputFileName) << "earlier file"; }
     std::string output() const { return read_file(renderer.outputFileName); }
 };
-}
+}  // namespace
 
 TEST(SubmitCSV, EachButtonWritesItsTableForACSVEndingInAnyCase)
 {
@@ -82,8 +82,7 @@ TEST(SubmitCSV, OtherEndingsAreRefusedBeforeTheStartIsRead)
             const std::string ending = press.renderer.get_ouput_file_ending();
             const std::string message =
                 "File ending '." + ending + "' is not supported for this button. Try '.csv' instead.";
-            EXPECT_EQ(press.status.messages, (Messages{{message, "error"}}))
-                << button.name << " " << output;
+            EXPECT_EQ(press.status.messages, (Messages{{message, "error"}})) << button.name << " " << output;
             EXPECT_EQ(press.output(), "earlier file");
         }
 }

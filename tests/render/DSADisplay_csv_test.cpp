@@ -72,9 +72,11 @@ struct CSVRun {
     std::string output() const { return read_file(renderer.outputFileName); }
     size_t files_in_dir() const
     {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
     }
-    std::vector<std::pair<std::string, std::string>> only(const std::string& msg, const std::string& level) const
+    std::vector<std::pair<std::string, std::string>> only(const std::string& msg,
+                                                          const std::string& level) const
     {
         return {{msg, level}};
     }
@@ -91,7 +93,7 @@ std::string expected_dsa_csv(const DSAMatrix& m, double T_fast)
     }
     return text;
 }
-}
+}  // namespace
 
 TEST(DSACSV, RefusalsComeInOrderAndKeepTheEarlierFile)
 {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "render/DSADisplay.h"
 #include "plot/DSAImageFigure.h"
 #include "plot/JetColormap.h"
+#include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
 #include "support/DSATestMatrix.h"
 #include "support/TempDir.h"
@@ -73,7 +73,7 @@ struct Layout {
     double row_of(double hz) { return figure.panel().frequency_axis()->coordToPixel(hz); }
 };
 
-} // namespace
+}  // namespace
 
 // The image shows the slow window of the chosen channel: its tone at the height of
 // its frequency, nothing else in range.
@@ -82,7 +82,10 @@ TEST(CreateDSAImage, DrawsTheChosenChannelsWindowAndReportsSuccess)
     Layout layout;
     const QRect panel = layout.panel();
     const int x = panel.left() + panel.width() * 37 / 100;
-    struct Case { int channel; double tone_hz; };
+    struct Case {
+        int channel;
+        double tone_hz;
+    };
     for (const Case c : {Case{0, 30}, Case{1, 10}}) {
         ImageRun run;
         run.renderer.processingSettings.channel_number = c.channel;
@@ -133,7 +136,12 @@ TEST(CreateDSAImage, StartFarPastTheEndShowsTheWindowEndingAtTheEnd)
 // A DSA matrix that cannot be computed: the message, and no file written or touched.
 TEST(CreateDSAImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
 {
-    struct Case { const char* what; double time; bool recording; int channel; };
+    struct Case {
+        const char* what;
+        double time;
+        bool recording;
+        int channel;
+    };
     const Case cases[] = {
         {"negative start", -1.0, true, 0},
         {"not a number", std::numeric_limits<double>::quiet_NaN(), true, 0},
@@ -199,9 +207,15 @@ TEST(CreateDSAImage, AColourRangeWithoutWidthIsReportedAndNothingIsWritten)
 // Epoch settings that give no window are refused like a bad start time, before any file.
 TEST(CreateDSAImage, UnusableEpochSettingsReportTheFrameMessage)
 {
-    struct Case { const char* what; double T_fast; double T_slow; };
+    struct Case {
+        const char* what;
+        double T_fast;
+        double T_slow;
+    };
     const Case cases[] = {
-        {"fast time 0", 0.0, 1200}, {"negative fast time", -2.5, 1200}, {"slow below fast", 2.5, 2.0},
+        {"fast time 0", 0.0, 1200},
+        {"negative fast time", -2.5, 1200},
+        {"slow below fast", 2.5, 2.0},
     };
     for (const Case& c : cases) {
         ImageRun run;

@@ -21,7 +21,8 @@ fs::path write_case(const TempDir& dir, const char* name, double value, int seco
 {
     EDFFileSpec edf;
     edf.records = seconds;
-    for (const char* label : {"L1", "L2", "R1", "R2"}) edf.channels.push_back({label, 256, constant_signal(value)});
+    for (const char* label : {"L1", "L2", "R1", "R2"})
+        edf.channels.push_back({label, 256, constant_signal(value)});
     const fs::path path = dir / name;
     write_edf(path, edf);
     return path;
@@ -39,7 +40,7 @@ private:
     std::streambuf* old_;
 };
 
-}
+}  // namespace
 
 TEST(DSADisplay, OutputEndingRule)
 {
@@ -48,9 +49,8 @@ TEST(DSADisplay, OutputEndingRule)
         const char* ending;
     };
     const Case cases[] = {
-        {"/data/Case.MP4", "mp4"}, {"/data/case", "/data/case"}, {"/data/case.", ""},
-        {"", ""},                  {"/data/run.1/case", "1/case"}, {"out.tar.GZ", "gz"},
-        {"/Data/CASE", "/data/case"},
+        {"/data/Case.MP4", "mp4"},      {"/data/case", "/data/case"}, {"/data/case.", ""},          {"", ""},
+        {"/data/run.1/case", "1/case"}, {"out.tar.GZ", "gz"},         {"/Data/CASE", "/data/case"},
     };
     DSADisplay renderer;
     for (const auto& c : cases) {
@@ -151,7 +151,7 @@ TEST(DSADisplay, ForwardsLevelsToTheBroadcasterAndExceptRaisesThroughIt)
 TEST(DSADisplay, LoadTellsWhyFilesWereRefusedAndWhatTheJoinsChanged)
 {
     struct ConsoleLog : StatusBroadcaster {
-        std::vector<std::string> lines; // "level: message", or "console: line"
+        std::vector<std::string> lines;  // "level: message", or "console: line"
         void broadcast(const std::string& msg, const std::string& level) override
         {
             lines.push_back(level + ": " + msg);

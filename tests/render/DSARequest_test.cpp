@@ -94,7 +94,7 @@ struct Press {
     }
     bool dir_empty() const { return fs::is_empty(dir.path()); }
 };
-}
+}  // namespace
 
 TEST(SubmitDSA, StoresTheFieldsThenDrawsTheStillImageForACapitalEnding)
 {

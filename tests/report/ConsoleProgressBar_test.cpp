@@ -6,15 +6,13 @@
 
 #include "report/ConsoleProgressBar.h"
 
-namespace
-{
+namespace {
 
 std::string last_drawn(const std::string& out)
 {
     const auto cr = out.rfind('\r');
     std::string line = cr == std::string::npos ? out : out.substr(cr + 1);
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
-        line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
     return line;
 }
 
@@ -23,10 +21,9 @@ TEST(ConsoleProgressBar, EndsAtTotalOnOneFinishedLine)
     std::ostringstream out;
     {
         ConsoleProgressBar bar("Saving video", 3, out);
-        for (int i = 0; i < 3; ++i)
-            bar.update(1);
+        for (int i = 0; i < 3; ++i) bar.update(1);
         bar.close();
-        bar.close(); // closing again draws nothing more
+        bar.close();  // closing again draws nothing more
     }
     const std::string text = out.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
@@ -61,4 +58,4 @@ TEST(ConsoleProgressBar, LineShowsProportionAndRate)
               "x: 100%|####################| 1/1 [1:02:05, 0.0 frames/s]");
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,11 @@ TEST(FieldText, RealFieldsReadWhatATypedNumberFieldTakes)
         double value;
     };
     const Case cases[] = {
-        {"2.5", 2.5}, {"  -40 ", -40}, {"+40", 40}, {"\t1e-3\n", 1e-3}, {"-.5E2", -50}, {"5.", 5},
-        {".5", 0.5},  {"-0", -0.0},    {"1e-400", 0}, {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"2.5", 2.5},   {"  -40 ", -40},
+        {"+40", 40},    {"\t1e-3\n", 1e-3},
+        {"-.5E2", -50}, {"5.", 5},
+        {".5", 0.5},    {"-0", -0.0},
+        {"1e-400", 0},  {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto& c : cases) EXPECT_EQ(read_real_field("Fast Time (s)", c.text), c.value) << c.text;
 }

@@ -67,8 +67,8 @@ TEST(EpochGrid, FrequenciesAreCentredBinsOfDf)
 
 TEST(EpochGrid, MaximumFrequencyBoundIsInclusive)
 {
-    EXPECT_EQ(EpochGrid::make(256, 2.5, 0).num_frequency_points, 1);        // 0 Hz only
-    EXPECT_EQ(EpochGrid::make(256, 2.5, 0.4).num_frequency_points, 2);      // exactly on bin 1
+    EXPECT_EQ(EpochGrid::make(256, 2.5, 0).num_frequency_points, 1);    // 0 Hz only
+    EXPECT_EQ(EpochGrid::make(256, 2.5, 0.4).num_frequency_points, 2);  // exactly on bin 1
     EXPECT_EQ(EpochGrid::make(256, 2.5, 0.39).num_frequency_points, 1);
     EXPECT_EQ(EpochGrid::make(256, 2.5, 1000).num_frequency_points, 320);  // all non-negative bins
     EXPECT_EQ(EpochGrid::make(250, 2.5, 1000).num_frequency_points, 313);
@@ -79,8 +79,10 @@ TEST(EpochGrid, RejectsEpochsWithoutASample)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double rate, T_fast;
-    } bad[] = {{0.3, 2.5}, {256, 0.001}, {256, 0}, {256, -2.5}, {-256, -2.5}, {256, nan}, {nan, 2.5}, {-1, 2.5}};
+    } bad[] = {{0.3, 2.5},   {256, 0.001}, {256, 0},   {256, -2.5},
+               {-256, -2.5}, {256, nan},   {nan, 2.5}, {-1, 2.5}};
     for (const auto& b : bad)
-        EXPECT_THROW(EpochGrid::make(b.rate, b.T_fast, 40), std::invalid_argument) << b.rate << " " << b.T_fast;
+        EXPECT_THROW(EpochGrid::make(b.rate, b.T_fast, 40), std::invalid_argument)
+            << b.rate << " " << b.T_fast;
     EXPECT_EQ(EpochGrid::make(0.4, 2.5, 40).num_samples, 1);  // exactly one sample is a grid
 }

@@ -23,8 +23,8 @@ Centred centred_spectrum(const std::vector<double>& displayed)
     for (int i = 0; i < n; ++i) {
         const int k = i - n / 2;
         c.f.push_back(k * 0.4);
-        c.magnitudes.push_back(k >= 0 && k < static_cast<int>(displayed.size()) ? displayed[static_cast<size_t>(k)]
-                                                                                 : 1000.0);
+        c.magnitudes.push_back(
+            k >= 0 && k < static_cast<int>(displayed.size()) ? displayed[static_cast<size_t>(k)] : 1000.0);
     }
     return c;
 }
@@ -62,7 +62,8 @@ TEST(SpectralEdge, ConstantEpochIsZeroHertzAndSilentEpochHasNone)
 {
     const EpochGrid grid = EpochGrid::make(256, 2.5, 40);
     const EpochSpectrum constant = calc_epoch_spectrum(std::vector<double>(640, 0.7));
-    const auto sef = spectral_edge_frequency(grid.frequencies, constant.magnitudes, grid.num_frequency_points, 80);
+    const auto sef =
+        spectral_edge_frequency(grid.frequencies, constant.magnitudes, grid.num_frequency_points, 80);
     ASSERT_TRUE(sef.has_value());
     EXPECT_EQ(*sef, 0.0);
 

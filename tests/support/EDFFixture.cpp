@@ -9,8 +9,8 @@
 void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf)
 {
     const int n = static_cast<int>(edf.channels.size());
-    const int handle = edfopen_file_writeonly(path.c_str(),
-                                              edf.edf_plus ? EDFLIB_FILETYPE_EDFPLUS : EDFLIB_FILETYPE_EDF, n);
+    const int handle =
+        edfopen_file_writeonly(path.c_str(), edf.edf_plus ? EDFLIB_FILETYPE_EDFPLUS : EDFLIB_FILETYPE_EDF, n);
     if (handle < 0) throw std::runtime_error("EDFlib cannot create " + path.string());
     // EDFlib expresses the record duration in units of 10 us.
     const long long duration_units = std::llround(edf.record_duration_s * 100000.0);

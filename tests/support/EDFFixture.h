@@ -7,8 +7,8 @@
 // A small EDF/EDF+ file written with EDFlib's writer for a test.
 struct EDFSignalSpec {
     std::string label = "L1";
-    int samples_per_record = 256;   // with 1 s records, the sample rate in Hz
-    std::function<double(long long sample_index)> value; // physical value, uV
+    int samples_per_record = 256;                         // with 1 s records, the sample rate in Hz
+    std::function<double(long long sample_index)> value;  // physical value, uV
 };
 
 struct EDFFileSpec {

@@ -21,5 +21,8 @@ inline std::string read_file(const std::filesystem::path& p)
 struct RecordingBroadcaster : StatusBroadcaster {
     using Messages = std::vector<std::pair<std::string, std::string>>;
     Messages messages;
-    void broadcast(const std::string& msg, const std::string& level) override { messages.emplace_back(msg, level); }
+    void broadcast(const std::string& msg, const std::string& level) override
+    {
+        messages.emplace_back(msg, level);
+    }
 };

@@ -20,9 +20,9 @@ class QWidget;
 // Answers the window's dialogs from queues and remembers what it was asked.
 class ScriptedDialogs : public FileDialogs {
 public:
-    std::deque<std::vector<std::string>> open_answers;   // empty vector: cancel
-    std::deque<std::optional<std::string>> save_answers; // none: cancel
-    std::function<void()> before_open;                  // may throw
+    std::deque<std::vector<std::string>> open_answers;    // empty vector: cancel
+    std::deque<std::optional<std::string>> save_answers;  // none: cancel
+    std::function<void()> before_open;                    // may throw
 
     std::string open_title;
     std::vector<FileTypeFilter> open_filters, save_filters;
@@ -59,11 +59,11 @@ struct WindowFixture {
     // The widget in a cell of a tab's grid; for a cell that holds a box (a padded
     // button), the widget inside it.
     QWidget* tab_at(int index, int row, int column) const;
-    QLineEdit* tab_entry(int index, int row) const;       // column 2 of a field row
-    QPushButton* tab_button(int index, int row) const;    // column 1 of a button row
+    QLineEdit* tab_entry(int index, int row) const;     // column 2 of a field row
+    QPushButton* tab_button(int index, int row) const;  // column 1 of a button row
 
-    std::string status() const;        // the status label's text
-    std::string status_colour() const; // its colour name, "#rrggbb"
+    std::string status() const;         // the status label's text
+    std::string status_colour() const;  // its colour name, "#rrggbb"
 };
 
 // Replaces an entry's text by typing, as a user does: select all, then the keys.

@@ -20,8 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace mediatest
-{
+namespace mediatest {
 
 std::string find_on_path(const std::string& name)
 {
@@ -38,8 +37,7 @@ void RecordingBroadcaster::broadcast(const std::string& msg, const std::string& 
 std::vector<std::string> RecordingBroadcaster::texts() const
 {
     std::vector<std::string> out;
-    for (const auto& m : messages)
-        out.push_back(m.first);
+    for (const auto& m : messages) out.push_back(m.first);
     return out;
 }
 
@@ -187,8 +185,7 @@ WorkingDirectory::~WorkingDirectory()
 std::vector<std::string> folder_listing(const fs::path& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -202,4 +199,4 @@ void write_script(const fs::path& path, const std::string& body)
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-} // namespace mediatest
+}  // namespace mediatest

@@ -13,16 +13,14 @@
 #include "report/ProgressSink.h"
 #include "report/StatusBroadcaster.h"
 
-namespace mediatest
-{
+namespace mediatest {
 
 // The program `name` along PATH, as a shell would find it; empty when absent.
 std::string find_on_path(const std::string& name);
 
 // Broadcaster that keeps every (message, level) and raises for "except" like the window's.
-class RecordingBroadcaster : public StatusBroadcaster
-{
-  public:
+class RecordingBroadcaster : public StatusBroadcaster {
+public:
     void broadcast(const std::string& msg, const std::string& log_level = "info") override;
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<std::string> texts() const;
@@ -34,23 +32,21 @@ struct EventLog {
     std::vector<std::string> events;
 };
 
-class RecordingProgress : public ProgressSink
-{
-  public:
+class RecordingProgress : public ProgressSink {
+public:
     explicit RecordingProgress(EventLog& log) : log_(log) {}
     void set_bar_max(int64_t new_max) override;
     void update_bar(int64_t i, int64_t n) override;
 
-  private:
+private:
     EventLog& log_;
 };
 
 // A figure whose picture tells its frame: the top-left quarter is frame_colour(frame),
 // the bottom-right quarter pure blue, the rest white. A mirrored, flipped or
 // channel-swapped frame shows up at once.
-class FrameColourFigure : public Figure
-{
-  public:
+class FrameColourFigure : public Figure {
+public:
     void paint(QPainter& painter, const QSize& pixels, double dpi) override;
     int64_t frame = -1;
     static QColor frame_colour(int64_t frame);
@@ -65,7 +61,7 @@ std::pair<int, std::string> run(const std::string& program, const QStringList& a
 
 struct Probe {
     int video_streams = 0, audio_streams = 0;
-    int video_frames = 0; // counted by decoding
+    int video_frames = 0;  // counted by decoding
     int width = 0, height = 0;
     double video_duration_s = 0, audio_duration_s = 0, format_duration_s = 0;
     std::string format_name;
@@ -92,13 +88,12 @@ bool near(QColor a, QColor b, int tolerance);
 std::string describe(QColor c);
 
 // Changes the working directory for a scope.
-class WorkingDirectory
-{
-  public:
+class WorkingDirectory {
+public:
     explicit WorkingDirectory(const std::filesystem::path& dir);
     ~WorkingDirectory();
 
-  private:
+private:
     std::filesystem::path previous_;
 };
 
@@ -108,4 +103,4 @@ std::vector<std::string> folder_listing(const std::filesystem::path& dir);
 // Writes an executable shell script.
 void write_script(const std::filesystem::path& path, const std::string& body);
 
-} // namespace mediatest
+}  // namespace mediatest

@@ -9,8 +9,7 @@
 #include <exception>
 #include <fstream>
 
-namespace
-{
+namespace {
 
 // Bytes of address space mapped now (VmSize), from /proc/self/statm.
 long long mapped_bytes()
@@ -21,7 +20,7 @@ long long mapped_bytes()
     return pages * ::sysconf(_SC_PAGESIZE);
 }
 
-} // namespace
+}  // namespace
 
 std::string run_with_low_memory(const std::function<std::string()>& body, long long headroom_bytes,
                                 unsigned timeout_s)
