@@ -14,6 +14,7 @@
 class StatusBroadcaster;
 class ProgressSink;
 struct Animation;
+class AnimationPlayer;
 
 // The renderer: holds the loaded recording, the settings, the output file name and
 // the broadcaster, and produces every output. Used on one thread only.
@@ -37,6 +38,8 @@ public:
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
     // ffmpeg (MP4 writer, muxer) uses this location.
     std::string ffmpeg_location;
+    // Shows animations that are not saved; none: such a request is reported as an error.
+    AnimationPlayer* animation_player = nullptr;  // not owned
 
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
