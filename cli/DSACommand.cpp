@@ -9,6 +9,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "gui/LiveAnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
@@ -26,6 +27,7 @@ struct DSAOptions {
 // files are loaded, reading the fields as submit_dsa will.
 void check(DSAOptions& opt)
 {
+    if (opt.recording.output.empty() && !opt.request.play_live) throw CLI::RequiredError("--output");
     check_recording_options(opt.recording);
     opt.resolution = resolution_name(opt.resolution);
     const DSARequest& request = opt.request;
@@ -49,6 +51,8 @@ int run_dsa(const DSAOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
+    LiveAnimationPlayer player(renderer.graphicsSettings.renderSettings);
+    renderer.animation_player = &player;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     submit_dsa(renderer, opt.request, nullptr);
@@ -86,6 +90,12 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                     "Half-height of an animation's time trace, uV")
         ->capture_default_str()
         ->type_name("UV");
+    // Not the window's: no control of it plays an animation live.
+    cmd->get_option("--output")->required(false);
+    cmd->add_flag("--play", opt->request.play_live,
+                  "Play the animation in a window, one epoch per fast time, instead of writing it "
+                  "(needs a display; no --output)")
+        ->excludes("--output");
     cmd->footer(
         "Resolutions:\n" + resolution_help() +
         "\nOutput endings: png, jpg, svg, pdf (still image). mp4 and gif animations are not available here "
