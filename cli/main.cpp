@@ -26,12 +26,15 @@ int main(int argc, char** argv)
                "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
                "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
-               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
+               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.png        3D terrain of the window\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     CliRun run;
     add_info_command(app, run);
     add_dsa_command(app, run);
     add_csv_command(app, run);
+    add_spectrogram_command(app, run);
 
     try {
         app.parse(argc, argv);
@@ -42,7 +45,7 @@ int main(int argc, char** argv)
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
     // The tables and the summary draw nothing and start faster without it.
     std::unique_ptr<QApplication> qt;
-    if (app.got_subcommand("dsa")) {
+    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
         if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qt = std::make_unique<QApplication>(argc, argv);
     }
