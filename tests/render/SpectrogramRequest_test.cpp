@@ -17,6 +17,7 @@
 #include "render/DSADisplay.h"
 #include "render/SpectrogramRequest.h"
 #include "render/WindowFields.h"
+#include "report/ProgressSink.h"
 #include "settings/FieldText.h"
 #include "support/BinarySTL.h"
 #include "support/TempDir.h"
@@ -203,7 +204,7 @@ TEST(SubmitSpectrogram, EachEndingReadsItsFieldsInOrderAndStopsAtTheFirstBadOne)
         // No recording: a press that gets past its fields stops at the recording.
         Press press(c.output, false);
         SpectrogramRequest request;
-        for (std::string_view label : kAllFields) field(request, label) = "x";
+        for (std::string_view label : kAllFields) field(request, label) = std::string(1, 'x');
         request.smoothing_radius = "1.5";  // a number, but not a whole one
         for (std::string_view expected : c.order) {
             try {
@@ -289,6 +290,66 @@ TEST(SubmitSpectrogram, ClosedSolidAddsWallsAndABaseToTheSameTopSurface)
     for (const auto& triangle : closed.triangles)
         for (const auto& vertex : triangle) lowest = std::min(lowest, vertex[2]);
     EXPECT_EQ(lowest, -1.0f);
+}
+
+// The press must pass the start view elevation first, the negated floor, the
+// smoothing and the mesh box: its image is the one the operation draws from them.
+TEST(SubmitSpectrogram, AStillIsTheImageOfTheStartViewTheFloorTheSmoothingAndTheSurfaceKind)
+{
+    const auto image = [](const std::string& name, const auto& draw) {
+        Press press(name);
+        draw(press.renderer);
+        return QImage(QString::fromStdString(press.output().string()));
+    };
+    for (const bool mesh : {false, true}) {
+        const QImage pressed = image("pressed.png", [&](DSADisplay& renderer) {
+            SpectrogramRequest request = request_at("0.5");
+            request.start_elevation = "20";
+            request.start_azimuth = "60";
+            request.floor_height = "4";
+            request.smoothing_radius = "1";
+            request.use_triangle_mesh = mesh;
+            submit_spectrogram(renderer, request, nullptr);
+        });
+        const QImage direct = image("direct.png", [&](DSADisplay& renderer) {
+            renderer.create_spectrogram_image(0.5, View{20, 60}, -4, 1, mesh);
+        });
+        const QImage swapped = image("swapped.png", [&](DSADisplay& renderer) {
+            renderer.create_spectrogram_image(0.5, View{60, 20}, -4, 1, mesh);
+        });
+        const QImage other_kind = image("kind.png", [&](DSADisplay& renderer) {
+            renderer.create_spectrogram_image(0.5, View{20, 60}, -4, 1, !mesh);
+        });
+        ASSERT_FALSE(pressed.isNull());
+        EXPECT_EQ(pressed, direct) << mesh;
+        EXPECT_NE(pressed, swapped) << mesh;
+        EXPECT_NE(pressed, other_kind) << mesh;
+    }
+}
+
+namespace {
+struct FrameCount : ProgressSink {
+    int64_t max = -1, updates = 0;
+    void set_bar_max(int64_t n) override { max = n; }
+    void update_bar(int64_t, int64_t) override { ++updates; }
+};
+}  // namespace
+
+TEST(SubmitSpectrogram, AnAnimationHas361FramesOr121WithoutTheReturnLeg)
+{
+    for (const bool no_reset : {false, true}) {
+        Press press("flight.gif");
+        SpectrogramRequest request = request_at("0.5");
+        request.no_angle_reset = no_reset;
+        FrameCount progress;
+        submit_spectrogram(press.renderer, request, &progress);
+        const int64_t frames = no_reset ? 121 : 361;
+        EXPECT_EQ(progress.max, frames);
+        EXPECT_EQ(progress.updates, frames);
+        ASSERT_FALSE(press.status.messages.empty());
+        EXPECT_EQ(press.status.messages.back(), (Messages::value_type{"Complete", "success"}));
+        EXPECT_GT(fs::file_size(press.output()), 0u);
+    }
 }
 
 TEST(SubmitSpectrogram, AStillIsDrawnFromTheStartViewAtTheFiguresSize)
