@@ -9,6 +9,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "files/LiveTemporaries.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
                "  orvanta-cli spectrogram case.edf -o terrain.png        3D terrain of the window\n"
                "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
+    // Stopped by a signal mid-write, leave no temporary file beside the output.
+    remove_temporaries_on_termination_signals();
     CliRun run;
     add_info_command(app, run);
     add_dsa_command(app, run);

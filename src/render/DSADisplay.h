@@ -17,6 +17,7 @@ class StatusBroadcaster;
 class ProgressSink;
 struct Animation;
 class AnimationPlayer;
+struct DSAAnimationRun;
 class Axes3D;
 
 // The renderer: holds the loaded recording, the settings, the output file name and
@@ -80,6 +81,19 @@ public:
     std::optional<double> calc_SEF_value(const std::vector<double>& f, const std::vector<double>& linear_data,
                                          int num_frequency_points) const;
 
+    // The animated DSA display from start_time_min (minutes) to the last whole epoch,
+    // one epoch per frame: saved to outputFileName (MP4 or GIF, with the sound track
+    // when do_add_audio_to_animation is set) when do_save_animation is set, otherwise
+    // played by animation_player. A negative start time is refused ("Requested start
+    // time predates the start of the file.", error). Throws std::runtime_error
+    // carrying "No plots configured to display." when no panel is on, and when no
+    // recording is loaded.
+    void create_dsa_animation(double start_time_min = 0, ProgressSink* tk_progress_bar = nullptr);
+    // The frame update of the running animation: shows epoch global_index, then
+    // advances it by one. frame_number is ignored: every call shows the next epoch.
+    void run_animation(int64_t frame_number);
+    // The run of create_dsa_animation while it lasts; none outside a run.
+    std::shared_ptr<DSAAnimationRun> animation_run;
     // 3D spectrogram of the slow window ending at time_min minutes. Views are
     // (elevation, azimuth) in degrees. height_floor: the floor (height 0) lies at
     // min_db_power + height_floor dB; filter_size: median smoothing of filter_size rows
