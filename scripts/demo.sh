@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the bundled sample recording: its summary, then the DSA of the
-# 20 minutes that end at minute 20 as a 1080p image and as a table, written to out/.
+# 20 minutes that end at minute 20 as a 1080p image and as a table, and a short DSA video
+# from minute 55 (all panels, SEF line, sound), written to out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -11,6 +12,15 @@ mkdir -p out
 echo
 "$cli" dsa "$sample" -o out/orvanta_sample_dsa.png --resolution 1080p
 "$cli" csv "$sample" -o out/orvanta_sample_dsa.csv --table dsa
+if command -v ffmpeg > /dev/null; then
+    "$cli" dsa "$sample" -o out/orvanta_sample_dsa.mp4 --resolution 1080p --start 55 \
+        --sef --sound --time-panel --freq-panel --sef-panel
+fi
 echo
 echo "DSA image: $(pwd)/out/orvanta_sample_dsa.png"
 echo "DSA table: $(pwd)/out/orvanta_sample_dsa.csv"
+if [ -f out/orvanta_sample_dsa.mp4 ]; then
+    echo "DSA video: $(pwd)/out/orvanta_sample_dsa.mp4"
+else
+    echo "DSA video: not written (ffmpeg is not installed)"
+fi
