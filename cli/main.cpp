@@ -10,6 +10,7 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "LivePlayback.h"
+#include "files/LiveTemporaries.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
                "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
+    // Stopped by a signal mid-write, leave no temporary file beside the output.
+    remove_temporaries_on_termination_signals();
     CliRun run;
     add_info_command(app, run);
     add_dsa_command(app, run);
