@@ -126,7 +126,9 @@ void add_dsa_command(CLI::App& app, CliRun& run)
         "  orvanta-cli dsa case.edf -o small.png --resolution 720p --slow-time 10 --fast-time 2\n"
         "  orvanta-cli dsa case.edf -o case.mp4 --start 55 --sef --sound --freq-panel --time-panel "
         "--sef-panel\n"
-        "      the display from minute 55 to the end, all four panels, SEF line and sound track");
+        "      the display from minute 55 to the end, all four panels, SEF line and sound track\n"
+        "  orvanta-cli dsa case.edf --play --start 55 --sef\n"
+        "      the same display live in a window, one epoch every 2.5 s, until it is closed");
     cmd->callback([&run, opt] {
         check(*opt);
         run = [opt] { return run_dsa(*opt); };
