@@ -147,9 +147,19 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         }
     }
 
-    // The surface, depth-buffered, as one image over the whole figure.
-    const QImage surface = rasterize_surface(surface_, project.camera, project.viewport, pixels);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), surface);
+    // The surface, depth-buffered: straight into a raster figure of our size, else
+    // (vector files) as one image over the whole figure.
+    auto* raster = dynamic_cast<QImage*>(painter.device());
+    const bool direct =
+        raster && raster->size() == pixels && painter.transform().isIdentity() &&
+        (raster->format() == QImage::Format_RGB32 || raster->format() == QImage::Format_ARGB32 ||
+         raster->format() == QImage::Format_ARGB32_Premultiplied);
+    if (direct) {
+        rasterize_surface_into(*raster, surface_, project.camera, project.viewport);
+    } else {
+        const QImage surface = rasterize_surface(surface_, project.camera, project.viewport, pixels);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), surface);
+    }
 
     // Axis lines: x and y on the floor pane's front edges, z on the vertical edge at
     // the screen's left of the two that join a back pane to a front one.
