@@ -192,9 +192,30 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         painter.setFont(tick_font);
         double widest = 0;
         std::vector<std::pair<QPointF, QString>> tick_labels;
+        // Seen nearly end-on an axis has no room for its labels: every k-th is kept so
+        // that neighbours do not overlap, none when two would not fit at all.
+        const QPointF along = project(to) - project(from);
+        const double axis_length = std::hypot(along.x(), along.y());
+        const QPointF direction = unit(along);
+        const std::size_t n = ticks[a].values.size();
+        double label_extent = 0;
         for (double value : ticks[a].values) {
+            const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
+            label_extent =
+                std::max(label_extent,
+                         2 * half_extent(QSizeF(tick_metrics.horizontalAdvance(text), tick_metrics.height()),
+                                         direction));
+        }
+        const double spacing = n > 1 ? axis_length * (ticks[a].step / (hi[a] - lo[a])) : axis_length;
+        const double needed = 1.2 * label_extent;
+        std::size_t keep_every = spacing > 0 ? static_cast<std::size_t>(std::ceil(needed / spacing)) : n + 1;
+        if (keep_every == 0) keep_every = 1;
+        const bool labelled = axis_length >= 2 * needed;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double value = ticks[a].values[k];
             const QPointF at = project(with(edge_at[a], a, to_box(a, value)));
             painter.drawLine(at, at + out * tick_length);
+            if (!labelled || k % keep_every != 0) continue;
             const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
             const QSizeF size(tick_metrics.horizontalAdvance(text), tick_metrics.height());
             const double reach = half_extent(size, out);
