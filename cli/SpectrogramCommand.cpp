@@ -4,8 +4,6 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -64,14 +62,9 @@ int run_spectrogram(const SpectrogramOptions& opt)
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     if (renderer.get_ouput_file_ending() == "mp4") {
-        // The search's own lines matter only when it fails.
-        std::ostringstream search_lines;
-        const std::optional<std::string> ffmpeg =
-            find_ffmpeg(FfmpegSearchEnvironment::from_process(), search_lines);
-        if (ffmpeg)
+        // As the window does at start-up; its lines go with the diagnostics.
+        if (const auto ffmpeg = find_ffmpeg(FfmpegSearchEnvironment::from_process(), std::cerr))
             renderer.ffmpeg_location = *ffmpeg;
-        else
-            std::cerr << search_lines.str();
     }
     submit_spectrogram(renderer, opt.request, nullptr);
     return exit_code(console);
