@@ -10,6 +10,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "gui/LiveAnimationPlayer.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
@@ -29,6 +30,7 @@ struct DSAOptions {
 // files are loaded, reading the fields as submit_dsa will.
 void check(DSAOptions& opt)
 {
+    if (opt.recording.output.empty() && !opt.request.play_live) throw CLI::RequiredError("--output");
     check_recording_options(opt.recording);
     opt.resolution = resolution_name(opt.resolution);
     const DSARequest& request = opt.request;
@@ -52,6 +54,8 @@ int run_dsa(const DSAOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
+    LiveAnimationPlayer player(renderer.graphicsSettings.renderSettings);
+    renderer.animation_player = &player;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     renderer.do_spectral_edge_frequency = opt.sef_panel;
@@ -106,6 +110,12 @@ void add_dsa_command(CLI::App& app, CliRun& run)
     cmd->add_flag("--time-panel", opt->request.plot_time_domain,
                   "Animation: a panel with the epoch's time trace (\"Plot Time Domain\")");
     cmd->add_flag("--sef-panel", opt->sef_panel, "Animation: a panel with the SEF's history");
+    // Not the window's: no control of it plays an animation live.
+    cmd->get_option("--output")->required(false);
+    cmd->add_flag("--play", opt->request.play_live,
+                  "Play the animation in a window, one epoch per fast time, instead of writing it "
+                  "(needs a display; no --output)")
+        ->excludes("--output");
     cmd->footer(
         "Resolutions:\n" + resolution_help() +
         "\nOutput endings: png, jpg, svg, pdf (still image); mp4, gif (animation; MP4 needs ffmpeg).\n\n"

@@ -9,6 +9,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "LivePlayback.h"
 #include "files/LiveTemporaries.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
@@ -46,10 +47,18 @@ int main(int argc, char** argv)
     }
 
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
-    // The tables and the summary draw nothing and start faster without it.
+    // The tables and the summary draw nothing and start faster without it. Only --play
+    // shows a window, on the display that the environment names.
     std::unique_ptr<QApplication> qt;
     if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
-        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
+            if (const auto problem = live_display_problem()) {
+                std::cerr << "Error: " << *problem << std::endl;
+                return 1;
+            }
+        } else if (!std::getenv("QT_QPA_PLATFORM")) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
         qt = std::make_unique<QApplication>(argc, argv);
     }
     try {

@@ -2,8 +2,8 @@
 #include <chrono>
 #include <cstdint>
 
-// When each frame of a live animation is due: frame k at k x the interval after frame
-// 0 was shown. Every delay is counted from that one moment, so a frame shown late
+// When each frame of a live animation is due: frame k at k x the interval after the
+// step of frame 0 began. Every delay is counted from that one moment, so a frame shown late
 // (a slow draw, a busy machine) does not push the later frames back.
 class LiveAnimationClock {
 public:

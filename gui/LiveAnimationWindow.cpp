@@ -55,6 +55,9 @@ bool LiveAnimationWindow::finished() const { return next_frame_ >= animation_.to
 void LiveAnimationWindow::show_next_frame()
 {
     if (closed_ || finished()) return;
+    // Counted from frame 0's step, so that every step, not only the later ones, keeps
+    // the interval whatever the first draw costs.
+    if (next_frame_ == 0) since_first_frame_.start();
     try {
         animation_.frame_step(next_frame_);
         frame_ = render_figure(*animation_.figure, figure_pixels_, dpi_);
@@ -65,7 +68,6 @@ void LiveAnimationWindow::show_next_frame()
         stop_playing();
         return;
     }
-    if (next_frame_ == 0) since_first_frame_.start();
     ++next_frame_;
     scaled_ = QImage();
     update();

@@ -24,7 +24,7 @@ public:
     LiveAnimationWindow(Animation& animation, QSize figure_pixels, double dpi, double frame_interval_s,
                         QWidget* parent = nullptr);
 
-    // Applies frame 0's step, shows the window and starts the clock.
+    // Starts the clock, applies frame 0's step and shows the window.
     void start();
 
     // Called once, when the window is closed (by the user or by close()).

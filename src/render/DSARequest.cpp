@@ -25,7 +25,7 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
         renderer.external_broadcast("No Input Data Selected", "error");
         return;
     }
-    renderer.do_save_animation = true;
+    renderer.do_save_animation = !request.play_live;
 
     FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
     RenderSettings& render = renderer.graphicsSettings.renderSettings;
@@ -40,7 +40,7 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
 
     const std::string file_ending = renderer.get_ouput_file_ending();
-    if (file_ending == "mp4" || file_ending == "gif") {
+    if (request.play_live || file_ending == "mp4" || file_ending == "gif") {
         renderer.create_dsa_animation(read_real_field(kStartTimeLabel, request.start_time), progress);
         return;
     }

@@ -196,7 +196,7 @@ TEST(OrvantaCli, DSACSVCarriesTheOptionsIntoTheRenderer)
 
     DSADisplay renderer;
     renderer.load_eeg_data(std::vector<std::string>{kSample});
-    renderer.processingSettings = {300, 2, 3};
+    renderer.processingSettings = {300, 2, 3, {}};
     renderer.outputFileName = (dir / "expected.csv").string();
     renderer.create_dsa_csv_file(30);
     const std::string text = read_file(out);
