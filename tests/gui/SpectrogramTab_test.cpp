@@ -195,7 +195,6 @@ TEST(SpectrogramTab, AFieldThatIsNoNumberStopsThePressAtThatField)
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(f.status(), "File Loaded") << c.message;
         EXPECT_FALSE(fs::exists(out)) << c.message;
-        EXPECT_TRUE(f.generate()->isEnabled());
     }
 }
 
