@@ -4,8 +4,6 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -38,10 +36,11 @@ void check(SpectrogramOptions& opt)
           std::pair{kEndElevationLabel, r.end_elevation}, std::pair{kEndAzimuthLabel, r.end_azimuth},
           std::pair{kFloorHeightLabel, r.floor_height}})
         read_real_option(label, text);
-    // The median window is s by 5 s cells around each of the terrain's points: past
-    // the terrain's own size it only costs time.
+    // Each point's median is taken over s x 5 s values, so the time grows with s^2 per
+    // point (40: 5 s here); 100 already spans the default window of 101 bins and 480
+    // epochs, and far larger values would run for hours.
     const int smoothing = read_integer_option(kSmoothingRadiusLabel, r.smoothing_radius);
-    if (smoothing > 1000) throw CLI::ValidationError("--smoothing", "must be at most 1000");
+    if (smoothing > 100) throw CLI::ValidationError("--smoothing", "must be at most 100");
     for (const auto& [label, text, name] :
          {std::tuple{kMinDbLabel, opt.min_db, "--min-db"}, std::tuple{kMaxDbLabel, opt.max_db, "--max-db"}})
         if (std::abs(read_truncated_option(label, text)) > 1'000'000)
@@ -64,14 +63,9 @@ int run_spectrogram(const SpectrogramOptions& opt)
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     if (renderer.get_ouput_file_ending() == "mp4") {
-        // The search's own lines matter only when it fails.
-        std::ostringstream search_lines;
-        const std::optional<std::string> ffmpeg =
-            find_ffmpeg(FfmpegSearchEnvironment::from_process(), search_lines);
-        if (ffmpeg)
+        // As the window does at start-up; its lines go with the diagnostics.
+        if (const auto ffmpeg = find_ffmpeg(FfmpegSearchEnvironment::from_process(), std::cerr))
             renderer.ffmpeg_location = *ffmpeg;
-        else
-            std::cerr << search_lines.str();
     }
     submit_spectrogram(renderer, opt.request, nullptr);
     return exit_code(console);
@@ -103,7 +97,7 @@ void add_spectrogram_command(CLI::App& app, CliRun& run)
         {"--floor-height", &request.floor_height, "How far below --min-db the terrain's floor lies, dB",
          "DB"},
         {"--smoothing", &request.smoothing_radius,
-         "Median smoothing: a window of N frequency bins by 5N epochs; 0 for none", "N"},
+         "Median smoothing: a window of N frequency bins by 5N epochs; 0 for none, at most 100", "N"},
         {"--min-db", &opt->min_db, "Power of the colour scale's bottom, dB (truncated to whole dB)", "DB"},
         {"--max-db", &opt->max_db, "Power of the colour scale's top, dB (truncated to whole dB)", "DB"},
         {"--font-size", &opt->axis_font_size, "Axis label font size, points (1 to 500)", "PT"},

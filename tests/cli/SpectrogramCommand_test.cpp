@@ -135,7 +135,7 @@ TEST(SpectrogramCommand, BadUsageExitsWithTwoAndAnUnhandledEndingWithOne)
         {{"--end-elevation", "1e999"}, "--end-elevation"},
         {{"--floor-height", "deep"}, "--floor-height"},
         {{"--smoothing", "1.5"}, "--smoothing: expected a whole number, got \"1.5\""},
-        {{"--smoothing", "5000"}, "--smoothing"},
+        {{"--smoothing", "101"}, "--smoothing: must be at most 100"},
         {{"--font-size", "0"}, "--font-size"},
         {{"--resolution", "999p"}, "--resolution"},
     };

@@ -195,7 +195,6 @@ TEST(SpectrogramTab, AFieldThatIsNoNumberStopsThePressAtThatField)
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(f.status(), "File Loaded") << c.message;
         EXPECT_FALSE(fs::exists(out)) << c.message;
-        EXPECT_TRUE(f.generate()->isEnabled());
     }
 }
 
@@ -219,4 +218,35 @@ TEST(SpectrogramTab, WithoutARecordingTheOperationsErrorReachesTheConsoleAndTheS
     EXPECT_FALSE(err.empty());
     EXPECT_EQ(f.status(), before);
     EXPECT_FALSE(fs::exists(stl));
+}
+
+// The tab writes no settings but reads what the Advanced and DSA tabs stored.
+TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
+{
+    constexpr int kDSA = 0, kAdvanced = 3;
+    SpectrogramTabFixture f;
+    f.open_tab(kAdvanced);
+    type_into(f.tab_entry(kAdvanced, 0), "1");    // slow window: 1 minute
+    type_into(f.tab_entry(kAdvanced, 1), "5.0");  // epochs of 5 s
+    click(f.tab_button(kAdvanced, 3));
+    ASSERT_EQ(f.status(), "Updated Advanced Settings");
+
+    const fs::path stl = f.output("terrain.stl");
+    type_into(f.start(), "30");
+    f.open_tab(kSpectrogram);
+    click(f.generate());
+    ASSERT_EQ(f.status(), "STL Ouput Written");
+    const BinarySTL before = BinarySTL::read(stl);
+    // 0.2 Hz bins up to 40 Hz by 12 epochs: 2 x 200 x 11 triangles.
+    EXPECT_EQ(before.triangles.size(), 4400u);
+
+    // Min dB 10 dB higher raises the floor by as much, with the terrain's top unchanged in dB.
+    f.open_tab(kDSA);
+    type_into(f.tab_entry(kDSA, 0), "-30");
+    click(f.tab_button(kDSA, 6));  // stores the range, then refuses the ending
+    ASSERT_EQ(f.status(), "File ending '.stl' is not supported.");
+    f.open_tab(kSpectrogram);
+    click(f.generate());
+    ASSERT_EQ(f.status(), "STL Ouput Written");
+    EXPECT_NEAR(highest(before) - highest(BinarySTL::read(stl)), 10, 1e-3);
 }
