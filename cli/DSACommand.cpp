@@ -97,6 +97,9 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                     "Tick label font size of animations, points (1 to 500)")
         ->capture_default_str()
         ->type_name("PT");
+    cmd->add_flag("--annotations", opt->request.show_annotations,
+                  "Mark the EDF+ annotations inside the window: a line at each onset, a band over its "
+                  "duration, a short label at the top");
     cmd->add_option("--time-amplitude", opt->recording.advanced.time_amplitude_uV,
                     "Half-height of an animation's time trace, uV")
         ->capture_default_str()

@@ -17,6 +17,7 @@ inline constexpr std::string_view kPlotSEFText = "Plot SEF";
 inline constexpr std::string_view kSonicateText = "Sonicate";
 inline constexpr std::string_view kPlotFreqDomainText = "Plot Freq. Domain";
 inline constexpr std::string_view kPlotTimeDomainText = "Plot Time Domain";
+inline constexpr std::string_view kShowAnnotationsText = "Show Annotations";
 
 inline constexpr std::string_view kStartAzimuthLabel = "Start Angle Azimuth (degrees)";  // Spectrogram tab
 inline constexpr std::string_view kStartElevationLabel = "Start Angle Elevation (degrees)";
