@@ -12,3 +12,4 @@ using CliRun = std::function<int()>;
 void add_info_command(CLI::App& app, CliRun& run);
 void add_dsa_command(CLI::App& app, CliRun& run);
 void add_csv_command(CLI::App& app, CliRun& run);
+void add_trends_command(CLI::App& app, CliRun& run);

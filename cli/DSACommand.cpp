@@ -65,6 +65,7 @@ void add_dsa_command(CLI::App& app, CliRun& run)
     add_recording_options(*cmd, opt->recording, opt->request.start_time,
                           "Output image: .png, .jpg, .svg or .pdf",
                           "Start time, minutes from the recording's start; the window ends here");
+    add_estimate_options(*cmd, opt->recording.estimate);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()
@@ -94,7 +95,8 @@ void add_dsa_command(CLI::App& app, CliRun& run)
         "  orvanta-cli dsa case/*.edf -o case.png\n"
         "      20-minute DSA of channel L1 ending at minute 20, 1920x1080 PNG\n"
         "  orvanta-cli dsa case.edf -o case.pdf --channel R1 --start 45 --min-db -30 --max-db 10\n"
-        "  orvanta-cli dsa case.edf -o small.png --resolution 720p --slow-time 10 --fast-time 2");
+        "  orvanta-cli dsa case.edf -o small.png --resolution 720p --slow-time 10 --fast-time 2\n"
+        "  orvanta-cli dsa case.edf -o smooth.png --estimate multitaper --nw 2 --tapers 3");
     cmd->callback([&run, opt] {
         check(*opt);
         run = [opt] { return run_dsa(*opt); };

@@ -26,12 +26,14 @@ int main(int argc, char** argv)
                "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
                "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
-               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
+               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n"
+               "  orvanta-cli trends case/*.edf -o trends.csv            SEF, band powers, BSR per epoch\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     CliRun run;
     add_info_command(app, run);
     add_dsa_command(app, run);
     add_csv_command(app, run);
+    add_trends_command(app, run);
 
     try {
         app.parse(argc, argv);
