@@ -32,6 +32,9 @@ inline constexpr std::string_view kClosedSolidText = "Closed Solid";
 inline constexpr std::string_view kSlowTimeLabel = "Slow Time (min)";  // Advanced tab
 inline constexpr std::string_view kFastTimeLabel = "Fast Time (s)";
 inline constexpr std::string_view kTimeAmplitudeLabel = "Time Amplitude (uV)";
+inline constexpr std::string_view kSpectralEstimateLabel = "Spectral Estimate";  // its menu's entries:
+inline constexpr std::string_view kPeriodogramText = "Periodogram";
+inline constexpr std::string_view kMultitaperText = "Multitaper";
 
 // The start-time field's text at start-up: the slow window in minutes ("20.0").
 std::string initial_start_time_text(const ProcessingSettings& processing);

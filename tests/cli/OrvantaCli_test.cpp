@@ -409,3 +409,48 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     EXPECT_TRUE(contains(read_file(err), "Error Opening file(s). No such files or invalid data format."))
         << refused.out << read_file(err);
 }
+
+TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
+{
+    TempDir dir;
+    const std::string sample = testpaths::sample_file().string();
+    const fs::path trends = dir / "trends.csv";
+    CliResult r = run_cli({"trends", sample, "-o", trends.string(), "--channel", "R1"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto lines = lines_of(read_file(trends));
+    ASSERT_EQ(lines.size(), 1u + 1440);  // 60 minutes of 2.5 s epochs
+    EXPECT_EQ(lines[0].rfind("Time (s),SEF50 (Hz),SEF80 (Hz),SEF95 (Hz),Peak (Hz)", 0), 0u);
+    EXPECT_EQ(lines[1440].rfind("3597.5,", 0), 0u);
+
+    // --estimate multitaper changes the DSA table; the defaults stay those of the window.
+    const fs::path plain = dir / "plain.csv", tapered = dir / "tapered.csv", again = dir / "again.csv";
+    ASSERT_EQ(run_cli({"csv", sample, "-o", plain.string()}).exit_code, 0);
+    ASSERT_EQ(run_cli({"csv", sample, "-o", again.string(), "--estimate", "periodogram"}).exit_code, 0);
+    r = run_cli(
+        {"csv", sample, "-o", tapered.string(), "--estimate", "multitaper", "--nw", "3", "--tapers", "5"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(read_file(plain), read_file(again));
+    EXPECT_NE(read_file(plain), read_file(tapered));
+    EXPECT_EQ(lines_of(read_file(plain)).size(), lines_of(read_file(tapered)).size());
+}
+
+TEST(OrvantaCliResearch, BadEstimateAndBandOptionsAreUsageErrors)
+{
+    TempDir dir;
+    const std::string sample = testpaths::sample_file().string();
+    const std::string out = (dir / "x.csv").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"csv", sample, "-o", out, "--estimate", "welch"},
+          std::vector<std::string>{"dsa", sample, "-o", out, "--nw", "0"},
+          std::vector<std::string>{"trends", sample, "-o", out, "--tapers", "0"},
+          std::vector<std::string>{"trends", sample, "-o", out, "--band-edges", "0.5,8,4,12,30"},
+          std::vector<std::string>{"trends", sample, "-o", out, "--band-edges", "0.5,4,8"}}) {
+        SCOPED_TRACE(args[4] + " " + args[5]);
+        EXPECT_EQ(run_cli(args).exit_code, 2);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // An NW the 640-sample epoch cannot take is the operation's failure, told by the request.
+    const CliResult r = run_cli({"trends", sample, "-o", out, "--estimate", "multitaper", "--nw", "400"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.out, "Spectral Estimate: The multitaper NW must be above 0")) << r.out;
+}
