@@ -228,7 +228,7 @@ TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
     f.open_tab(kAdvanced);
     type_into(f.tab_entry(kAdvanced, 0), "1");    // slow window: 1 minute
     type_into(f.tab_entry(kAdvanced, 1), "5.0");  // epochs of 5 s
-    click(f.tab_button(kAdvanced, 3));
+    click(f.tab_button(kAdvanced, 4));
     ASSERT_EQ(f.status(), "Updated Advanced Settings");
 
     const fs::path stl = f.output("terrain.stl");
