@@ -16,10 +16,13 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "gui/StartTimeField.h"
+#include "gui/TkStatus.h"
 #include "gui/support/WindowFixture.h"
 #include "render/DSADisplay.h"
+#include "report/StatusBroadcaster.h"
 #include "support/BinarySTL.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -249,4 +252,62 @@ TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
     click(f.generate());
     ASSERT_EQ(f.status(), "STL Ouput Written");
     EXPECT_NEAR(highest(before) - highest(BinarySTL::read(stl)), 10, 1e-3);
+}
+
+namespace {
+// Notes, at each status message, the bar's range and whether the wait cursor showed.
+struct BusySpy : StatusBroadcaster {
+    struct Seen {
+        std::string message;
+        int bar_max;  // 0: busy
+        bool wait_cursor;
+        bool operator==(const Seen&) const = default;
+    };
+    StatusBroadcaster& next;
+    const QProgressBar* bar;
+    std::vector<Seen> seen;
+
+    BusySpy(StatusBroadcaster& next, const QProgressBar* bar) : next(next), bar(bar) {}
+    void broadcast(const std::string& msg, const std::string& level) override
+    {
+        const QCursor* cursor = QApplication::overrideCursor();
+        seen.push_back({msg, bar->maximum(), cursor && cursor->shape() == Qt::WaitCursor});
+        next.broadcast(msg, level);
+    }
+    void print_line(const std::string& line) override { next.print_line(line); }
+};
+std::ostream& operator<<(std::ostream& out, const BusySpy::Seen& s)
+{
+    return out << "{" << s.message << ", " << s.bar_max << ", " << s.wait_cursor << "}";
+}
+}  // namespace
+
+TEST(SpectrogramTab, AStillAndTheSTLShowTheBusySignsAndAnAnimationCountsItsFrames)
+{
+    SpectrogramTabFixture f;
+    QProgressBar* bar = f.window->progress_bar();
+    BusySpy spy(f.window->broadcaster(), bar);
+    f.renderer().broadcaster = &spy;
+    type_into(f.start(), "30");
+    using Seen = BusySpy::Seen;
+
+    f.output("terrain.png");
+    click(f.generate());
+    f.output("terrain.stl");
+    click(f.generate());
+    EXPECT_EQ(spy.seen, (std::vector<Seen>{{"Plotting Triangle Mesh", 0, true},
+                                           {"Image Generated", 0, true},
+                                           {"STL Ouput Written", 0, true}}));
+    EXPECT_EQ(std::make_pair(bar->minimum(), bar->maximum()), std::make_pair(0, 100));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    spy.seen.clear();
+    f.output("flight.gif");
+    click(f.box(1));
+    click(f.generate());
+    ASSERT_FALSE(spy.seen.empty());
+    EXPECT_EQ(spy.seen.back(), (Seen{"Complete", 121, true}));
+    EXPECT_EQ(bar->maximum(), 121);  // the animation's count stays
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    f.renderer().broadcaster = &f.window->broadcaster();
 }
