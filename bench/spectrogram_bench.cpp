@@ -148,6 +148,30 @@ void BM_FfmpegAlone_1080p(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 361);
 }
 
+// One frame of the animation alone (the terrain built once, outside the loop).
+void BM_PaintFrame_1080p(benchmark::State& state)
+{
+    Setup s;
+    const Terrain terrain = s.display.prepare_terrain(kStartMin, -10, 0);
+    const AxesLimits limits = terrain_limits(terrain);
+    const bool triangles = state.range(0) != 0;
+    const int stride_rows = triangles ? 1 : default_surface_stride(terrain.rows);
+    const int stride_cols = triangles ? 1 : default_surface_stride(terrain.cols);
+    Axes3D axes(SurfaceMesh3D::build(terrain, limits, terrain_colour_limits(-40, 5, -10),
+                                     triangles ? SurfaceKind::triangles : SurfaceKind::grid, stride_rows,
+                                     stride_cols),
+                limits, Axes3DStyle{});
+    SpectrogramFigure figure(axes);
+    const CameraScript script = tab_script();
+    int64_t i = 0;
+    for (auto _ : state) {
+        axes.set_view(view_at_frame(script, i++ % 361));
+        const QImage frame = render_figure(figure, QSize(1920, 1080), 120);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.SetLabel(triangles ? "triangulated" : "grid (thinned)");
+}
+
 void look(const fs::path& folder)
 {
     fs::create_directories(folder);
@@ -192,6 +216,7 @@ void look(const fs::path& folder)
 
 }  // namespace
 
+BENCHMARK(BM_PaintFrame_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StillPNG_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_STL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegAlone_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

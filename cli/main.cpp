@@ -30,7 +30,9 @@ int main(int argc, char** argv)
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
                "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n"
                "  orvanta-cli spectrogram case.edf -o terrain.png        3D terrain of the window\n"
-               "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n"
+               "  orvanta-cli annotations case/*.edf -o events.csv       the EDF+ annotations\n"
+               "  orvanta-cli trends case/*.edf -o trends.csv            SEF, band powers, BSR per epoch\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     // Stopped by a signal mid-write, leave no temporary file beside the output.
     remove_temporaries_on_termination_signals();
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
     add_dsa_command(app, run);
     add_csv_command(app, run);
     add_spectrogram_command(app, run);
+    add_annotations_command(app, run);
+    add_trends_command(app, run);
 
     try {
         app.parse(argc, argv);

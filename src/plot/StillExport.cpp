@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "files/AtomicOutput.h"
+#include "files/PNGEncoder.h"
 #include "plot/CheckedFileDevice.h"
 #include "plot/Figure.h"
 #include "plot/FigureImage.h"
@@ -51,6 +52,18 @@ private:
     AtomicOutput& output_;
     CheckedFileDevice device_;
 };
+
+void write_png(Figure& figure, AtomicOutput& output, const QSize& pixels, double dpi)
+{
+    const QImage image = render_figure(figure, pixels, dpi);
+    if (image.isNull()) fail(output.target(), "the image is too large");
+    PNGOptions options;
+    options.dpi = dpi;
+    const std::string png =
+        encode_png_rgb32(reinterpret_cast<const std::uint32_t*>(image.constBits()), image.width(),
+                         image.height(), image.bytesPerLine() / 4, options);
+    output.write_all(png.data(), png.size());
+}
 
 void write_raster(Figure& figure, AtomicOutput& output, const QSize& pixels, double dpi, const char* format,
                   int quality)
@@ -134,9 +147,7 @@ void export_still(Figure& figure, const fs::path& path, const FigureSize& figure
     // Claimed before drawing: a folder that takes no new file fails before the work.
     AtomicOutput output(path);
     if (ending == "png")
-        // Quality 80 is zlib level 1 in Qt's PNG writer: a noise-like spectrogram barely
-        // compresses better at higher levels, which cost three times the time.
-        write_raster(figure, output, pixels, dpi, "png", 80);
+        write_png(figure, output, pixels, dpi);
     else if (ending == "jpg")
         write_raster(figure, output, pixels, dpi, "jpg", 95);
     else if (ending == "svg")

@@ -127,6 +127,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
             signals_.push_back({trim(p.label), rate, p.smp_in_file});
         }
         if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
+        // Annotations are read from the record layout; without a sound one there are none.
+        if (decoding_ == Decoding::edflib && !match_layout(*hdr, header)) annotation_slices_.clear();
     } catch (...) {
         edfclose_file(handle_);
         throw;
@@ -234,30 +236,72 @@ double EDFReader::duration_s() const
     return static_cast<double>(records_ * duration_ticks_ + gaps) / static_cast<double>(kTicksPerSecond);
 }
 
-// The annotations of every record, read with one small read per record and
-// annotation signal; EDF+D record onsets come from here too.
-void EDFReader::read_annotations()
+// Whether the annotation signals can be read; a header claiming lists longer than any
+// is not believed, and the annotations are skipped with a warning.
+bool EDFReader::annotations_readable()
 {
-    if (annotations_read_) return;
-    annotations_read_ = true;
-    if (annotation_slices_.empty()) return;
-    // No TAL list is this long; a header claiming more is not believed.
+    if (annotation_slices_.empty()) return false;
     constexpr int64_t kMaxSliceBytes = int64_t{1} << 20;
     for (const auto& slice : annotation_slices_)
         if (slice.second > kMaxSliceBytes) {
             warnings_.push_back(path_ + ": an annotation signal of " + std::to_string(slice.second) +
                                 " bytes per data record is not read; its annotations are skipped.");
-            if (discontinuous_) record_onsets_.assign(static_cast<size_t>(records_), 0);
             for (int64_t r = 0; discontinuous_ && r < records_; ++r)
-                record_onsets_[static_cast<size_t>(r)] = r * duration_ticks_;
-            return;
+                record_onsets_.push_back(r * duration_ticks_);
+            return false;
         }
+    if (discontinuous_) record_onsets_.reserve(static_cast<size_t>(records_));
+    return true;
+}
+
+// The lists of annotation signal k in data record `record`, which come in file order.
+void EDFReader::take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size)
+{
+    TALSlice tals = parse_tal_slice(bytes, size);
+    tally_.damaged += tals.damaged;
+    if (k == 0) {
+        if (record == 0) tally_.first_onset = tals.record_onset_ticks;
+        if (discontinuous_) {
+            if (!tals.record_onset_ticks) ++tally_.untimed;
+            const int64_t after = record_onsets_.empty() ? 0 : record_onsets_.back() + duration_ticks_;
+            record_onsets_.push_back(tals.record_onset_ticks.value_or(after));
+        }
+    }
+    for (auto& e : tals.annotations) {
+        tally_.latin1 += e.latin1;
+        annotations_.push_back({e.onset_s, e.duration_s, std::move(e.text)});
+    }
+}
+
+void EDFReader::finish_annotations()
+{
+    // Onsets count from the file's start time; its first sample is at the first
+    // record's onset, usually 0.
+    const double zero = static_cast<double>(tally_.first_onset.value_or(0)) / kTicksPerSecond;
+    for (auto& a : annotations_) a.onset_s -= zero;
+    if (tally_.damaged)
+        warnings_.push_back(path_ + ": " + std::to_string(tally_.damaged) +
+                            " damaged annotation lists (no terminator, or an onset or duration that does not "
+                            "parse) are skipped.");
+    if (tally_.untimed)
+        warnings_.push_back(
+            path_ + ": " + std::to_string(tally_.untimed) +
+            " data records have no onset of their own; each is taken to follow the one before.");
+    if (tally_.latin1)
+        warnings_.push_back(path_ + ": " + std::to_string(tally_.latin1) +
+                            " annotation texts are not UTF-8; they are read as Latin-1.");
+}
+
+// The annotations alone, one small read per record and annotation signal: for EDF+D,
+// whose record onsets are needed before the samples, and for EDFlib's decoding.
+void EDFReader::read_annotations()
+{
+    if (annotations_read_) return;
+    annotations_read_ = true;
+    if (!annotations_readable()) return;
     const int fd = ::open(path_.c_str(), O_RDONLY);
     if (fd < 0) throw EDFReadError(path_, "the data cannot be read");
     std::vector<unsigned char> buffer;
-    int64_t damaged = 0, latin1 = 0, untimed = 0;
-    std::optional<int64_t> first_onset;
-    if (discontinuous_) record_onsets_.reserve(static_cast<size_t>(records_));
     for (int64_t r = 0; r < records_; ++r) {
         for (size_t k = 0; k < annotation_slices_.size(); ++k) {
             const auto [offset, bytes] = annotation_slices_[k];
@@ -267,39 +311,11 @@ void EDFReader::read_annotations()
                 ::close(fd);
                 throw EDFReadError(path_, "the data end early");
             }
-            TALSlice tals = parse_tal_slice(buffer.data(), buffer.size());
-            damaged += tals.damaged;
-            if (k == 0) {
-                if (r == 0) first_onset = tals.record_onset_ticks;
-                if (discontinuous_) {
-                    if (!tals.record_onset_ticks) ++untimed;
-                    const int64_t after =
-                        record_onsets_.empty() ? 0 : record_onsets_.back() + duration_ticks_;
-                    record_onsets_.push_back(tals.record_onset_ticks.value_or(after));
-                }
-            }
-            for (auto& e : tals.annotations) {
-                latin1 += e.latin1;
-                annotations_.push_back({e.onset_s, e.duration_s, std::move(e.text)});
-            }
+            take_tals(r, k, buffer.data(), buffer.size());
         }
     }
     ::close(fd);
-    // Onsets count from the file's start time; its first sample is at the first
-    // record's onset, usually 0.
-    const double zero = static_cast<double>(first_onset.value_or(0)) / kTicksPerSecond;
-    for (auto& a : annotations_) a.onset_s -= zero;
-    if (damaged)
-        warnings_.push_back(path_ + ": " + std::to_string(damaged) +
-                            " damaged annotation lists (no terminator, or an onset or duration that does not "
-                            "parse) are skipped.");
-    if (untimed)
-        warnings_.push_back(
-            path_ + ": " + std::to_string(untimed) +
-            " data records have no onset of their own; each is taken to follow the one before.");
-    if (latin1)
-        warnings_.push_back(path_ + ": " + std::to_string(latin1) +
-                            " annotation texts are not UTF-8; they are read as Latin-1.");
+    finish_annotations();
 }
 
 // What EDFlib accepts but no recording can have. Every size the load allocates comes
@@ -404,7 +420,7 @@ bool EDFReader::match_layout(const edf_hdr_struct& hdr, const EDFHeader& header)
 
 void EDFReader::read_all(const Sink& sink)
 {
-    read_annotations();
+    if (decoding_ == Decoding::edflib) read_annotations();
     if (decoding_ == Decoding::blocks)
         read_blocks(sink);
     else
@@ -435,11 +451,18 @@ void EDFReader::read_blocks(const Sink& sink)
     int max_spr = 0;
     for (const auto& r : raw_) max_spr = std::max(max_spr, r.samples_per_record);
     std::vector<double> values(static_cast<size_t>(block_records * max_spr));
+    // The annotations come from the same blocks, unless they were read before.
+    const bool tals_here = !annotations_read_ && annotations_readable();
+    annotations_read_ = true;
     for (int64_t first = 0; first < records_; first += per_block) {
         const int64_t n = std::min(per_block, records_ - first);
         if (std::fread(raw.data(), static_cast<size_t>(record_bytes_), static_cast<size_t>(n), f.get()) !=
             static_cast<size_t>(n))
             throw EDFReadError(path_, "the data end early");
+        for (int64_t rec = 0; tals_here && rec < n; ++rec)
+            for (size_t k = 0; k < annotation_slices_.size(); ++k)
+                take_tals(first + rec, k, raw.data() + rec * record_bytes_ + annotation_slices_[k].first,
+                          static_cast<size_t>(annotation_slices_[k].second));
         for (size_t s = 0; s < raw_.size(); ++s) {
             const RawSignal& r = raw_[s];
             double* dst = values.data();
@@ -478,6 +501,7 @@ void EDFReader::read_blocks(const Sink& sink)
             if (dst != values.data()) sink(static_cast<int>(s), values.data(), dst - values.data());
         }
     }
+    if (tals_here) finish_annotations();
 }
 
 void EDFReader::read_with_edflib(const Sink& sink)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -121,6 +122,9 @@ private:
     void open_leniently(int edflib_code);
     void place_records();
     void read_annotations();
+    bool annotations_readable();
+    void take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size);
+    void finish_annotations();
     // Zeros of a signal in the gaps up to and including the one before `record`.
     int64_t gap_samples(int64_t record, int samples_per_record) const;
     void read_blocks(const Sink& sink);
@@ -148,5 +152,10 @@ private:
     // EDF+D with gaps: the time missing before each record, summed from the start (100 ns).
     std::vector<int64_t> gap_before_;
     EDFAnnotations annotations_;
+    // What the annotation lists showed, told once all are read.
+    struct TALTally {
+        int64_t damaged = 0, latin1 = 0, untimed = 0;
+        std::optional<int64_t> first_onset;
+    } tally_;
     std::vector<std::string> warnings_;
 };

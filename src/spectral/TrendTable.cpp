@@ -7,6 +7,7 @@
 
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
+#include "spectral/FrequencyConventions.h"
 #include "spectral/SpectralEdge.h"
 
 namespace {
@@ -60,6 +61,8 @@ TrendTable compute_trend_table(std::span<const double> channel_mV, double sample
     const int64_t epochs = static_cast<int64_t>(channel_mV.size()) / n;
     table.rows.resize(static_cast<std::size_t>(epochs));
     std::vector<double> power(static_cast<std::size_t>(P)), magnitude(static_cast<std::size_t>(P));
+    // Frequencies as the DSA table labels its rows: 13.2, not k x df's 13.200000000000001.
+    const auto label_of = [&](int k) { return csv_row_frequency(k, sampleRate, n); };
     for (int64_t e = 0; e < epochs; ++e) {
         TrendRow& row = table.rows[static_cast<std::size_t>(e)];
         row.time_s = static_cast<double>(e * n) / sampleRate;
@@ -74,7 +77,7 @@ TrendTable compute_trend_table(std::span<const double> channel_mV, double sample
         const auto sef = [&](double percent) -> std::optional<double> {
             const auto bin = spectral_edge_bin(magnitude, percent);
             if (!bin) return std::nullopt;
-            return grid.frequency_of(*bin);
+            return label_of(*bin);
         };
         row.sef50_hz = sef(50);
         row.sef_hz = sef(options.sefPercent);
@@ -93,7 +96,7 @@ TrendTable compute_trend_table(std::span<const double> channel_mV, double sample
         }
         row.total_db = db_of_power(total);
         if (!row.total_db) continue;  // no power: no peak and no shares either
-        row.peak_hz = grid.frequency_of(peak);
+        row.peak_hz = label_of(peak);
         for (int b = 0; b < kTrendBands; ++b) {
             if (!band_has_bins[static_cast<std::size_t>(b)]) continue;
             row.band_db[static_cast<std::size_t>(b)] = db_of_power(band[static_cast<std::size_t>(b)]);

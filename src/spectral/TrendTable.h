@@ -46,7 +46,8 @@ struct TrendTable {
 // The table of every whole epoch of `channel_mV` (the samples after the last whole
 // epoch are not analysed). Bin powers are those of the DSA (calc_epoch_power_bins with
 // the estimate), so a bin's 10 log10 power is its DSA value; the SEFs are the DSA's
-// rule (spectral_edge_frequency: magnitudes, not powers) at 50, sefPercent and 95 %.
+// rule (spectral_edge_frequency: magnitudes, not powers) at 50, sefPercent and 95 %;
+// they and the peak are written as the DSA table's row labels (csv_row_frequency).
 // The BSR covers the burst.window_s seconds that end with the epoch. Throws
 // std::invalid_argument for an epoch without samples, an estimate the epoch cannot
 // take, band edges that are not finite, at least 0 and ascending, or bad criteria.

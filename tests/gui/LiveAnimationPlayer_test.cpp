@@ -11,16 +11,25 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "gui/LiveAnimationWindow.h"
+#include "gui/TkProgress.h"
 #include "gui/support/WindowFixture.h"
 #include "media/Animation.h"
 #include "plot/Figure.h"
 #include "render/DSADisplay.h"
+#include "render/DSADisplay_animation.h"
+#include "render/DSARequest.h"
 #include "settings/GraphicsSettings.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -264,4 +273,56 @@ TEST(LiveAnimationPlayer, TheMainWindowInstallsOneOnItsRendererAtTheChosenResolu
     });
     player->play(animation, 1.0);
     EXPECT_EQ(frame, QSize(640, 360));
+}
+
+TEST(LiveAnimationPlayer, TheDSAAnimationPlaysLiveFromAPlayRequestAndWritesNothing)
+{
+    TempDir work;
+    const fs::path before = fs::current_path();
+    fs::current_path(work.path());
+    WindowFixture f;
+    f.pick_input({testpaths::sample_file().string()});
+    DSADisplay& renderer = f.renderer();
+    ASSERT_TRUE(renderer.eegData);
+    // 0.25 s epochs of 64 samples: 14,400 whole epochs, the last frame shows epoch 14,398.
+    // A one-minute window keeps the pre-roll's shifts small.
+    renderer.processingSettings.T_fast = 0.25;
+    renderer.processingSettings.T_slow = 60;
+    DSARequest request = initial_dsa_request(renderer);
+    request.start_time = "59.98";  // frames_to_skip = floor(59.98 x 240) = 14,395: 4 frames
+    request.plot_sef = true;
+    request.plot_freq_domain = true;
+    request.play_live = true;
+
+    auto* player = dynamic_cast<LiveAnimationPlayer*>(renderer.animation_player);
+    ASSERT_NE(player, nullptr);
+    int64_t shown = -1, next_epoch = -1;
+    bool finished = false;
+    QSize frame;
+    std::string status_while_playing;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        LiveAnimationWindow* window = player->window();
+        if (!window || !window->finished()) return;
+        shown = window->frames_shown();
+        finished = window->finished();
+        frame = window->frame_image().size();
+        next_epoch = renderer.animation_run->global_index;
+        status_while_playing = f.status();
+        window->close();
+    });
+    watch.start(20);
+    submit_dsa(renderer, request, &f.window->progress_object());
+    watch.stop();
+
+    EXPECT_FALSE(renderer.do_save_animation);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(next_epoch, 14'399) << "pre-roll and the four frames each advanced one epoch";
+    EXPECT_EQ(frame, QSize(1920, 1080)) << "the window's resolution, 1080p at start-up";
+    EXPECT_EQ(status_while_playing, "Setting Up Plots");
+    EXPECT_EQ(f.status(), "Setting Up Plots") << "playing reports nothing of its own";
+    EXPECT_EQ(renderer.animation_run, nullptr) << "the run ended when the window closed";
+    EXPECT_TRUE(fs::is_empty(work.path())) << "nothing is written";
+    fs::current_path(before);
 }

@@ -9,6 +9,7 @@
 #include "files/TrendCSV.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
+#include "spectral/FrequencyConventions.h"
 #include "spectral/SpectralEdge.h"
 #include "spectral/TrendTable.h"
 
@@ -65,7 +66,9 @@ TEST(TrendTable, EdgeFrequenciesRiseWithThePercentageAndMatchTheDSARule)
             const auto expected =
                 spectral_edge_frequency(grid.frequencies, calc_epoch_spectrum(epoch, estimate).magnitudes,
                                         grid.num_frequency_points, 80);
-            ASSERT_EQ(r.sef_hz, expected) << e;
+            ASSERT_TRUE(expected);
+            const int bin = static_cast<int>(std::lround(*expected / grid.df));
+            ASSERT_EQ(*r.sef_hz, bin * kRate / kEpoch) << e;  // labelled as the DSA table's rows
         }
         EXPECT_LT(*t.rows[0].sef50_hz, *t.rows[0].sef95_hz);  // strictly, for this broad spectrum
     }
