@@ -49,6 +49,13 @@ struct SpectrogramTabFixture : WindowFixture {
     QCheckBox* box(int column) const { return qobject_cast<QCheckBox*>(tab_at(kSpectrogram, 3, column)); }
     QPushButton* generate() const { return qobject_cast<QPushButton*>(tab_at(kSpectrogram, 4, 0)); }
     QLineEdit* start() const { return window->start_time_var().entry(); }
+    // Another tab's button, by its text (their rows are theirs to change).
+    QPushButton* button_named(const QString& text) const
+    {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
     fs::path output(const std::string& name)
     {
         pick_output((dir / name).string());
@@ -231,7 +238,7 @@ TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
     f.open_tab(kAdvanced);
     type_into(f.tab_entry(kAdvanced, 0), "1");    // slow window: 1 minute
     type_into(f.tab_entry(kAdvanced, 1), "5.0");  // epochs of 5 s
-    click(f.tab_button(kAdvanced, 3));
+    click(f.button_named("Update Settings"));
     ASSERT_EQ(f.status(), "Updated Advanced Settings");
 
     const fs::path stl = f.output("terrain.stl");
@@ -246,7 +253,7 @@ TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
     // Min dB 10 dB higher raises the floor by as much, with the terrain's top unchanged in dB.
     f.open_tab(kDSA);
     type_into(f.tab_entry(kDSA, 0), "-30");
-    click(f.tab_button(kDSA, 6));  // stores the range, then refuses the ending
+    click(f.button_named("Generate DSA"));  // stores the range, then refuses the ending
     ASSERT_EQ(f.status(), "File ending '.stl' is not supported.");
     f.open_tab(kSpectrogram);
     click(f.generate());
