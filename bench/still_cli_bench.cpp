@@ -2,8 +2,8 @@
 // loading the generated 60-minute sample, the DSA of the 20 minutes ending at minute
 // 20, drawing and writing the file.
 //   still/<ending>/<resolution>: orvanta-cli dsa SAMPLE -o OUT.<ending> --resolution <resolution>
-// Wall time of each run (manual time); counters: the child's CPU time (user + system,
-// all threads), its peak resident memory and the file's size. Run with
+// ORVANTA_CLI=/path/to/orvanta-cli runs another build instead. Wall time of each run (manual time); counters:
+// the child's CPU time (user + system, all threads), its peak resident memory and the file's size. Run with
 // --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true and read the
 // medians.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@
 extern char** environ;
 
 namespace {
-const std::string kCli = ORVANTA_CLI_PATH;
+// ORVANTA_CLI names another build's orvanta-cli to compare with (same sample).
+const std::string kCli = std::getenv("ORVANTA_CLI") ? std::getenv("ORVANTA_CLI") : ORVANTA_CLI_PATH;
 const std::string kSample = std::string(ORVANTA_SAMPLE_DIR) + "/orvanta_sample.edf";
 
 struct ChildRun {
