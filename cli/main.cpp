@@ -27,6 +27,7 @@ int main(int argc, char** argv)
                "  orvanta-cli info case/*.edf\n"
                "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
                "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
+               "  orvanta-cli dsa case.edf -o case.mp4 --start 55 --sef --sound  DSA video from minute 55\n"
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
                "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n"
                "  orvanta-cli spectrogram case.edf -o terrain.png        3D terrain of the window\n"
