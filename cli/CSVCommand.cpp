@@ -40,6 +40,7 @@ void add_csv_command(CLI::App& app, CliRun& run)
                "(the CSV tab's buttons)");
     add_recording_options(*cmd, opt->recording, opt->request.start_time, "Output table, ending .csv",
                           "Start time, minutes; the dsa window ends here, the time window begins here");
+    add_estimate_options(*cmd, opt->recording.estimate);
     cmd->add_option("--table", opt->table, "Which table (see below)")
         ->transform(CLI::IsMember({"dsa", "time"}, CLI::ignore_case))
         ->capture_default_str();

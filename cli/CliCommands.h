@@ -12,3 +12,6 @@ using CliRun = std::function<int()>;
 void add_info_command(CLI::App& app, CliRun& run);
 void add_dsa_command(CLI::App& app, CliRun& run);
 void add_csv_command(CLI::App& app, CliRun& run);
+void add_spectrogram_command(CLI::App& app, CliRun& run);
+void add_annotations_command(CLI::App& app, CliRun& run);
+void add_trends_command(CLI::App& app, CliRun& run);

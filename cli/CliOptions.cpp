@@ -96,6 +96,19 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
         ->type_name("S");
 }
 
+void add_estimate_options(CLI::App& cmd, EstimateOptions& opt)
+{
+    cmd.add_option("--estimate", opt.estimate,
+                   "Spectral estimate of each epoch: periodogram (one FFT) or multitaper (Slepian tapers)")
+        ->transform(CLI::IsMember({"periodogram", "multitaper"}, CLI::ignore_case))
+        ->capture_default_str();
+    cmd.add_option("--nw", opt.nw, "Multitaper time-half-bandwidth NW; resolution +-NW / fast time Hz")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    cmd.add_option("--tapers", opt.tapers, "Multitaper taper count K (default 2 NW - 1)")
+        ->check(CLI::Range(1, 1000000));
+}
+
 double read_real_option(std::string_view label, const std::string& text)
 {
     return read_option(label, text, read_real_field);
@@ -121,7 +134,11 @@ bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
 {
     renderer.outputFileName = opt.output;
     renderer.processingSettings.channel_number = channel_number_of(opt.channel);
-    return update_advanced_settings(renderer, opt.advanced);
+    renderer.processingSettings.spectral_estimate.nw = opt.estimate.nw;
+    renderer.processingSettings.spectral_estimate.tapers = opt.estimate.tapers;
+    AdvancedRequest advanced = opt.advanced;
+    advanced.spectral_estimate = spectral_estimate_text(estimator_from_name(opt.estimate.estimate));
+    return update_advanced_settings(renderer, advanced);
 }
 
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer)

@@ -80,6 +80,7 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                           "Output: .png, .jpg, .svg or .pdf (image), .mp4 or .gif (animation)",
                           "Start time, minutes from the recording's start; an image's window ends "
                           "here, an animation starts here");
+    add_estimate_options(*cmd, opt->recording.estimate);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()
@@ -97,6 +98,9 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                     "Tick label font size of animations, points (1 to 500)")
         ->capture_default_str()
         ->type_name("PT");
+    cmd->add_flag("--annotations", opt->request.show_annotations,
+                  "Mark the EDF+ annotations inside the window: a line at each onset, a band over its "
+                  "duration, a short label at the top");
     cmd->add_option("--time-amplitude", opt->recording.advanced.time_amplitude_uV,
                     "Half-height of an animation's time trace, uV")
         ->capture_default_str()
@@ -128,7 +132,8 @@ void add_dsa_command(CLI::App& app, CliRun& run)
         "--sef-panel\n"
         "      the display from minute 55 to the end, all four panels, SEF line and sound track\n"
         "  orvanta-cli dsa case.edf --play --start 55 --sef\n"
-        "      the same display live in a window, one epoch every 2.5 s, until it is closed");
+        "      the same display live in a window, one epoch every 2.5 s, until it is closed\n"
+        "  orvanta-cli dsa case.edf -o smooth.png --estimate multitaper --nw 2 --tapers 3");
     cmd->callback([&run, opt] {
         check(*opt);
         run = [opt] { return run_dsa(*opt); };

@@ -28,7 +28,11 @@ int main(int argc, char** argv)
                "  orvanta-cli dsa case/*.edf -o case.png                 still DSA image, 1920x1080\n"
                "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
-               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n\n"
+               "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.png        3D terrain of the window\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n"
+               "  orvanta-cli annotations case/*.edf -o events.csv       the EDF+ annotations\n"
+               "  orvanta-cli trends case/*.edf -o trends.csv            SEF, band powers, BSR per epoch\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     // Stopped by a signal mid-write, leave no temporary file beside the output.
     remove_temporaries_on_termination_signals();
@@ -36,6 +40,9 @@ int main(int argc, char** argv)
     add_info_command(app, run);
     add_dsa_command(app, run);
     add_csv_command(app, run);
+    add_spectrogram_command(app, run);
+    add_annotations_command(app, run);
+    add_trends_command(app, run);
 
     try {
         app.parse(argc, argv);
@@ -47,8 +54,8 @@ int main(int argc, char** argv)
     // The tables and the summary draw nothing and start faster without it. Only --play
     // shows a window, on the display that the environment names.
     std::unique_ptr<QApplication> qt;
-    if (app.got_subcommand("dsa")) {
-        if (app.get_subcommand("dsa")->count("--play") > 0) {
+    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
+        if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
             if (const auto problem = live_display_problem()) {
                 std::cerr << "Error: " << *problem << std::endl;
                 return 1;

@@ -67,17 +67,23 @@ AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)), destin
     for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
         const std::string name = "." + stem + ".orvanta-tmp-" + random_tag() + ending;
         temp_ = folder.empty() ? fs::path(name) : folder / name;
+        // Listed before it exists: a signal between the open and the listing would
+        // otherwise leave the file behind.
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(temp_, ec);
+        registry_slot_ = remember_temporary(ec ? temp_.string() : absolute.string());
         // 0666 less the umask: the permissions of any newly created file.
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = fd_ < 0 ? errno : 0;
+        if (fd_ < 0) {
+            forget_temporary(registry_slot_);
+            registry_slot_ = -1;
+        }
     }
     if (fd_ < 0) {
         done_ = true;  // nothing of ours to remove
         throw OutputWriteError(target_, std::strerror(error));
     }
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(temp_, ec);
-    registry_slot_ = remember_temporary(ec ? temp_.string() : absolute.string());
 }
 
 AtomicOutput::~AtomicOutput()

@@ -1,6 +1,5 @@
 #include "plot/StillExport.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPageSize>
@@ -15,6 +14,8 @@
 #include <system_error>
 
 #include "files/AtomicOutput.h"
+#include "files/PNGEncoder.h"
+#include "plot/CheckedFileDevice.h"
 #include "plot/Figure.h"
 #include "plot/FigureImage.h"
 
@@ -34,37 +35,35 @@ void check_folder(const fs::path& target)
     if (!fs::is_directory(folder, ec)) fail(target, "the folder " + folder.string() + " does not exist");
 }
 
-// The temporary file as a QIODevice for Qt's writers. The descriptor stays with
+// The temporary file as a QIODevice for Qt's writers; the descriptor stays with
 // `output`, which closes it on commit.
 class OutputDevice {
 public:
-    explicit OutputDevice(AtomicOutput& output) : output_(output)
-    {
-        if (!file_.open(output.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            fail(output.target(), file_.errorString().toStdString());
-    }
-    QFile& file() { return file_; }
-
-    // Qt's SVG and PDF writers ignore failed writes, so a full disk is only seen here:
-    // in the device's error state, a failing last flush, or a file shorter than what
-    // was written into it.
+    explicit OutputDevice(AtomicOutput& output) : output_(output), device_(output.fd()) {}
+    QIODevice* device() { return &device_; }
+    // A failed or short write anywhere in the file, seen only now (see CheckedFileDevice).
     void finish()
     {
-        const bool flushed = file_.flush();
-        if (!flushed || file_.error() != QFileDevice::NoError)
-            fail(output_.target(), file_.errorString().toStdString());
-        const qint64 written = file_.pos();
-        const qint64 on_disk = file_.size();
-        if (on_disk != written)
-            fail(output_.target(),
-                 "the file holds " + std::to_string(on_disk) + " of " + std::to_string(written) + " bytes");
-        file_.close();
+        const std::string reason = device_.finish();
+        if (!reason.empty()) fail(output_.target(), reason);
     }
 
 private:
     AtomicOutput& output_;
-    QFile file_;
+    CheckedFileDevice device_;
 };
+
+void write_png(Figure& figure, AtomicOutput& output, const QSize& pixels, double dpi)
+{
+    const QImage image = render_figure(figure, pixels, dpi);
+    if (image.isNull()) fail(output.target(), "the image is too large");
+    PNGOptions options;
+    options.dpi = dpi;
+    const std::string png =
+        encode_png_rgb32(reinterpret_cast<const std::uint32_t*>(image.constBits()), image.width(),
+                         image.height(), image.bytesPerLine() / 4, options);
+    output.write_all(png.data(), png.size());
+}
 
 void write_raster(Figure& figure, AtomicOutput& output, const QSize& pixels, double dpi, const char* format,
                   int quality)
@@ -72,7 +71,7 @@ void write_raster(Figure& figure, AtomicOutput& output, const QSize& pixels, dou
     const QImage image = render_figure(figure, pixels, dpi);
     if (image.isNull()) fail(output.target(), "the image is too large");
     OutputDevice device(output);
-    QImageWriter writer(&device.file(), format);
+    QImageWriter writer(device.device(), format);
     if (quality >= 0) writer.setQuality(quality);
     if (!writer.write(image)) fail(output.target(), writer.errorString().toStdString());
     device.finish();
@@ -82,7 +81,7 @@ void write_svg(Figure& figure, AtomicOutput& output, const QSize& pixels, double
 {
     OutputDevice device(output);
     QSvgGenerator generator;
-    generator.setOutputDevice(&device.file());
+    generator.setOutputDevice(device.device());
     generator.setSize(pixels);
     generator.setViewBox(QRect(QPoint(0, 0), pixels));
     generator.setResolution(static_cast<int>(std::lround(dpi)));
@@ -99,7 +98,7 @@ void write_svg(Figure& figure, AtomicOutput& output, const QSize& pixels, double
 void write_pdf(Figure& figure, AtomicOutput& output, const FigureSize& size, const QSize& pixels, double dpi)
 {
     OutputDevice device(output);
-    QPdfWriter writer(&device.file());
+    QPdfWriter writer(device.device());
     writer.setCreator(QStringLiteral("Orvanta"));
     writer.setTitle(QStringLiteral("DSA"));
     writer.setResolution(static_cast<int>(std::lround(dpi)));
@@ -148,9 +147,7 @@ void export_still(Figure& figure, const fs::path& path, const FigureSize& figure
     // Claimed before drawing: a folder that takes no new file fails before the work.
     AtomicOutput output(path);
     if (ending == "png")
-        // Quality 80 is zlib level 1 in Qt's PNG writer: a noise-like spectrogram barely
-        // compresses better at higher levels, which cost three times the time.
-        write_raster(figure, output, pixels, dpi, "png", 80);
+        write_png(figure, output, pixels, dpi);
     else if (ending == "jpg")
         write_raster(figure, output, pixels, dpi, "jpg", 95);
     else if (ending == "svg")

@@ -147,9 +147,19 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         }
     }
 
-    // The surface, depth-buffered, as one image over the whole figure.
-    const QImage surface = rasterize_surface(surface_, project.camera, project.viewport, pixels);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), surface);
+    // The surface, depth-buffered: straight into a raster figure of our size, else
+    // (vector files) as one image over the whole figure.
+    auto* raster = dynamic_cast<QImage*>(painter.device());
+    const bool direct =
+        raster && raster->size() == pixels && painter.transform().isIdentity() &&
+        (raster->format() == QImage::Format_RGB32 || raster->format() == QImage::Format_ARGB32 ||
+         raster->format() == QImage::Format_ARGB32_Premultiplied);
+    if (direct) {
+        rasterize_surface_into(*raster, surface_, project.camera, project.viewport);
+    } else {
+        const QImage surface = rasterize_surface(surface_, project.camera, project.viewport, pixels);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), surface);
+    }
 
     // Axis lines: x and y on the floor pane's front edges, z on the vertical edge at
     // the screen's left of the two that join a back pane to a front one.
@@ -182,9 +192,30 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         painter.setFont(tick_font);
         double widest = 0;
         std::vector<std::pair<QPointF, QString>> tick_labels;
+        // Seen nearly end-on an axis has no room for its labels: every k-th is kept so
+        // that neighbours do not overlap, none when two would not fit at all.
+        const QPointF along = project(to) - project(from);
+        const double axis_length = std::hypot(along.x(), along.y());
+        const QPointF direction = unit(along);
+        const std::size_t n = ticks[a].values.size();
+        double label_extent = 0;
         for (double value : ticks[a].values) {
+            const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
+            label_extent =
+                std::max(label_extent,
+                         2 * half_extent(QSizeF(tick_metrics.horizontalAdvance(text), tick_metrics.height()),
+                                         direction));
+        }
+        const double spacing = n > 1 ? axis_length * (ticks[a].step / (hi[a] - lo[a])) : axis_length;
+        const double needed = 1.2 * label_extent;
+        std::size_t keep_every = spacing > 0 ? static_cast<std::size_t>(std::ceil(needed / spacing)) : n + 1;
+        if (keep_every == 0) keep_every = 1;
+        const bool labelled = axis_length >= 2 * needed;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double value = ticks[a].values[k];
             const QPointF at = project(with(edge_at[a], a, to_box(a, value)));
             painter.drawLine(at, at + out * tick_length);
+            if (!labelled || k % keep_every != 0) continue;
             const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
             const QSizeF size(tick_metrics.horizontalAdvance(text), tick_metrics.height());
             const double reach = half_extent(size, out);

@@ -21,3 +21,8 @@ struct Viewport {
 // self-contained: frames may be drawn on several threads at once.
 QImage rasterize_surface(const SurfaceMesh3D& mesh, const Camera3D& camera, const Viewport& viewport,
                          const QSize& size);
+
+// The same drawn straight into `target` (32-bit RGB or ARGB, opaque pixels), over
+// what it holds.
+void rasterize_surface_into(QImage& target, const SurfaceMesh3D& mesh, const Camera3D& camera,
+                            const Viewport& viewport);

@@ -33,6 +33,8 @@ public:
     bool do_spectrogram_plot = true;
     bool do_spectral_edge_frequency = false;
     bool do_plot_spectral_edge_on_spectrogram = false;
+    // Marks the recording's annotations on the DSA (line, duration band, label).
+    bool do_show_annotations = false;
     int sefPercent = 80;
     std::unique_ptr<EEGArray> eegData;  // the loaded recording, or none
     std::string outputFileName;

@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "media/Animation.h"
+#include "plot/FigureImage.h"
 #include "plot/StillExport.h"
 #include "plot3d/Axes3D.h"
+#include "plot3d/FramesAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
@@ -80,11 +82,20 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     const View& first = *script.front().start;
     axes->view_init(first.elevation, first.azimuth);
 
-    SpectrogramFigure figure(*axes);
+    // Frames depend on their number alone, so they are painted ahead on several
+    // threads; the frame step still moves the one camera, frame by frame.
+    const RenderSettings& render = graphicsSettings.renderSettings;
+    const int64_t total_frames = script_total_frames(script);
+    FramesAheadFigure figure(
+        *axes, [&script](int64_t i) { return view_at_frame(script, i); }, total_frames,
+        figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;
     animation.figure = &figure;
-    animation.frame_step = [this](int64_t i) { run_spec_animation(i); };
-    animation.total_frames = script_total_frames(script);
+    animation.frame_step = [this, &figure](int64_t i) {
+        run_spec_animation(i);
+        figure.set_frame(i);
+    };
+    animation.total_frames = total_frames;
 
     // The axes and script live only while this call saves.
     struct Release {

@@ -36,6 +36,7 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
 
     renderer.do_plot_spectral_edge_on_spectrogram = request.plot_sef;
     renderer.do_add_audio_to_animation = request.sonicate;
+    renderer.do_show_annotations = request.show_annotations;
     freq.do_frequency_domain_plot = request.plot_freq_domain;
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
 

@@ -109,7 +109,8 @@ TEST(WindowRoads, EachOutputKindIsWrittenWithItsStatusInGreenAndTheBarPutBack)
         {"dsa.svg", kDSA, &Road::generate_dsa, "Image Generated", svg},
         {"dsa.pdf", kDSA, &Road::generate_dsa, "Image Generated", begins("%PDF-")},
         {"dsa.csv", kCSV, &Road::dsa_csv, "CSV Ouput Written", begins("Frequency (Hz) \\ Time (min),")},
-        {"samples.csv", kCSV, &Road::time_csv, "CSV Ouput Written", begins("Time (s), Amplitude (uV)\n1800.0,")},
+        {"samples.csv", kCSV, &Road::time_csv, "CSV Ouput Written",
+         begins("Time (s), Amplitude (uV)\n1800.0,")},
     };
     for (const Case& c : cases) {
         const fs::path out = f.press(c.name, c.tab, c.button);
@@ -166,7 +167,8 @@ TEST(WindowRoads, MistakesAreToldOnTheStatusLineAndWriteNothing)
     f.press("after.png", kDSA, &Road::generate_dsa);
     EXPECT_EQ(f.status(), "Image Generated");
 
-    for (const char* name : {"dsa.tif", "late.csv", "stopped.png"}) EXPECT_FALSE(fs::exists(f.dir / name)) << name;
+    for (const char* name : {"dsa.tif", "late.csv", "stopped.png"})
+        EXPECT_FALSE(fs::exists(f.dir / name)) << name;
 }
 
 // What the Advanced tab stores is what the other tabs' outputs use.
@@ -176,7 +178,7 @@ TEST(WindowRoads, AdvancedSettingsTakeEffectInTheOtherTabs)
     f.open_tab(kAdvanced);
     type_into(f.tab_entry(kAdvanced, 0), "1");    // slow window: 1 minute
     type_into(f.tab_entry(kAdvanced, 1), "5.0");  // epochs of 5 s
-    click(f.tab_button(kAdvanced, 3));
+    click(f.tab_button(kAdvanced, 4));
     ASSERT_EQ(f.status(), "Updated Advanced Settings");
     f.start()->setText("10");
 
