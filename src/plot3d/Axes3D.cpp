@@ -155,9 +155,10 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         (raster->format() == QImage::Format_RGB32 || raster->format() == QImage::Format_ARGB32 ||
          raster->format() == QImage::Format_ARGB32_Premultiplied);
     if (direct) {
-        rasterize_surface_into(*raster, surface_, project.camera, project.viewport);
+        rasterize_surface_into(*raster, surface_, project.camera, project.viewport, raster_threads_);
     } else {
-        const QImage surface = rasterize_surface(surface_, project.camera, project.viewport, pixels);
+        const QImage surface =
+            rasterize_surface(surface_, project.camera, project.viewport, pixels, raster_threads_);
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), surface);
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,17 +28,17 @@ bool owns_ties(const ScreenVertex& a, const ScreenVertex& b)
 }  // namespace
 
 QImage rasterize_surface(const SurfaceMesh3D& mesh, const Camera3D& camera, const Viewport& viewport,
-                         const QSize& size)
+                         const QSize& size, int threads)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.fill(Qt::transparent);
-    rasterize_surface_into(image, mesh, camera, viewport);
+    rasterize_surface_into(image, mesh, camera, viewport, threads);
     return image;
 }
 
 void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Camera3D& camera,
-                            const Viewport& viewport)
+                            const Viewport& viewport, int threads)
 {
     const int width = image.width(), height = image.height();
     if (width < 1 || height < 1) return;
@@ -83,7 +84,9 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
 
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    for (int band = 0; band < bands; ++band)
+    // Bands write disjoint rows, so several threads may share them out.
+    float* const depth_data = depth_buffer.data();
+    const auto draw_band = [&](int band) {
         for (uint32_t f = band_start[band]; f < band_start[band + 1]; ++f) {
             const uint32_t t = band_faces[f];
             ScreenVertex v0 = screen[mesh.triangles[t][0]];
@@ -158,7 +161,7 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
                 }
                 if (first > last) continue;
                 QRgb* row = pixels + y * stride + min_x;
-                float* depth_row = depth_buffer.data() + y * width + min_x;
+                float* depth_row = depth_data + y * width + min_x;
                 double d = d_row + d_step_x * static_cast<double>(first);
                 for (int64_t x = first; x <= last; ++x, d += d_step_x) {
                     const auto depth = static_cast<float>(d);
@@ -169,4 +172,16 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
                 }
             }
         }
+    };
+    const int workers = std::clamp(threads, 1, std::max(bands, 1));
+    if (workers == 1) {
+        for (int band = 0; band < bands; ++band) draw_band(band);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&, w] {
+            for (int band = w; band < bands; band += workers) draw_band(band);
+        });
+    for (std::thread& thread : pool) thread.join();
 }
