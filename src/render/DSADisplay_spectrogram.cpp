@@ -61,6 +61,7 @@ void DSADisplay::create_spectrogram_image(double time_min, View angle, double he
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
     axes->view_init(angle.elevation, angle.azimuth);
+    axes->set_raster_threads(FramesAheadFigure::default_threads());
     SpectrogramFigure figure(*axes);
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");
