@@ -106,6 +106,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The same day with one deviation that EDFlib refuses (the annotation signal's
+    // prefiltering field is not blank): read by the lenient reader.
+    {
+        std::FILE* in = std::fopen((tmp / "day.edf").c_str(), "rb");
+        std::FILE* out = std::fopen((tmp / "day_lenient.edf").c_str(), "wb");
+        std::vector<char> buf(1 << 20);
+        for (size_t n; in && out && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+            std::fwrite(buf.data(), 1, n, out);
+        if (in) std::fclose(in);
+        if (out) {
+            // Five signals, the annotation signal last: its prefilter field at 256 + 136 x 5 + 4 x 80.
+            std::fseek(out, 256 + 136 * 5 + 4 * 80, SEEK_SET);
+            std::fwrite("HP:0Hz", 1, 6, out);
+            std::fclose(out);
+        }
+    }
+
     const fs::path sample = ORVANTA_SAMPLE_DIR;
     g_cases = {
         {"sample_60min", {(sample / "orvanta_sample.edf").string()}},
@@ -114,6 +131,7 @@ int main(int argc, char** argv)
           (sample / "split/orvanta_sample_part2.edf").string()}},
         {"day_24h", {(tmp / "day.edf").string()}},
         {"day_24h_split", {(tmp / "day_part1.edf").string(), (tmp / "day_part2.edf").string()}},
+        {"day_24h_lenient", {(tmp / "day_lenient.edf").string()}},
     };
     for (const auto& c : g_cases)
         benchmark::RegisterBenchmark(("load/" + c.name).c_str(), BM_Load, &c)
