@@ -47,6 +47,13 @@ nlohmann::json settings_of(const DSADisplay& r)
         {"tick_size_pt", rs.tick_size},
         {"fps", rs.fps},
         {"time_amplitude_uV", r.graphicsSettings.timeDomainParameters.time_amplitude},
+        {"panels",
+         {{"spectrogram", r.do_spectrogram_plot},
+          {"time_domain", r.graphicsSettings.timeDomainParameters.do_time_domain_plot},
+          {"frequency_domain", fdp.do_frequency_domain_plot},
+          {"spectral_edge_frequency", r.do_spectral_edge_frequency},
+          {"sef_on_spectrogram", r.do_plot_spectral_edge_on_spectrogram},
+          {"sound", r.do_add_audio_to_animation}}},
     };
 }
 }  // namespace
