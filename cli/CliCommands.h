@@ -14,6 +14,8 @@ using CliRun = std::function<int()>;
 void add_info_command(CLI::App& app, CliRun& run);
 void add_dsa_command(CLI::App& app, CliRun& run);
 void add_csv_command(CLI::App& app, CliRun& run);
+void add_spectrogram_command(CLI::App& app, CliRun& run);
+void add_annotations_command(CLI::App& app, CliRun& run);
 void add_trends_command(CLI::App& app, CliRun& run);
 void add_remake_command(CLI::App& app, CliRun& run);
 

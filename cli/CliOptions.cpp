@@ -41,10 +41,20 @@ const std::vector<std::pair<std::string, std::string>>& resolution_aliases()
 std::string_view option_of(std::string_view label)
 {
     static const std::pair<std::string_view, std::string_view> options[] = {
-        {kStartTimeLabel, "--start"},        {kSlowTimeLabel, "--slow-time"},
-        {kFastTimeLabel, "--fast-time"},     {kTimeAmplitudeLabel, "--time-amplitude"},
-        {kMinDbLabel, "--min-db"},           {kMaxDbLabel, "--max-db"},
-        {kAxisFontSizeLabel, "--font-size"}, {kTickFontSizeLabel, "--tick-size"},
+        {kStartTimeLabel, "--start"},
+        {kSlowTimeLabel, "--slow-time"},
+        {kFastTimeLabel, "--fast-time"},
+        {kTimeAmplitudeLabel, "--time-amplitude"},
+        {kMinDbLabel, "--min-db"},
+        {kMaxDbLabel, "--max-db"},
+        {kAxisFontSizeLabel, "--font-size"},
+        {kTickFontSizeLabel, "--tick-size"},
+        {kStartAzimuthLabel, "--start-azimuth"},
+        {kStartElevationLabel, "--start-elevation"},
+        {kEndAzimuthLabel, "--end-azimuth"},
+        {kEndElevationLabel, "--end-elevation"},
+        {kFloorHeightLabel, "--floor-height"},
+        {kSmoothingRadiusLabel, "--smoothing"},
     };
     for (const auto& [field, option] : options)
         if (field == label) return option;

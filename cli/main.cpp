@@ -11,6 +11,8 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "LivePlayback.h"
+#include "files/LiveTemporaries.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 
@@ -37,13 +39,20 @@ int run_command_line(const std::vector<std::string>& arguments)
                "  orvanta-cli dsa case.edf -o case.svg --start 45 --channel R1\n"
                "  orvanta-cli csv case/*.edf -o case.csv                 DSA matrix as a table\n"
                "  orvanta-cli csv case.edf -o samples.csv --table time   the channel's samples in uV\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.png        3D terrain of the window\n"
+               "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n"
+               "  orvanta-cli annotations case/*.edf -o events.csv       the EDF+ annotations\n"
                "  orvanta-cli trends case/*.edf -o trends.csv            SEF, band powers, BSR per epoch\n"
                "  orvanta-cli remake case.csv.json                       make a recorded output again\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
+    // Stopped by a signal mid-write, leave no temporary file beside the output.
+    remove_temporaries_on_termination_signals();
     CliRun run;
     add_info_command(app, run);
     add_dsa_command(app, run);
     add_csv_command(app, run);
+    add_spectrogram_command(app, run);
+    add_annotations_command(app, run);
     add_trends_command(app, run);
     add_remake_command(app, run);
 
@@ -56,10 +65,18 @@ int run_command_line(const std::vector<std::string>& arguments)
     }
 
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
-    // The tables and the summary draw nothing and start faster without it.
+    // The tables and the summary draw nothing and start faster without it. Only --play
+    // shows a window, on the display that the environment names.
     std::unique_ptr<QApplication> qt;
-    if (app.got_subcommand("dsa")) {
-        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
+        if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
+            if (const auto problem = live_display_problem()) {
+                std::cerr << "Error: " << *problem << std::endl;
+                return 1;
+            }
+        } else if (!std::getenv("QT_QPA_PLATFORM")) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
         if (!QApplication::instance()) qt = std::make_unique<QApplication>(qt_argc, qt_argv);
     }
     try {

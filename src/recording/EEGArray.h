@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "recording/EDFAnnotation.h"
 #include "recording/LoadReport.h"
 #include "spectral/DSAMatrix.h"
 #include "spectral/SpectralEstimate.h"
@@ -34,6 +35,9 @@ public:
     // Sample rate of each channel's signal in the last file that gave it (Hz), for
     // display only: every output reads every channel at sampleRate.
     std::vector<double> channel_rates_hz;
+    // The EDF+ annotations of every file read, in file order, each file's onsets
+    // shifted by the durations of the files before it.
+    EDFAnnotations annotations;
     // What the last load noticed: files refused with their reasons, and the joins that
     // change the meaning of the data. Nothing is printed while loading.
     LoadReport load_report;

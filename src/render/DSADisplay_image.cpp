@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "plot/AnnotationMarkers.h"
 #include "plot/DSAImageFigure.h"
 #include "plot/StillExport.h"
 #include "render/ColourRangeCheck.h"
@@ -34,6 +35,11 @@ void DSADisplay::create_dsa_image(double time)
     settings.max_db_power = freq.max_db_power;
     settings.max_plot_frequency = freq.max_plot_frequency;
     DSAImageFigure figure(*matrix, settings, render.font_size);
+    if (do_show_annotations) {
+        auto* markers = new AnnotationMarkers(figure.plot(), figure.panel());  // owned by the plot
+        markers->set_marks(
+            marks_in_window(eegData->annotations, start_time_seconds, processingSettings.T_slow));
+    }
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");
 }

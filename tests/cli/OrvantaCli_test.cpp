@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,7 +160,8 @@ TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
         {{"csv", kSample, "-o", csv, "--table", "time", "--start", "45"},
          "Requested ending time is outside the length of the input files."},
         {{"csv", kSample, "-o", (dir / "no" / "x.csv").string()}, "Error: Unable to write CSV file"},
-        {{"dsa", kSample, "-o", (dir / "x.mp4").string()}, "not available"},
+        {{"dsa", kSample, "-o", (dir / "x.gif").string(), "--start", "-1"},
+         "Requested start time predates the start of the file."},
         {{"dsa", kSample, "-o", (dir / "x.tif").string()}, "File ending '.tif' is not supported."},
         {{"dsa", kSample, "-o", (dir / "x.png").string(), "--start", "-1"},
          "Unable to generate DSA Frame. Consider Checking the Start Time."},
@@ -236,6 +238,53 @@ TEST(OrvantaCli, DSAImageAtTheChosenResolution)
     const CliResult r2 = run_cli({"dsa", kSample, "-o", small.string(), "--resolution", "720P"});
     ASSERT_EQ(r2.exit_code, 0) << r2.out;
     EXPECT_EQ(png_size(small), std::make_pair(1280, 720));
+}
+
+namespace {
+// ffprobe's count of decoded video frames and the number of audio streams; -1 without ffprobe.
+std::pair<int, int> probe_frames_and_audio(const fs::path& file)
+{
+    const std::string base = "ffprobe -v error -of csv=p=0 ";
+    const auto read = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    const std::string frames = read(
+        base + "-count_frames -select_streams v -show_entries stream=nb_read_frames '" + file.string() + "'");
+    const std::string audio =
+        read(base + "-select_streams a -show_entries stream=index '" + file.string() + "'");
+    if (frames.empty()) return {-1, -1};
+    return {std::stoi(frames), static_cast<int>(std::count(audio.begin(), audio.end(), '\n'))};
+}
+}  // namespace
+
+// mp4 and gif by the ending, with the display options: from minute 59.5 of the
+// 60-minute sample, 11 frames (epochs 1428 to 1438), with the sound track when asked.
+TEST(OrvantaCli, DSAAnimationByEndingWithItsOptions)
+{
+    TempDir dir;
+    const fs::path mp4 = dir / "case.mp4";
+    const CliResult r = run_cli({"dsa", kSample, "-o", mp4.string(), "--start", "59.5", "--resolution",
+                                 "360p", "--sef", "--sound", "--freq-panel", "--time-panel", "--sef-panel"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Attaching Audio to Video")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Complete")) << r.out;
+    const auto [frames, audio] = probe_frames_and_audio(mp4);
+    if (frames < 0) GTEST_SKIP() << "no ffprobe here";
+    EXPECT_EQ(frames, 11);
+    EXPECT_EQ(audio, 1);
+
+    const fs::path gif = dir / "case.gif";
+    const CliResult g = run_cli({"dsa", kSample, "-o", gif.string(), "--start", "59.5", "--resolution",
+                                 "360p", "--time-panel", "--sound"});
+    ASSERT_EQ(g.exit_code, 0) << g.out;
+    EXPECT_FALSE(contains(g.out, "Sonicated")) << g.out;
+    EXPECT_EQ(probe_frames_and_audio(gif), std::make_pair(11, 0));
 }
 
 TEST(OrvantaCli, EveryResolutionNameAndShortFormIsAccepted)
@@ -384,6 +433,14 @@ TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
     EXPECT_EQ(read_file(plain), read_file(again));
     EXPECT_NE(read_file(plain), read_file(tapered));
     EXPECT_EQ(lines_of(read_file(plain)).size(), lines_of(read_file(tapered)).size());
+    // So does the 3D terrain's mesh, with the same number of triangles.
+    const fs::path plain_stl = dir / "plain.stl", tapered_stl = dir / "tapered.stl";
+    ASSERT_EQ(run_cli({"spectrogram", sample, "-o", plain_stl.string()}).exit_code, 0);
+    ASSERT_EQ(
+        run_cli({"spectrogram", sample, "-o", tapered_stl.string(), "--estimate", "multitaper"}).exit_code,
+        0);
+    EXPECT_NE(read_file(plain_stl), read_file(tapered_stl));
+    EXPECT_EQ(fs::file_size(plain_stl), fs::file_size(tapered_stl));
 }
 
 TEST(OrvantaCliResearch, BadEstimateAndBandOptionsAreUsageErrors)
@@ -460,6 +517,10 @@ TEST(OrvantaCliResearch, RecordBesideTheOutputAndRemakeGivesTheSameBytes)
         if (c.output == "trends.csv") {
             EXPECT_EQ(json["channel"]["position"], 3);
             EXPECT_EQ(json["channel"]["label"], "R2");
+        }
+        if (c.output == "terrain.stl") {
+            EXPECT_EQ(json["request"]["smoothing_radius"], "1");
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["estimator"], "multitaper");
         }
         if (c.output == "dsa.csv") {
             EXPECT_EQ(json["settings"]["spectral_estimate"]["estimator"], "multitaper");

@@ -17,6 +17,7 @@
 #include "plot/StillExport.h"
 #include "settings/Resolutions.h"
 #include "support/DSATestMatrix.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -207,4 +208,49 @@ TEST(StillExport, FailuresThrowAndLeaveTheEarlierFileAlone)
     }
     // Only the earlier files are there: no temporary was left behind.
     EXPECT_EQ(other_files(dir.path()), 3);
+}
+
+TEST(StillExport, DiskFullPartWayFailsEveryFormatAndKeepsTheEarlierFile)
+{
+    // Each format's file at 1080p is several times the limit (the smallest, the PDF of
+    // this plain figure, is about 20 kB), so its writer meets the failure part-way
+    // through, as on a full disk.
+    TempDir dir;
+    DSAImageFigure figure = make_figure();
+    for (const char* name : {"dsa.png", "dsa.jpg", "dsa.svg", "dsa.pdf"}) {
+        const fs::path target = dir / name;
+        write_text(target, "earlier file");
+        {
+            FileSizeLimit limit(6 * 1024);
+            try {
+                export_still(figure, target, FigureSize{16, 9}, 120);
+                ADD_FAILURE() << "no error for " << name;
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("Unable to write " + target.string() + ": ", 0), 0u)
+                    << e.what();
+            }
+        }
+        EXPECT_TRUE(read_file(target) == "earlier file") << name;
+        EXPECT_EQ(other_files(dir.path(), target), 0) << name;
+        fs::remove(target);
+    }
+}
+
+TEST(StillExport, PdfEmbedsTheImagesLosslessly)
+{
+    TempDir dir;
+    DSAImageFigure figure = make_figure();
+    const fs::path pdf = dir / "dsa.pdf";
+    export_still(figure, pdf, FigureSize{16, 9}, 80);
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QString::fromStdString(pdf.string())});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();  // header, rule, the panel's image
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].simplified().split(' ');
+        ASSERT_GE(columns.size(), 9);
+        // "image" is Flate; "jpeg" would be DCT.
+        EXPECT_EQ(columns[8], QStringLiteral("image")) << lines[i].toStdString();
+    }
 }
