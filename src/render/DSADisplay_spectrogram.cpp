@@ -41,9 +41,9 @@ Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int fi
     if (!eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const double start_time_seconds = time_min * 60.0;
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    const DSAMatrix matrix =
-        eegData->get_dsa_frame(processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency,
-                               start_time_seconds, processingSettings.channel_number);
+    const DSAMatrix matrix = eegData->get_dsa_frame(
+        processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
+        processingSettings.channel_number, processingSettings.spectral_estimate);
     TerrainParameters parameters;
     parameters.T_slow = processingSettings.T_slow;
     parameters.min_db_power = freq.min_db_power;
