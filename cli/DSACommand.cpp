@@ -1,5 +1,6 @@
 // orvanta-cli dsa: the DSA tab's "Generate DSA": a still image or an animation by the ending.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "gui/LiveAnimationPlayer.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
@@ -29,6 +31,7 @@ struct DSAOptions {
 // files are loaded, reading the fields as submit_dsa will.
 void check(DSAOptions& opt)
 {
+    if (opt.recording.output.empty() && !opt.request.play_live) throw CLI::RequiredError("--output");
     check_recording_options(opt.recording);
     opt.resolution = resolution_name(opt.resolution);
     const DSARequest& request = opt.request;
@@ -52,6 +55,8 @@ int run_dsa(const DSAOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
+    LiveAnimationPlayer player(renderer.graphicsSettings.renderSettings);
+    renderer.animation_player = &player;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     renderer.do_spectral_edge_frequency = opt.sef_panel;
@@ -61,7 +66,9 @@ int run_dsa(const DSAOptions& opt)
             renderer.ffmpeg_location = *ffmpeg;
     }
     submit_dsa(renderer, opt.request, nullptr);
-    return exit_code(console);
+    return finish_command(
+        exit_code(console), opt.recording.record, renderer,
+        {{"command", "dsa"}, {"start_time_min", opt.request.start_time}, {"resolution", opt.resolution}});
 }
 }  // namespace
 
@@ -76,6 +83,8 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                           "Output: .png, .jpg, .svg or .pdf (image), .mp4 or .gif (animation)",
                           "Start time, minutes from the recording's start; an image's window ends "
                           "here, an animation starts here");
+    add_estimate_options(*cmd, opt->recording.estimate);
+    add_record_option(*cmd, opt->recording.record);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()
@@ -93,6 +102,9 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                     "Tick label font size of animations, points (1 to 500)")
         ->capture_default_str()
         ->type_name("PT");
+    cmd->add_flag("--annotations", opt->request.show_annotations,
+                  "Mark the EDF+ annotations inside the window: a line at each onset, a band over its "
+                  "duration, a short label at the top");
     cmd->add_option("--time-amplitude", opt->recording.advanced.time_amplitude_uV,
                     "Half-height of an animation's time trace, uV")
         ->capture_default_str()
@@ -106,6 +118,12 @@ void add_dsa_command(CLI::App& app, CliRun& run)
     cmd->add_flag("--time-panel", opt->request.plot_time_domain,
                   "Animation: a panel with the epoch's time trace (\"Plot Time Domain\")");
     cmd->add_flag("--sef-panel", opt->sef_panel, "Animation: a panel with the SEF's history");
+    // Not the window's: no control of it plays an animation live.
+    cmd->get_option("--output")->required(false);
+    cmd->add_flag("--play", opt->request.play_live,
+                  "Play the animation in a window, one epoch per fast time, instead of writing it "
+                  "(needs a display; no --output)")
+        ->excludes("--output");
     cmd->footer(
         "Resolutions:\n" + resolution_help() +
         "\nOutput endings: png, jpg, svg, pdf (still image); mp4, gif (animation; MP4 needs ffmpeg).\n\n"
@@ -116,7 +134,10 @@ void add_dsa_command(CLI::App& app, CliRun& run)
         "  orvanta-cli dsa case.edf -o small.png --resolution 720p --slow-time 10 --fast-time 2\n"
         "  orvanta-cli dsa case.edf -o case.mp4 --start 55 --sef --sound --freq-panel --time-panel "
         "--sef-panel\n"
-        "      the display from minute 55 to the end, all four panels, SEF line and sound track");
+        "      the display from minute 55 to the end, all four panels, SEF line and sound track\n"
+        "  orvanta-cli dsa case.edf --play --start 55 --sef\n"
+        "      the same display live in a window, one epoch every 2.5 s, until it is closed\n"
+        "  orvanta-cli dsa case.edf -o smooth.png --estimate multitaper --nw 2 --tapers 3");
     cmd->callback([&run, opt] {
         check(*opt);
         run = [opt] { return run_dsa(*opt); };

@@ -25,7 +25,7 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
         renderer.external_broadcast("No Input Data Selected", "error");
         return;
     }
-    renderer.do_save_animation = true;
+    renderer.do_save_animation = !request.play_live;
 
     FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
     RenderSettings& render = renderer.graphicsSettings.renderSettings;
@@ -36,11 +36,12 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
 
     renderer.do_plot_spectral_edge_on_spectrogram = request.plot_sef;
     renderer.do_add_audio_to_animation = request.sonicate;
+    renderer.do_show_annotations = request.show_annotations;
     freq.do_frequency_domain_plot = request.plot_freq_domain;
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
 
     const std::string file_ending = renderer.get_ouput_file_ending();
-    if (file_ending == "mp4" || file_ending == "gif") {
+    if (request.play_live || file_ending == "mp4" || file_ending == "gif") {
         renderer.create_dsa_animation(read_real_field(kStartTimeLabel, request.start_time), progress);
         return;
     }
