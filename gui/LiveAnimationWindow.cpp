@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -110,6 +111,16 @@ void LiveAnimationWindow::paintEvent(QPaintEvent* event)
         scaled_.setDevicePixelRatio(ratio);
     }
     painter.drawImage(QRectF(target), scaled_);
+}
+
+void LiveAnimationWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes it as a dialog closes: a window shown without a frame can still go.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LiveAnimationWindow::closeEvent(QCloseEvent* event)

@@ -30,7 +30,7 @@ public:
     // Starts the clock, applies frame 0's step and shows the window.
     void start();
 
-    // Called once, when the window is closed (by the user or by close()) or destroyed
+    // Called once, when the window is closed (by the user, Escape or close()) or destroyed
     // by another X client.
     std::function<void()> on_closed;
 
@@ -46,6 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;  // Escape closes the window
     void closeEvent(QCloseEvent* event) override;
 
 private:
