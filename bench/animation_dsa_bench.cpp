@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,25 +120,29 @@ void BM_DSAFrame(benchmark::State& state)
         c.display.create_dsa_animation(kStartMin, nullptr);
     }
     state.SetItemsProcessed(frames);
-    state.counters["ms_per_frame"] = benchmark::Counter(
-        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ms_per_frame"] =
         benchmark::Counter(static_cast<double>(frames),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_DSAAnimationMP4(benchmark::State& state)
+double median(std::vector<double> v)
 {
-    Case c(resolution_of(state.range(0)));
-    if (c.display.ffmpeg_location.empty()) return state.SkipWithError("no ffmpeg on PATH");
-    c.display.do_save_animation = true;
-    c.display.outputFileName = (c.folder / "dsa.mp4").string();
-    for (auto _ : state) c.display.create_dsa_animation(kStartMin, &c.progress);
-    state.SetItemsProcessed(state.iterations() * 959);
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The same frames, drawn once into a raw file, encoded by ffmpeg alone.
-void BM_FfmpegAlone(benchmark::State& state)
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// create_dsa_animation to MP4, end to end (pre-roll, drawing, encoding), against
+// ffmpeg encoding the same 959 frames alone from a raw file with the same arguments;
+// the two alternate for kRounds rounds so that both see the same load.
+constexpr int kRounds = 3;
+
+void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
 {
     Case c(resolution_of(state.range(0)));
     if (c.display.ffmpeg_location.empty()) return state.SkipWithError("no ffmpeg on PATH");
@@ -157,13 +163,27 @@ void BM_FfmpegAlone(benchmark::State& state)
     const auto args =
         FfmpegPipeSink::encoder_arguments(px.width(), px.height(), 30, FfmpegProcess::path_argument(raw),
                                           FfmpegProcess::path_argument(c.folder / "alone.mp4"));
+    c.display.do_save_animation = true;
+    c.display.outputFileName = (c.folder / "dsa.mp4").string();
+    std::vector<double> ours, alone;
     for (auto _ : state) {
-        FfmpegProcess ffmpeg(c.display.ffmpeg_location, args, FfmpegProcess::Input::Null);
-        const int status = ffmpeg.wait();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return state.SkipWithError(ffmpeg.error_text().c_str());
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            c.display.create_dsa_animation(kStartMin, &c.progress);
+            ours.push_back(seconds_since(start));
+            start = std::chrono::steady_clock::now();
+            FfmpegProcess ffmpeg(c.display.ffmpeg_location, args, FfmpegProcess::Input::Null);
+            const int status = ffmpeg.wait();
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return state.SkipWithError(ffmpeg.error_text().c_str());
+            alone.push_back(seconds_since(start));
+        }
     }
-    state.SetItemsProcessed(state.iterations() * 959);
+    fs::remove(raw);
+    state.counters["ours_s"] = median(ours);
+    state.counters["alone_s"] = median(alone);
+    state.counters["ratio"] = median(ours) / median(alone);
+    state.counters["ours_fps"] = 959 / median(ours);
 }
 
 void BM_DSAAnimationGIF_720p(benchmark::State& state)
@@ -175,13 +195,23 @@ void BM_DSAAnimationGIF_720p(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 959);
 }
 
-// Peak resident memory of an orvanta-cli child making the MP4 from `start` minutes.
+// The VmHWM line of /proc/<pid>/status in KiB, or -1.
+long peak_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Peak resident memory of an orvanta-cli child making the MP4 from `start` minutes,
+// its own (not ffmpeg's): the high-water mark read every 20 ms until it exits.
 void BM_CliPeakMemory(benchmark::State& state)
 {
     const double start = static_cast<double>(state.range(0));
     const fs::path out =
         fs::temp_directory_path() / ("orvanta-dsa-mem-" + std::to_string(::getpid()) + ".mp4");
-    long peak_kb = 0;
+    long peak = -1;
     for (auto _ : state) {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -193,24 +223,24 @@ void BM_CliPeakMemory(benchmark::State& state)
             ::_exit(127);
         }
         int status = 0;
-        rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
-        peak_kb = usage.ru_maxrss;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            peak = std::max(peak, peak_kib(pid));
+            ::usleep(20000);
+        }
     }
     fs::remove(out);
-    state.counters["peak_MiB"] = static_cast<double>(peak_kb) / 1024.0;
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_DSAFrame)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DSAAnimationMP4)
+BENCHMARK(BM_MP4AgainstFfmpegAlone)
     ->Arg(1080)
     ->Arg(720)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_FfmpegAlone)->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DSAAnimationGIF_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliPeakMemory)->Arg(55)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

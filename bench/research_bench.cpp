@@ -83,8 +83,14 @@ void trends(benchmark::State& state, SpectralEstimator estimator, bool with_text
 }
 
 void BM_Trends24h_Periodogram(benchmark::State& s) { trends(s, SpectralEstimator::periodogram, false); }
-void BM_Trends24h_Periodogram_WithCSVText(benchmark::State& s) { trends(s, SpectralEstimator::periodogram, true); }
-void BM_Trends24h_Multitaper_WithCSVText(benchmark::State& s) { trends(s, SpectralEstimator::multitaper, true); }
+void BM_Trends24h_Periodogram_WithCSVText(benchmark::State& s)
+{
+    trends(s, SpectralEstimator::periodogram, true);
+}
+void BM_Trends24h_Multitaper_WithCSVText(benchmark::State& s)
+{
+    trends(s, SpectralEstimator::multitaper, true);
+}
 
 }  // namespace
 

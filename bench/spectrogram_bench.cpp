@@ -16,16 +16,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "media/FfmpegDiscovery.h"
 #include "media/FfmpegPipeSink.h"
 #include "media/FfmpegProcess.h"
 #include "plot/FigureImage.h"
+#include "plot/JetColormap.h"
 #include "plot3d/Axes3D.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "render/DSADisplay.h"
@@ -172,6 +177,46 @@ void BM_PaintFrame_1080p(benchmark::State& state)
     state.SetLabel(triangles ? "triangulated" : "grid (thinned)");
 }
 
+// An STL file read back from its bytes and drawn with jet by height, for a look at
+// what a viewer would show.
+void render_stl_back(const fs::path& stl, const fs::path& png, View view)
+{
+    std::ifstream in(stl, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + 80, 4);
+    std::vector<float> corners(static_cast<size_t>(count) * 9);
+    for (uint32_t t = 0; t < count; ++t) std::memcpy(&corners[t * 9], bytes.data() + 84 + t * 50 + 12, 36);
+    AxesLimits limits{1e9, -1e9, 1e9, -1e9, 1e9, -1e9};
+    for (size_t k = 0; k < corners.size(); k += 3) {
+        limits.x_lo = std::min<double>(limits.x_lo, corners[k]),
+        limits.x_hi = std::max<double>(limits.x_hi, corners[k]);
+        limits.y_lo = std::min<double>(limits.y_lo, corners[k + 1]);
+        limits.y_hi = std::max<double>(limits.y_hi, corners[k + 1]);
+        limits.z_lo = std::min<double>(limits.z_lo, corners[k + 2]);
+        limits.z_hi = std::max<double>(limits.z_hi, corners[k + 2]);
+    }
+    SurfaceMesh3D mesh;
+    for (uint32_t t = 0; t < count; ++t) {
+        double mean = 0;
+        for (int v = 0; v < 3; ++v) {
+            const float* c = &corners[t * 9 + v * 3];
+            mesh.vertices.push_back(limits.to_box(c[0], c[1], c[2]));
+            mean += c[2] / 3;
+        }
+        mesh.triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+        mesh.colours.push_back(jet_rgb(mean, 10, 55));
+    }
+    Axes3DStyle style;
+    style.x_label = "x";
+    style.y_label = "y";
+    style.z_label = "z";
+    Axes3D axes(std::move(mesh), limits, style);
+    axes.set_view(view);
+    SpectrogramFigure figure(axes);
+    render_figure(figure, QSize(1280, 720), 80).save(QString::fromStdString(png.string()));
+}
+
 void look(const fs::path& folder)
 {
     fs::create_directories(folder);
@@ -202,6 +247,9 @@ void look(const fs::path& folder)
     s.display.create_stl_file(kStartMin, -10, 0, false);
     s.display.outputFileName = (folder / "solid.stl").string();
     s.display.create_stl_file(kStartMin, -10, 0, true);
+    render_stl_back(folder / "terrain.stl", folder / "terrain-stl-back.png", {30, -60});
+    render_stl_back(folder / "solid.stl", folder / "solid-stl-back.png", {20, -120});
+    render_stl_back(folder / "solid.stl", folder / "solid-stl-below.png", {-35, -60});
     s.display.outputFileName = (folder / "still.svg").string();
     s.display.create_spectrogram_image(kStartMin, {30, 45}, -10, 0, true);
     s.display.outputFileName = (folder / "still.pdf").string();

@@ -4,12 +4,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
 #include "render/DSADisplay.h"
+#include "render/ParameterRecord.h"
 #include "render/WindowFields.h"
 #include "report/ConsoleBroadcaster.h"
 #include "settings/FieldText.h"
@@ -94,6 +98,41 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
                    "Fast time: length of one epoch (one FFT), seconds")
         ->capture_default_str()
         ->type_name("S");
+}
+
+namespace {
+std::vector<std::string>& arguments_being_run()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+}  // namespace
+
+void set_command_arguments(const std::vector<std::string>& arguments) { arguments_being_run() = arguments; }
+
+void add_record_option(CLI::App& cmd, bool& record)
+{
+    cmd.add_flag("--record", record,
+                 "Also write OUTPUT.json: inputs with SHA-256, settings, the command line (see 'remake')");
+}
+
+int finish_command(int exit_code, bool record, const DSADisplay& renderer, const nlohmann::json& request)
+{
+    if (exit_code != 0 || !record) return exit_code;
+    // Remake runs the command line without --record, so the record keeps only the rest.
+    std::vector<std::string> arguments;
+    for (const auto& a : arguments_being_run())
+        if (a != "--record") arguments.push_back(a);
+    try {
+        const auto record_of = parameter_record(renderer, renderer.outputFileName, request, arguments,
+                                                std::filesystem::current_path());
+        write_parameter_record(renderer.outputFileName, record_of);
+    } catch (const std::exception& e) {
+        std::cerr << "Error: the parameter record could not be written: " << e.what() << std::endl;
+        return 1;
+    }
+    std::cout << "Parameter record written to " << record_path(renderer.outputFileName).string() << std::endl;
+    return 0;
 }
 
 void add_estimate_options(CLI::App& cmd, EstimateOptions& opt)

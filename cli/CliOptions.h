@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "render/AdvancedRequest.h"
 
 namespace CLI {
@@ -27,7 +29,20 @@ struct RecordingOptions {
     std::string channel = "L1";      // "L1", "L2", "R1" or "R2"
     AdvancedRequest advanced;        // --slow-time, --fast-time (and --time-amplitude)
     EstimateOptions estimate;        // the Advanced tab's "Spectral Estimate", NW and K
+    bool record = false;             // --record: a parameter record beside the output
 };
+
+// Adds --record.
+void add_record_option(CLI::App& cmd, bool& record);
+
+// The command line being run (after the program's name), for the parameter record.
+void set_command_arguments(const std::vector<std::string>& arguments);
+
+// A command's end: with `record` and a successful `exit_code`, writes the parameter
+// record of the renderer's output (OUTPUT.json) and reports "Parameter record written
+// to {path}" (info); `request` holds what the command added to the settings. Returns
+// the exit code, 1 when the record could not be written (the reason on standard error).
+int finish_command(int exit_code, bool record, const DSADisplay& renderer, const nlohmann::json& request);
 
 // Adds --estimate, --nw and --tapers.
 void add_estimate_options(CLI::App& cmd, EstimateOptions& opt);

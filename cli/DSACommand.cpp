@@ -1,5 +1,6 @@
 // orvanta-cli dsa: the DSA tab's "Generate DSA": a still image or an animation by the ending.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <iostream>
@@ -65,7 +66,9 @@ int run_dsa(const DSAOptions& opt)
             renderer.ffmpeg_location = *ffmpeg;
     }
     submit_dsa(renderer, opt.request, nullptr);
-    return exit_code(console);
+    return finish_command(
+        exit_code(console), opt.recording.record, renderer,
+        {{"command", "dsa"}, {"start_time_min", opt.request.start_time}, {"resolution", opt.resolution}});
 }
 }  // namespace
 
@@ -81,6 +84,7 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                           "Start time, minutes from the recording's start; an image's window ends "
                           "here, an animation starts here");
     add_estimate_options(*cmd, opt->recording.estimate);
+    add_record_option(*cmd, opt->recording.record);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()

@@ -1,5 +1,6 @@
 // orvanta-cli spectrogram: the Spectrogram tab's "Generate 3D Spectrogram".
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <iostream>
@@ -68,7 +69,18 @@ int run_spectrogram(const SpectrogramOptions& opt)
             renderer.ffmpeg_location = *ffmpeg;
     }
     submit_spectrogram(renderer, opt.request, nullptr);
-    return exit_code(console);
+    const SpectrogramRequest& r = opt.request;
+    return finish_command(exit_code(console), opt.recording.record, renderer,
+                          {{"command", "spectrogram"},
+                           {"start_time_min", r.start_time},
+                           {"resolution", opt.resolution},
+                           {"start_view", {{"elevation", r.start_elevation}, {"azimuth", r.start_azimuth}}},
+                           {"end_view", {{"elevation", r.end_elevation}, {"azimuth", r.end_azimuth}}},
+                           {"camera_returns", !r.no_angle_reset},
+                           {"floor_height", r.floor_height},
+                           {"smoothing_radius", r.smoothing_radius},
+                           {"triangle_mesh", r.use_triangle_mesh},
+                           {"closed_solid", r.closed_solid}});
 }
 }  // namespace
 
@@ -84,6 +96,8 @@ void add_spectrogram_command(CLI::App& app, CliRun& run)
     add_recording_options(*cmd, opt->recording, request.start_time,
                           "Output: .png, .jpg, .svg, .pdf (still), .mp4, .gif (animation) or .stl (mesh)",
                           "Start time, minutes from the recording's start; the window ends here");
+    add_estimate_options(*cmd, opt->recording.estimate);
+    add_record_option(*cmd, opt->recording.record);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name")
         ->capture_default_str()

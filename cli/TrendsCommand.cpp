@@ -1,5 +1,6 @@
 // orvanta-cli trends: numbers per epoch of the whole recording, for statistics.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -37,7 +38,14 @@ int run_trends(const TrendsOptions& opt)
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     submit_trend_table(renderer, opt.request);
-    return exit_code(console);
+    const auto& burst = opt.request.burst;
+    return finish_command(exit_code(console), opt.recording.record, renderer,
+                          {{"command", "trends"},
+                           {"band_edges_hz", opt.request.band_edges_hz},
+                           {"bsr",
+                            {{"threshold_uV", burst.threshold_uV},
+                             {"min_duration_s", burst.min_duration_s},
+                             {"window_s", burst.window_s}}}});
 }
 }  // namespace
 
@@ -61,6 +69,7 @@ void add_trends_command(CLI::App& app, CliRun& run)
         ->capture_default_str()
         ->type_name("S");
     add_estimate_options(*cmd, rec.estimate);
+    add_record_option(*cmd, rec.record);
     cmd->add_option(
            "--band-edges", opt->band_edges,
            "Lower edges of delta, theta, alpha, beta and gamma, Hz (gamma ends at the top bin, 40 Hz)")

@@ -18,7 +18,9 @@ namespace {
 // Answers the dialogs with the given paths, as a user picking them would.
 class FixedDialogs : public FileDialogs {
 public:
-    FixedDialogs(std::string input, std::string output) : input_(std::move(input)), output_(std::move(output)) {}
+    FixedDialogs(std::string input, std::string output) : input_(std::move(input)), output_(std::move(output))
+    {
+    }
     std::vector<std::string> get_open_file_names(QWidget*, const std::string&,
                                                  const std::vector<FileTypeFilter>&) override
     {

@@ -8,9 +8,52 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
+
+// Where the row y = yc crosses the round-ended segment a-b of radius r: the hull of
+// its crossings with the two end discs and the band between them (the shape is
+// convex, so that hull is the whole crossing). False when the row misses it.
+bool row_span(QPointF a, QPointF b, double dx, double dy, double len, double r, double yc, double& lo,
+              double& hi)
+{
+    lo = std::numeric_limits<double>::infinity();
+    hi = -lo;
+    for (const QPointF& end : {a, b}) {
+        const double h = yc - end.y();
+        if (std::abs(h) < r) {
+            const double s = std::sqrt(r * r - h * h);
+            lo = std::min(lo, end.x() - s);
+            hi = std::max(hi, end.x() + s);
+        }
+    }
+    if (len > 0) {
+        // |(p - a) . n| <= r and 0 <= (p - a) . u <= len, each linear in x on the row.
+        const double ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
+        const double h = yc - a.y();
+        double from = -std::numeric_limits<double>::infinity(), to = -from;
+        const auto clip = [&](double coef, double offset, double low, double high) {
+            // low <= coef * (x - a.x) + offset <= high
+            if (std::abs(coef) < 1e-12) {
+                if (offset < low || offset > high) to = from - 1;
+                return;
+            }
+            double x_low = (low - offset) / coef + a.x(), x_high = (high - offset) / coef + a.x();
+            if (x_low > x_high) std::swap(x_low, x_high);
+            from = std::max(from, x_low);
+            to = std::min(to, x_high);
+        };
+        clip(nx, ny * h, -r, r);
+        clip(ux, uy * h, 0, len);
+        if (from <= to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+    }
+    return lo <= hi;
+}
 
 // Coverage of a line `width` px wide through the points, as the union of round-ended
 // segments: each pixel takes the largest coverage of any segment, so joins are round
@@ -36,20 +79,29 @@ public:
         if (x0 > x1 || y0 > y1) return;
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double len2 = dx * dx + dy * dy;
+        const double len = std::sqrt(len2);
         const double inv = len2 > 0 ? 1.0 / len2 : 0.0;
         const double reach2 = reach * reach;
+        // Pixels this close are fully covered: no square root needed.
+        const double full2 = reach > 1 ? (reach - 1) * (reach - 1) : -1;
         for (int y = y0; y <= y1; ++y) {
-            const double py = y + 0.5 - a.y();
+            const double yc = y + 0.5;
+            double lo_x, hi_x;
+            if (!row_span(a, b, dx, dy, len, reach, yc, lo_x, hi_x)) continue;
+            const int from = std::max(x0, static_cast<int>(std::floor(lo_x - 0.5)));
+            const int to = std::min(x1, static_cast<int>(std::ceil(hi_x - 0.5)));
+            const double py = yc - a.y();
             uint8_t* row = &cover_[static_cast<std::size_t>(y) * w_];
             int lo = w_, hi = -1;
-            for (int x = x0; x <= x1; ++x) {
+            for (int x = from; x <= to; ++x) {
                 const double px = x + 0.5 - a.x();
                 const double t = std::clamp((px * dx + py * dy) * inv, 0.0, 1.0);
                 const double ex = px - t * dx, ey = py - t * dy;
                 const double d2 = ex * ex + ey * ey;
                 if (d2 >= reach2) continue;
-                const double c = std::min(reach - std::sqrt(d2), 1.0);
-                const auto v = static_cast<uint8_t>(c * 255.0 + 0.5);
+                const auto v = d2 <= full2
+                                   ? uint8_t{255}
+                                   : static_cast<uint8_t>(std::min(reach - std::sqrt(d2), 1.0) * 255.0 + 0.5);
                 if (v > row[x]) row[x] = v;
                 lo = std::min(lo, x);
                 hi = x;

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -80,17 +81,31 @@ void layout_plot(QCustomPlot& plot, const QSize& pixels)
 void paint_plot(QCustomPlot& plot, QPainter& painter, const QSize& pixels)
 {
     plot.setViewport(QRect(QPoint(0, 0), pixels));
+    const QPaintEngine* engine = painter.paintEngine();
+    const bool raster = engine && engine->type() == QPaintEngine::Raster;
+    if (raster) {
+        // Not through a shared painter: a raster engine outlives the painter (an image
+        // keeps its engine for the next frame) and would keep a pointer to the
+        // stand-in device. Opaque like the figure's white background, so handing the
+        // image over is a copy.
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QCPPainter plot_painter(&image);
+        plot_painter.setMode(QCPPainter::pmNoCaching);
+        plot.toPainter(&plot_painter, pixels.width(), pixels.height());
+        plot_painter.end();
+        painter.drawImage(QPoint(0, 0), image);
+        return;
+    }
     // pmVectorized is left off on purpose: with it QCustomPlot re-rasterises colour
     // maps at three times their size, while the figures' images already come at the
     // figure's own pixel resolution. Its other effect (no half-pixel shift of
     // antialiased items) is invisible at figure resolutions. pmNonCosmetic keeps line
-    // widths in figure pixels on a vector target's scaled page.
-    const QPaintEngine* engine = painter.paintEngine();
-    const bool raster = engine && engine->type() == QPaintEngine::Raster;
+    // widths in figure pixels on the scaled page.
     SharedPainterDevice device(painter);
     QCPPainter plot_painter(&device);
     plot_painter.setMode(QCPPainter::pmNoCaching);
-    if (!raster) plot_painter.setMode(QCPPainter::pmNonCosmetic);
+    plot_painter.setMode(QCPPainter::pmNonCosmetic);
     plot.toPainter(&plot_painter, pixels.width(), pixels.height());
     plot_painter.end();
 }

@@ -1,5 +1,6 @@
 #include "plot/StillExport.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPageSize>
@@ -16,6 +17,7 @@
 #include "files/AtomicOutput.h"
 #include "files/PNGEncoder.h"
 #include "plot/CheckedFileDevice.h"
+#include "plot/EmbeddedImages.h"
 #include "plot/Figure.h"
 #include "plot/FigureImage.h"
 
@@ -79,43 +81,56 @@ void write_raster(Figure& figure, AtomicOutput& output, const QSize& pixels, dou
 
 void write_svg(Figure& figure, AtomicOutput& output, const QSize& pixels, double dpi)
 {
-    OutputDevice device(output);
+    // Drawn into memory with stand-ins for the large images, which go in afterwards
+    // through our own encoder (see EmbeddedImages).
+    EmbeddedImages embedded;
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(device.device());
+    generator.setOutputDevice(&buffer);
     generator.setSize(pixels);
     generator.setViewBox(QRect(QPoint(0, 0), pixels));
     generator.setResolution(static_cast<int>(std::lround(dpi)));
     generator.setTitle(QStringLiteral("DSA"));
     generator.setDescription(QStringLiteral("Density spectral array, made by Orvanta"));
     QPainter painter;
-    if (!painter.begin(&generator)) fail(output.target(), "the file cannot be created");
+    if (!painter.begin(&generator)) fail(output.target(), "the drawing could not be started");
     painter.fillRect(QRect(QPoint(0, 0), pixels), Qt::white);
     figure.paint(painter, pixels, dpi);
     if (!painter.end()) fail(output.target(), "the drawing could not be finished");
-    device.finish();
+    embed_in_svg(svg, embedded);
+    output.write_all(svg.constData(), static_cast<std::size_t>(svg.size()));
 }
 
 void write_pdf(Figure& figure, AtomicOutput& output, const FigureSize& size, const QSize& pixels, double dpi)
 {
-    OutputDevice device(output);
-    QPdfWriter writer(device.device());
-    writer.setCreator(QStringLiteral("Orvanta"));
-    writer.setTitle(QStringLiteral("DSA"));
-    writer.setResolution(static_cast<int>(std::lround(dpi)));
-    writer.setPageSize(
-        QPageSize(QSizeF(size.width, size.height), QPageSize::Inch, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) fail(output.target(), "the file cannot be created");
-    // Colours encode dB: images go in losslessly (Flate), never as JPEG.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    // The page measures figure_size inches at dpi; map the figure's pixels onto it
-    // exactly, whatever rounding the page size received.
-    painter.scale(writer.width() / static_cast<double>(pixels.width()),
-                  writer.height() / static_cast<double>(pixels.height()));
-    figure.paint(painter, pixels, dpi);
-    if (!painter.end()) fail(output.target(), "the drawing could not be finished");
-    device.finish();
+    EmbeddedImages embedded;
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Orvanta"));
+        writer.setTitle(QStringLiteral("DSA"));
+        writer.setResolution(static_cast<int>(std::lround(dpi)));
+        writer.setPageSize(
+            QPageSize(QSizeF(size.width, size.height), QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (!painter.begin(&writer)) fail(output.target(), "the drawing could not be started");
+        // Colours encode dB: images that Qt embeds itself (the colour bar's) go in
+        // losslessly (Flate), never as JPEG; the large ones are ours, Flate too.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        // The page measures figure_size inches at dpi; map the figure's pixels onto
+        // it exactly, whatever rounding the page size received.
+        painter.scale(writer.width() / static_cast<double>(pixels.width()),
+                      writer.height() / static_cast<double>(pixels.height()));
+        figure.paint(painter, pixels, dpi);
+        if (!painter.end()) fail(output.target(), "the drawing could not be finished");
+    }
+    embed_in_pdf(pdf, embedded);
+    output.write_all(pdf.constData(), static_cast<std::size_t>(pdf.size()));
 }
 
 }  // namespace

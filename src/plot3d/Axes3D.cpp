@@ -155,9 +155,10 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         (raster->format() == QImage::Format_RGB32 || raster->format() == QImage::Format_ARGB32 ||
          raster->format() == QImage::Format_ARGB32_Premultiplied);
     if (direct) {
-        rasterize_surface_into(*raster, surface_, project.camera, project.viewport);
+        rasterize_surface_into(*raster, surface_, project.camera, project.viewport, raster_threads_);
     } else {
-        const QImage surface = rasterize_surface(surface_, project.camera, project.viewport, pixels);
+        const QImage surface =
+            rasterize_surface(surface_, project.camera, project.viewport, pixels, raster_threads_);
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), surface);
     }
 
@@ -176,6 +177,7 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
     const std::array<const std::string*, 3> labels = {&style_.x_label, &style_.y_label, &style_.z_label};
     const QPointF centre = project(Vec3{});
 
+    std::vector<QRectF> drawn;  // tick labels so far: a later one that would overlap is left out
     for (int a = 0; a < 3; ++a) {
         const Vec3 from = with(edge_at[a], a, -kHalf[a]);
         const Vec3 to = with(edge_at[a], a, kHalf[a]);
@@ -219,8 +221,13 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
             const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
             const QSizeF size(tick_metrics.horizontalAdvance(text), tick_metrics.height());
             const double reach = half_extent(size, out);
+            const QPointF centre_at = at + out * (tick_length + pad + reach);
+            const QRectF box(centre_at - QPointF(size.width() / 2, size.height() / 2), size);
+            if (std::any_of(drawn.begin(), drawn.end(), [&](const QRectF& r) { return r.intersects(box); }))
+                continue;
+            drawn.push_back(box);
             widest = std::max(widest, 2 * reach);
-            tick_labels.emplace_back(at + out * (tick_length + pad + reach), text);
+            tick_labels.emplace_back(centre_at, text);
         }
         painter.setPen(Qt::black);
         for (const auto& [at, text] : tick_labels) draw_centred_text(painter, at, text, tick_metrics);

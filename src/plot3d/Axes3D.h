@@ -46,6 +46,10 @@ public:
     // for every view, so the terrain neither grows nor shrinks while the camera turns.
     Viewport viewport(const QSize& pixels, double dpi) const;
 
+    // Threads that share out the drawing of one picture's surface (1 by default:
+    // animation frames are already drawn several at once).
+    void set_raster_threads(int threads) { raster_threads_ = threads; }
+
     const SurfaceMesh3D& surface() const { return surface_; }
     const AxesLimits& limits() const { return limits_; }
 
@@ -54,4 +58,5 @@ private:
     AxesLimits limits_;
     Axes3DStyle style_;
     View view_{30, -60};
+    int raster_threads_ = 1;
 };

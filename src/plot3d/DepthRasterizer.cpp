@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,28 +18,101 @@ struct ScreenVertex {
     float depth = 0;
 };
 
-// True when the edge a -> b (in the triangle's positive turn) owns the pixel centres
-// that lie exactly on it; its twin b -> a in the neighbouring face then does not.
-bool owns_ties(const ScreenVertex& a, const ScreenVertex& b)
+// Smallest whole number >= v (for |v| well inside int64), without a library call.
+inline int64_t ceil_to_int(double v)
 {
-    const int64_t dx = b.x - a.x, dy = b.y - a.y;
-    return dy > 0 || (dy == 0 && dx < 0);
+    const auto i = static_cast<int64_t>(v);
+    return i < v ? i + 1 : i;
+}
+
+// x of the edge from a to b (a above b, a.y < b.y) at height y, in pixels. Both faces
+// that share an edge order it the same way and compute this with the same operations,
+// so they agree on it to the last bit.
+struct EdgeLine {
+    double x0, y0, slope;
+    EdgeLine(const ScreenVertex& a, const ScreenVertex& b)
+        : x0(static_cast<double>(a.x) / kSubpixel), y0(static_cast<double>(a.y) / kSubpixel),
+          slope(static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y))
+    {
+    }
+    double at(double y) const { return x0 + (y - y0) * slope; }
+};
+
+// One face's pixels in rows band_top .. band_bottom - 1. A pixel is covered when its
+// centre lies in the face's half-open spans: rows with centre in [top, bottom) and
+// columns with centre in [left, right), so of two faces sharing an edge exactly one
+// takes each pixel centre on it (no cracks, no seams).
+void draw_face(ScreenVertex a, ScreenVertex b, ScreenVertex c, QRgb colour, int64_t band_top,
+               int64_t band_bottom, int width, QRgb* pixels, qsizetype stride, float* depth_data)
+{
+    // Top to bottom; ties by x, so a shared edge has the same ends in both faces.
+    const auto above = [](const ScreenVertex& p, const ScreenVertex& q) {
+        return p.y < q.y || (p.y == q.y && p.x < q.x);
+    };
+    if (above(b, a)) std::swap(a, b);
+    if (above(c, b)) std::swap(b, c);
+    if (above(b, a)) std::swap(a, b);
+    if (a.y == c.y) return;  // no height
+    const int64_t cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (cross == 0) return;  // no area
+
+    const double top = static_cast<double>(a.y) / kSubpixel, middle = static_cast<double>(b.y) / kSubpixel,
+                 bottom = static_cast<double>(c.y) / kSubpixel;
+    const int64_t first_row = std::max(band_top, ceil_to_int(top - 0.5));
+    const int64_t end_row = std::min(band_bottom, ceil_to_int(bottom - 0.5));
+    if (first_row >= end_row) return;
+
+    // Depth as a plane over the pixels: d = da + gx (x - ax) + gy (y - ay).
+    const double ax = static_cast<double>(a.x) / kSubpixel, ay = top;
+    const double ux = static_cast<double>(b.x - a.x) / kSubpixel,
+                 uy = static_cast<double>(b.y - a.y) / kSubpixel;
+    const double vx = static_cast<double>(c.x - a.x) / kSubpixel,
+                 vy = static_cast<double>(c.y - a.y) / kSubpixel;
+    const double du = b.depth - a.depth, dv = c.depth - a.depth;
+    const double det = ux * vy - uy * vx;
+    const double gx = (du * vy - dv * uy) / det, gy = (dv * ux - du * vx) / det;
+
+    const EdgeLine long_edge(a, c);
+    const bool middle_on_right = cross > 0;  // y grows downward: b lies right of a -> c
+    const std::optional<EdgeLine> upper = a.y != b.y ? std::optional<EdgeLine>(EdgeLine(a, b)) : std::nullopt;
+    const std::optional<EdgeLine> lower = b.y != c.y ? std::optional<EdgeLine>(EdgeLine(b, c)) : std::nullopt;
+
+    for (int64_t y = first_row; y < end_row; ++y) {
+        const double yc = static_cast<double>(y) + 0.5;
+        const double x_long = long_edge.at(yc);
+        const double x_short = (yc < middle && upper) ? upper->at(yc) : lower ? lower->at(yc) : upper->at(yc);
+        const double left = middle_on_right ? x_long : x_short;
+        const double right = middle_on_right ? x_short : x_long;
+        const int64_t x_begin = std::max<int64_t>(0, ceil_to_int(left - 0.5));
+        const int64_t x_end = std::min<int64_t>(width, ceil_to_int(right - 0.5));
+        if (x_begin >= x_end) continue;
+        QRgb* row = pixels + y * stride;
+        float* depth_row = depth_data + y * width;
+        double d = a.depth + gx * (static_cast<double>(x_begin) + 0.5 - ax) + gy * (yc - ay);
+        for (int64_t x = x_begin; x < x_end; ++x, d += gx) {
+            const auto depth = static_cast<float>(d);
+            if (depth > depth_row[x]) {
+                depth_row[x] = depth;
+                row[x] = colour;
+            }
+        }
+    }
 }
 
 }  // namespace
 
 QImage rasterize_surface(const SurfaceMesh3D& mesh, const Camera3D& camera, const Viewport& viewport,
-                         const QSize& size)
+                         const QSize& size, int threads)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.fill(Qt::transparent);
-    rasterize_surface_into(image, mesh, camera, viewport);
+    rasterize_surface_into(image, mesh, camera, viewport, threads);
     return image;
 }
 
 void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Camera3D& camera,
-                            const Viewport& viewport)
+                            const Viewport& viewport, int threads)
 {
     const int width = image.width(), height = image.height();
     if (width < 1 || height < 1) return;
@@ -83,90 +158,27 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
 
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    for (int band = 0; band < bands; ++band)
+    // Bands write disjoint rows, so several threads may share them out.
+    float* const depth_data = depth_buffer.data();
+    const auto draw_band = [&](int band) {
+        const int64_t band_top = static_cast<int64_t>(band) * kBandRows;
+        const int64_t band_bottom = std::min<int64_t>(height, band_top + kBandRows);  // exclusive
         for (uint32_t f = band_start[band]; f < band_start[band + 1]; ++f) {
             const uint32_t t = band_faces[f];
-            ScreenVertex v0 = screen[mesh.triangles[t][0]];
-            ScreenVertex v1 = screen[mesh.triangles[t][1]];
-            ScreenVertex v2 = screen[mesh.triangles[t][2]];
-            int64_t area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
-            if (area == 0) continue;
-            if (area < 0) {
-                std::swap(v1, v2);
-                area = -area;
-            }
-            const int64_t min_x = std::max<int64_t>(0, std::min({v0.x, v1.x, v2.x}) / kSubpixel - 1);
-            const int64_t max_x = std::min<int64_t>(width - 1, std::max({v0.x, v1.x, v2.x}) / kSubpixel + 1);
-            const int64_t min_y = std::max<int64_t>(
-                {0, std::min({v0.y, v1.y, v2.y}) / kSubpixel - 1, static_cast<int64_t>(band) * kBandRows});
-            const int64_t max_y = std::min<int64_t>({height - 1, std::max({v0.y, v1.y, v2.y}) / kSubpixel + 1,
-                                                     static_cast<int64_t>(band + 1) * kBandRows - 1});
-            if (min_x > max_x || min_y > max_y) continue;
-
-            // Edge function of a -> b at p: (b - a) x (p - a), positive inside. Along a row
-            // each edge bounds the covered columns from one side; the bound is carried from
-            // row to row and settled by the exact integer test, so a row costs about as
-            // much as the pixels it covers, whatever the triangle's shape.
-            struct Edge {
-                int64_t step_x, step_y;
-                int64_t value;  // edge function + bias at column `bound` of the current row
-                int64_t bound;  // first (step_x > 0) or last (step_x < 0) covered column
-            };
-            const int64_t px = min_x * kSubpixel + kSubpixel / 2, py = min_y * kSubpixel + kSubpixel / 2;
-            const auto make_edge = [&](const ScreenVertex& a, const ScreenVertex& b) {
-                Edge e;
-                e.step_x = -(b.y - a.y) * kSubpixel;
-                e.step_y = (b.x - a.x) * kSubpixel;
-                // The bias makes ties count only for the edge that owns them.
-                e.value = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x) + (owns_ties(a, b) ? 0 : -1);
-                e.bound = 0;
-                return e;
-            };
-            std::array<Edge, 3> edges = {make_edge(v1, v2), make_edge(v2, v0), make_edge(v0, v1)};
-            const double inv_area = 1.0 / static_cast<double>(area);
-            // Depth at the row's column 0 and its steps, from the three weights.
-            double d_row = (static_cast<double>(edges[0].value) * v0.depth +
-                            static_cast<double>(edges[1].value) * v1.depth +
-                            static_cast<double>(edges[2].value) * v2.depth) *
-                           inv_area;
-            const double d_step_x = (static_cast<double>(edges[0].step_x) * v0.depth +
-                                     static_cast<double>(edges[1].step_x) * v1.depth +
-                                     static_cast<double>(edges[2].step_x) * v2.depth) *
-                                    inv_area;
-            const double d_step_y = (static_cast<double>(edges[0].step_y) * v0.depth +
-                                     static_cast<double>(edges[1].step_y) * v1.depth +
-                                     static_cast<double>(edges[2].step_y) * v2.depth) *
-                                    inv_area;
-            const QRgb colour = mesh.colours[t];
-            const int64_t columns = max_x - min_x;
-
-            for (int64_t y = min_y; y <= max_y; ++y, d_row += d_step_y) {
-                int64_t first = 0, last = columns;
-                for (Edge& e : edges) {
-                    if (e.step_x > 0) {  // covered from the first column with value >= 0
-                        while (e.value < 0) e.value += e.step_x, ++e.bound;
-                        while (e.value - e.step_x >= 0) e.value -= e.step_x, --e.bound;
-                        first = std::max(first, e.bound);
-                    } else if (e.step_x < 0) {  // covered up to the last column with value >= 0
-                        while (e.value < 0) e.value -= e.step_x, --e.bound;
-                        while (e.value + e.step_x >= 0) e.value += e.step_x, ++e.bound;
-                        last = std::min(last, e.bound);
-                    } else if (e.value < 0) {
-                        last = -1;
-                    }
-                    e.value += e.step_y;
-                }
-                if (first > last) continue;
-                QRgb* row = pixels + y * stride + min_x;
-                float* depth_row = depth_buffer.data() + y * width + min_x;
-                double d = d_row + d_step_x * static_cast<double>(first);
-                for (int64_t x = first; x <= last; ++x, d += d_step_x) {
-                    const auto depth = static_cast<float>(d);
-                    if (depth > depth_row[x]) {
-                        depth_row[x] = depth;
-                        row[x] = colour;
-                    }
-                }
-            }
+            draw_face(screen[mesh.triangles[t][0]], screen[mesh.triangles[t][1]],
+                      screen[mesh.triangles[t][2]], mesh.colours[t], band_top, band_bottom, width, pixels,
+                      stride, depth_data);
         }
+    };
+    const int workers = std::clamp(threads, 1, std::max(bands, 1));
+    if (workers == 1) {
+        for (int band = 0; band < bands; ++band) draw_band(band);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&, w] {
+            for (int band = w; band < bands; band += workers) draw_band(band);
+        });
+    for (std::thread& thread : pool) thread.join();
 }

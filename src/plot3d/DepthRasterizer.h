@@ -15,14 +15,16 @@ struct Viewport {
 
 // Draws the surface's triangles with a depth buffer into a transparent
 // ARGB32-premultiplied image of `size`: each pixel shows the nearest face, faces in
-// their flat colours, no edges. Vertices are snapped to 1/16 pixel and every pixel
-// centre is decided by exact integer edge tests with one owner per shared edge, so
+// their flat colours, no edges. Vertices are snapped to 1/16 pixel; a face covers
+// the pixel centres in its half-open row and column spans, and two faces sharing an
+// edge compute its position identically, so each centre on it has one owner:
 // neighbouring faces leave neither cracks nor double-drawn seams. Const and
-// self-contained: frames may be drawn on several threads at once.
+// self-contained: frames may be drawn on several threads at once. `threads` > 1
+// shares the image's bands of rows out to that many threads (for a single still).
 QImage rasterize_surface(const SurfaceMesh3D& mesh, const Camera3D& camera, const Viewport& viewport,
-                         const QSize& size);
+                         const QSize& size, int threads = 1);
 
 // The same drawn straight into `target` (32-bit RGB or ARGB, opaque pixels), over
 // what it holds.
 void rasterize_surface_into(QImage& target, const SurfaceMesh3D& mesh, const Camera3D& camera,
-                            const Viewport& viewport);
+                            const Viewport& viewport, int threads = 1);

@@ -183,8 +183,14 @@ void EDFReader::place_records()
     const int64_t first = record_onsets_.empty() ? 0 : record_onsets_.front();
     int64_t expected = first, missing = 0, gaps = 0;
     gap_before_.assign(static_cast<size_t>(records_), 0);
+    // Onsets written to fewer decimals than the record duration are off by a little:
+    // within half a sample of the fastest signal a record follows the one before.
+    int max_spr = 1;
+    for (const auto& r : raw_) max_spr = std::max(max_spr, r.samples_per_record);
+    const int64_t tolerance = duration_ticks_ / (2 * static_cast<int64_t>(max_spr));
     for (int64_t r = 0; r < records_; ++r) {
-        const int64_t onset = record_onsets_[static_cast<size_t>(r)];
+        int64_t onset = record_onsets_[static_cast<size_t>(r)];
+        if (onset != expected && std::abs(onset - expected) <= tolerance) onset = expected;
         if (onset < expected)
             throw EDFReadError(path_, "data record " + std::to_string(r) + " starts at " +
                                           number_text(static_cast<double>(onset) / kTicksPerSecond) +

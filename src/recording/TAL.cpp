@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -116,7 +117,7 @@ std::string utf8_or_latin1(const std::string& bytes, bool* was_latin1)
 TALSlice parse_tal_slice(const unsigned char* bytes, size_t size)
 {
     TALSlice out;
-    const char* data = reinterpret_cast<const char*>(bytes);
+    const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     size_t pos = 0;
     bool first = true;
     while (pos < size) {
@@ -124,52 +125,52 @@ TALSlice parse_tal_slice(const unsigned char* bytes, size_t size)
             ++pos;
             continue;
         }
-        const void* nul = std::memchr(data + pos, '\0', size - pos);
-        if (!nul) {  // runs to the end of the signal: no terminator
+        const size_t end = data.find('\0', pos);
+        if (end == std::string_view::npos) {  // runs to the end of the signal: no terminator
             ++out.damaged;
             break;
         }
-        const size_t end = static_cast<size_t>(static_cast<const char*>(nul) - data);
-        const std::string tal(data + pos, end - pos);
+        const std::string_view tal = data.substr(pos, end - pos);
         pos = end + 1;
         const bool was_first = first;
         first = false;
 
         const size_t mark = tal.find(kTextMark);
-        if (mark == std::string::npos || tal.back() != kTextMark) {
+        if (mark == std::string_view::npos || tal.back() != kTextMark) {
             ++out.damaged;
             continue;
         }
-        const std::string timing = tal.substr(0, mark);
+        const std::string_view timing = tal.substr(0, mark);
         const size_t split = timing.find(kDurationMark);
-        const std::string onset_text = timing.substr(0, split);
+        const std::string onset_text(timing.substr(0, split));
+        // The time-keeping list of a record: "+onset\x14\x14", first in its signal.
+        if (was_first && split == std::string_view::npos && tal.size() > mark + 1 &&
+            tal[mark + 1] == kTextMark) {
+            if (const auto ticks = parse_tal_ticks(onset_text)) {
+                out.record_onset_ticks = ticks;
+                // Texts after the empty one are annotations at the record's onset.
+                if (tal.size() == mark + 2) continue;
+            }
+        }
         const auto onset = parse_tal_seconds(onset_text, true);
         std::optional<double> duration;
         bool sound = onset.has_value();
-        if (sound && split != std::string::npos) {
-            duration = parse_tal_seconds(timing.substr(split + 1), false);
+        if (sound && split != std::string_view::npos) {
+            duration = parse_tal_seconds(std::string(timing.substr(split + 1)), false);
             sound = duration.has_value();
         }
         if (!sound) {
             ++out.damaged;
             continue;
         }
-        // The texts between the marks; the TAL ends with a mark, so the last piece is empty.
-        std::vector<std::string> texts;
+        // The texts between the marks; the TAL ends with a mark.
         for (size_t at = mark + 1; at < tal.size();) {
             const size_t next = tal.find(kTextMark, at);
-            texts.push_back(tal.substr(at, next - at));
+            const std::string_view text = tal.substr(at, next - at);
             at = next + 1;
-        }
-        size_t from = 0;
-        if (was_first && !texts.empty() && texts[0].empty() && !duration) {
-            out.record_onset_ticks = parse_tal_ticks(onset_text);
-            from = 1;
-        }
-        for (size_t t = from; t < texts.size(); ++t) {
-            if (texts[t].empty()) continue;
+            if (text.empty()) continue;
             TALSlice::Entry e{*onset, duration, {}, false};
-            e.text = utf8_or_latin1(texts[t], &e.latin1);
+            e.text = utf8_or_latin1(std::string(text), &e.latin1);
             out.annotations.push_back(std::move(e));
         }
     }

@@ -104,6 +104,9 @@ public:
     // throws (nothing drawn, no status).
     void create_spectrogram_image(double time_min, View angle = {30, 45}, double height_floor = -10,
                                   int filter_size = 0, bool do_triangle_mesh = true);
+    // Frame interval of the 3D animation for on-screen playback; a saved file plays at
+    // fps, so saving does not use it.
+    static constexpr double spectrogram_frame_interval_s = 0.030;
     // Draws the terrain once, then saves the frames of `script` through save_animation
     // (no sound). The script must hold a first scene with a start view and rotate
     // scenes with end > begin; otherwise it throws before anything is drawn.

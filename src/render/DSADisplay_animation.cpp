@@ -80,6 +80,9 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     auto run = std::make_shared<DSAAnimationRun>();
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
+    run->estimate = processingSettings.spectral_estimate;
+    if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
+        throw std::runtime_error(why);
     run->channel = eegData->data[static_cast<std::size_t>(channel)];
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
@@ -143,7 +146,7 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
         for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
     }
 
-    calc_epoch_spectrum(samples, run.spectrum);
+    calc_epoch_spectrum(samples, run.spectrum, run.estimate);
 
     double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
     if (run.sef_needed) {

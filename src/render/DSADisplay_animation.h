@@ -18,8 +18,9 @@ struct DSAAnimationRun {
     int64_t global_index = 0;         // the next epoch to show
     int64_t frames_to_skip = 0;
     int64_t total_frames = 0;
-    bool sef_needed = false;  // the SEF panel or the overlay is on
-    EpochSpectrum spectrum;   // buffers of the frame's transform
+    bool sef_needed = false;    // the SEF panel or the overlay is on
+    EpochSpectrum spectrum;     // buffers of the frame's transform
+    SpectralEstimate estimate;  // as the settings held it when the run began
     std::unique_ptr<DSAAnimationFigure> figure;
 
     DSAAnimationRun();

@@ -41,9 +41,9 @@ Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int fi
     if (!eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const double start_time_seconds = time_min * 60.0;
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    const DSAMatrix matrix =
-        eegData->get_dsa_frame(processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency,
-                               start_time_seconds, processingSettings.channel_number);
+    const DSAMatrix matrix = eegData->get_dsa_frame(
+        processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
+        processingSettings.channel_number, processingSettings.spectral_estimate);
     TerrainParameters parameters;
     parameters.T_slow = processingSettings.T_slow;
     parameters.min_db_power = freq.min_db_power;
@@ -61,6 +61,7 @@ void DSADisplay::create_spectrogram_image(double time_min, View angle, double he
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
     axes->view_init(angle.elevation, angle.azimuth);
+    axes->set_raster_threads(FramesAheadFigure::default_threads());
     SpectrogramFigure figure(*axes);
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");

@@ -74,7 +74,6 @@ DPSSTapers::DPSSTapers(int64_t n, double nw, int K) : n_(n), nw_(nw), K_(K)
                                  std::to_string(n) + " points (info " + std::to_string(info) + ").");
 
     values_.resize(vectors.size());
-    concentrations_.resize(static_cast<std::size_t>(K));
     // A first lobe is the first sample clearly above the tapers' rounding noise.
     const double lobe = std::max(1e-7, 1.0 / static_cast<double>(n));
     for (int k = 0; k < K; ++k) {
@@ -94,8 +93,18 @@ DPSSTapers::DPSSTapers(int64_t n, double nw, int K) : n_(n), nw_(nw), K_(K)
         }
         double* dest = values_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
         for (int64_t t = 0; t < n; ++t) dest[t] = sign * column[t];
-        concentrations_[static_cast<std::size_t>(k)] = band_concentration(taper(k), W);
     }
+}
+
+double DPSSTapers::concentration(int k) const
+{
+    std::call_once(concentrations_once_, [this] {
+        const double W = nw_ / static_cast<double>(n_);
+        concentrations_.resize(static_cast<std::size_t>(K_));
+        for (int t = 0; t < K_; ++t)
+            concentrations_[static_cast<std::size_t>(t)] = band_concentration(taper(t), W);
+    });
+    return concentrations_.at(static_cast<std::size_t>(k));
 }
 
 const DPSSTapers& DPSSTapers::get(int64_t n, double nw, int K)

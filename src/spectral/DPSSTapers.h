@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -34,7 +35,9 @@ public:
     }
     // lambda_k: the share of taper k's energy inside |f| <= W, computed from the
     // band-limiting (sinc) kernel itself, 1 - lambda_k being its broad-band leakage.
-    double concentration(int k) const { return concentrations_[static_cast<std::size_t>(k)]; }
+    // O(n^2) per taper, so computed for all tapers on the first call only (the
+    // spectra never need it).
+    double concentration(int k) const;
 
 private:
     DPSSTapers(int64_t n, double nw, int K);
@@ -43,5 +46,6 @@ private:
     double nw_;
     int K_;
     std::vector<double> values_;  // K rows of n
-    std::vector<double> concentrations_;
+    mutable std::once_flag concentrations_once_;
+    mutable std::vector<double> concentrations_;
 };

@@ -1,5 +1,6 @@
 // End-to-end runs of the built orvanta-cli on the generated sample recording.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
@@ -432,6 +433,14 @@ TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
     EXPECT_EQ(read_file(plain), read_file(again));
     EXPECT_NE(read_file(plain), read_file(tapered));
     EXPECT_EQ(lines_of(read_file(plain)).size(), lines_of(read_file(tapered)).size());
+    // So does the 3D terrain's mesh, with the same number of triangles.
+    const fs::path plain_stl = dir / "plain.stl", tapered_stl = dir / "tapered.stl";
+    ASSERT_EQ(run_cli({"spectrogram", sample, "-o", plain_stl.string()}).exit_code, 0);
+    ASSERT_EQ(
+        run_cli({"spectrogram", sample, "-o", tapered_stl.string(), "--estimate", "multitaper"}).exit_code,
+        0);
+    EXPECT_NE(read_file(plain_stl), read_file(tapered_stl));
+    EXPECT_EQ(fs::file_size(plain_stl), fs::file_size(tapered_stl));
 }
 
 TEST(OrvantaCliResearch, BadEstimateAndBandOptionsAreUsageErrors)
@@ -453,4 +462,85 @@ TEST(OrvantaCliResearch, BadEstimateAndBandOptionsAreUsageErrors)
     const CliResult r = run_cli({"trends", sample, "-o", out, "--estimate", "multitaper", "--nw", "400"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(contains(r.out, "Spectral Estimate: The multitaper NW must be above 0")) << r.out;
+}
+
+namespace {
+// The SHA-256 as coreutils computes it, to check ours against.
+std::string sha256sum(const fs::path& file)
+{
+    FILE* pipe = ::popen(("sha256sum " + quoted(file.string())).c_str(), "r");
+    if (!pipe) return {};
+    char hex[65] = {};
+    const size_t got = std::fread(hex, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(hex, got);
+}
+}  // namespace
+
+TEST(OrvantaCliResearch, RecordBesideTheOutputAndRemakeGivesTheSameBytes)
+{
+    TempDir dir;
+    const fs::path case_file = dir / "case.edf";
+    fs::copy_file(testpaths::sample_file(), case_file);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"csv", case_file.string(), "-o", (dir / "dsa.csv").string(), "--start", "30", "--estimate",
+          "multitaper"},
+         "dsa.csv"},
+        {{"csv", case_file.string(), "-o", (dir / "time.csv").string(), "--table", "time", "--slow-time",
+          "0.1"},
+         "time.csv"},
+        {{"trends", case_file.string(), "-o", (dir / "trends.csv").string(), "--channel", "R2"},
+         "trends.csv"},
+        {{"dsa", case_file.string(), "-o", (dir / "still.png").string(), "--resolution", "360p"},
+         "still.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = c.args;
+        args.push_back("--record");
+        CliResult r = run_cli(args);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const fs::path output = dir / c.output, record = dir / (c.output + ".json");
+        ASSERT_TRUE(fs::exists(record));
+        const std::string text = read_file(record);
+        EXPECT_TRUE(contains(text, "\"sha256\"")) << text;
+        EXPECT_TRUE(contains(text, "\"version\": \"1.0.0\""));
+        EXPECT_FALSE(contains(text, "--record"));
+        const auto json = nlohmann::json::parse(text);
+        EXPECT_EQ(json["inputs"][0]["size"].get<std::uintmax_t>(), fs::file_size(case_file));
+        EXPECT_EQ(json["output"]["sha256"].get<std::string>(), sha256sum(output));
+        EXPECT_EQ(json["inputs"][0]["sha256"].get<std::string>(), sha256sum(case_file));
+        if (c.output == "trends.csv") {
+            EXPECT_EQ(json["channel"]["position"], 3);
+            EXPECT_EQ(json["channel"]["label"], "R2");
+        }
+        if (c.output == "terrain.stl") {
+            EXPECT_EQ(json["request"]["smoothing_radius"], "1");
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["estimator"], "multitaper");
+        }
+        if (c.output == "dsa.csv") {
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["estimator"], "multitaper");
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["tapers"], 3);
+            EXPECT_EQ(json["request"]["start_time_min"], "30");
+        }
+        const std::string made = read_file(output);
+        fs::remove(output);
+        r = run_cli({"remake", record.string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "the same bytes as recorded")) << r.out;
+        EXPECT_EQ(read_file(output), made);
+    }
+
+    // An input that changed since is refused, and nothing is made.
+    std::ofstream(case_file, std::ios::app) << "x";
+    fs::remove(dir / "trends.csv");
+    const CliResult r = run_cli({"remake", (dir / "trends.csv.json").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.out, "is not the file the output was made from")) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "trends.csv"));
+    EXPECT_EQ(run_cli({"remake", (dir / "nothing.json").string()}).exit_code, 1);
 }

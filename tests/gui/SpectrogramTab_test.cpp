@@ -16,10 +16,13 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "gui/StartTimeField.h"
+#include "gui/TkStatus.h"
 #include "gui/support/WindowFixture.h"
 #include "render/DSADisplay.h"
+#include "report/StatusBroadcaster.h"
 #include "support/BinarySTL.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -46,6 +49,13 @@ struct SpectrogramTabFixture : WindowFixture {
     QCheckBox* box(int column) const { return qobject_cast<QCheckBox*>(tab_at(kSpectrogram, 3, column)); }
     QPushButton* generate() const { return qobject_cast<QPushButton*>(tab_at(kSpectrogram, 4, 0)); }
     QLineEdit* start() const { return window->start_time_var().entry(); }
+    // Another tab's button, by its text (their rows are theirs to change).
+    QPushButton* button_named(const QString& text) const
+    {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
     fs::path output(const std::string& name)
     {
         pick_output((dir / name).string());
@@ -228,7 +238,7 @@ TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
     f.open_tab(kAdvanced);
     type_into(f.tab_entry(kAdvanced, 0), "1");    // slow window: 1 minute
     type_into(f.tab_entry(kAdvanced, 1), "5.0");  // epochs of 5 s
-    click(f.tab_button(kAdvanced, 4));
+    click(f.button_named("Update Settings"));
     ASSERT_EQ(f.status(), "Updated Advanced Settings");
 
     const fs::path stl = f.output("terrain.stl");
@@ -243,10 +253,68 @@ TEST(SpectrogramTab, TheTerrainFollowsTheAdvancedWindowAndTheDSATabsMinDb)
     // Min dB 10 dB higher raises the floor by as much, with the terrain's top unchanged in dB.
     f.open_tab(kDSA);
     type_into(f.tab_entry(kDSA, 0), "-30");
-    click(f.tab_button(kDSA, 6));  // stores the range, then refuses the ending
+    click(f.button_named("Generate DSA"));  // stores the range, then refuses the ending
     ASSERT_EQ(f.status(), "File ending '.stl' is not supported.");
     f.open_tab(kSpectrogram);
     click(f.generate());
     ASSERT_EQ(f.status(), "STL Ouput Written");
     EXPECT_NEAR(highest(before) - highest(BinarySTL::read(stl)), 10, 1e-3);
+}
+
+namespace {
+// Notes, at each status message, the bar's range and whether the wait cursor showed.
+struct BusySpy : StatusBroadcaster {
+    struct Seen {
+        std::string message;
+        int bar_max;  // 0: busy
+        bool wait_cursor;
+        bool operator==(const Seen&) const = default;
+    };
+    StatusBroadcaster& next;
+    const QProgressBar* bar;
+    std::vector<Seen> seen;
+
+    BusySpy(StatusBroadcaster& next, const QProgressBar* bar) : next(next), bar(bar) {}
+    void broadcast(const std::string& msg, const std::string& level) override
+    {
+        const QCursor* cursor = QApplication::overrideCursor();
+        seen.push_back({msg, bar->maximum(), cursor && cursor->shape() == Qt::WaitCursor});
+        next.broadcast(msg, level);
+    }
+    void print_line(const std::string& line) override { next.print_line(line); }
+};
+std::ostream& operator<<(std::ostream& out, const BusySpy::Seen& s)
+{
+    return out << "{" << s.message << ", " << s.bar_max << ", " << s.wait_cursor << "}";
+}
+}  // namespace
+
+TEST(SpectrogramTab, AStillAndTheSTLShowTheBusySignsAndAnAnimationCountsItsFrames)
+{
+    SpectrogramTabFixture f;
+    QProgressBar* bar = f.window->progress_bar();
+    BusySpy spy(f.window->broadcaster(), bar);
+    f.renderer().broadcaster = &spy;
+    type_into(f.start(), "30");
+    using Seen = BusySpy::Seen;
+
+    f.output("terrain.png");
+    click(f.generate());
+    f.output("terrain.stl");
+    click(f.generate());
+    EXPECT_EQ(spy.seen, (std::vector<Seen>{{"Plotting Triangle Mesh", 0, true},
+                                           {"Image Generated", 0, true},
+                                           {"STL Ouput Written", 0, true}}));
+    EXPECT_EQ(std::make_pair(bar->minimum(), bar->maximum()), std::make_pair(0, 100));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    spy.seen.clear();
+    f.output("flight.gif");
+    click(f.box(1));
+    click(f.generate());
+    ASSERT_FALSE(spy.seen.empty());
+    EXPECT_EQ(spy.seen.back(), (Seen{"Complete", 121, true}));
+    EXPECT_EQ(bar->maximum(), 121);  // the animation's count stays
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    f.renderer().broadcaster = &f.window->broadcaster();
 }

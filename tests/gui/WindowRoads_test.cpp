@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../media/support/MediaTestSupport.h"
 #include "gui/StartTimeField.h"
 #include "gui/support/WindowFixture.h"
 #include "render/DSADisplay.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kDSA = 0;
+constexpr int kSpectrogram = 1;
 constexpr int kCSV = 2;
 constexpr int kAdvanced = 3;
 
@@ -41,6 +43,7 @@ struct Road : WindowFixture {
     TempDir dir;
     Road()
     {
+        renderer().ffmpeg_location = "/usr/bin/ffmpeg";  // as the program does at start-up
         show();
         pick_input(split_sample());
         choose(window->resolution_menu(), "360p (640x360)");
@@ -56,6 +59,7 @@ struct Road : WindowFixture {
         click((this->*button)());
         return out;
     }
+    QPushButton* generate_3d() const { return qobject_cast<QPushButton*>(tab_at(kSpectrogram, 4, 0)); }
     QPushButton* dsa_csv() const { return tab_button(kCSV, 0); }
     QPushButton* time_csv() const { return tab_button(kCSV, 1); }
 };
@@ -197,4 +201,53 @@ TEST(WindowRoads, AdvancedSettingsTakeEffectInTheOtherTabs)
     const fs::path image = f.press("dsa.png", kDSA, &Road::generate_dsa);
     EXPECT_EQ(f.status(), "Image Generated");
     EXPECT_FALSE(QImage(QString::fromStdString(image.string())).isNull());
+}
+
+// The animations of the DSA tab and the terrain of the Spectrogram tab, from the last
+// minute of the sample so that the videos stay short.
+TEST(WindowRoads, AnimationsAndTheTerrainAreWrittenFromTheirTabs)
+{
+    const std::string ffprobe = mediatest::find_on_path("ffprobe");
+    ASSERT_FALSE(ffprobe.empty()) << "ffprobe is installed with ffmpeg";
+    Road f;
+    f.start()->setText("59");
+    f.open_tab(kDSA);
+    click(f.tab_at(kDSA, 4, 1));  // Plot SEF
+    click(f.tab_at(kDSA, 4, 2));  // Sonicate
+    click(f.tab_at(kDSA, 4, 3));  // Plot Freq. Domain
+    click(f.tab_at(kDSA, 5, 1));  // Plot Time Domain
+
+    // 60 minutes hold 1440 epochs; from minute 59 (epoch 1416) the last whole one is 1439.
+    struct Case {
+        const char* name;
+        int audio_streams;
+    };
+    for (const Case c : {Case{"dsa.mp4", 1}, Case{"dsa.gif", 0}}) {
+        const fs::path out = f.press(c.name, kDSA, &Road::generate_dsa);
+        EXPECT_EQ(f.status(), "Complete") << c.name;
+        EXPECT_EQ(f.status_colour(), green()) << c.name;
+        const mediatest::Probe p = mediatest::probe(ffprobe, out);
+        EXPECT_EQ(p.video_frames, 1439 - 1416) << c.name;
+        EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(640, 360)) << c.name;
+        EXPECT_EQ(p.audio_streams, c.audio_streams) << c.name;
+        // The bar ends on the last frame's index.
+        EXPECT_EQ(f.window->progress_bar()->maximum(), 1439 - 1416) << c.name;
+        EXPECT_EQ(f.window->progress_bar()->value(), 1439 - 1416 - 1) << c.name;
+    }
+
+    f.start()->setText("20");
+    const fs::path still = f.press("terrain.png", kSpectrogram, &Road::generate_3d);
+    EXPECT_EQ(f.status(), "Image Generated");
+    EXPECT_EQ(QImage(QString::fromStdString(still.string())).size(), QSize(640, 360));
+
+    const fs::path stl = f.press("terrain.stl", kSpectrogram, &Road::generate_3d);
+    EXPECT_EQ(f.status(), "STL Ouput Written");
+    // 101 x 480 grid points, two triangles per cell: 80-byte header, count, 50 bytes each.
+    EXPECT_EQ(fs::file_size(stl), 84u + 50u * 2u * 100u * 479u);
+
+    const fs::path flight = f.press("flight.mp4", kSpectrogram, &Road::generate_3d);
+    EXPECT_EQ(f.status(), "Complete");
+    const mediatest::Probe p = mediatest::probe(ffprobe, flight);
+    EXPECT_EQ(p.video_frames, 361);
+    EXPECT_EQ(p.audio_streams, 0);
 }

@@ -52,8 +52,8 @@ TEST(PNGEncoder, DecodesToTheSamePixelsForEveryFilterSizeAndStride)
             const QImage back =
                 decode(encode_png_rgb32(first, size.width, size.height, wide.bytesPerLine() / 4, options));
             ASSERT_EQ(back.size(), source.size()) << size.width << "x" << size.height;
-            EXPECT_TRUE(back == source) << size.width << "x" << size.height << " filter "
-                                        << static_cast<int>(filter);
+            EXPECT_TRUE(back == source)
+                << size.width << "x" << size.height << " filter " << static_cast<int>(filter);
         }
     }
 }
@@ -63,8 +63,8 @@ TEST(PNGEncoder, RecordsTheResolution)
     const QImage source = test_image(16, 9);
     PNGOptions options;
     options.dpi = 120;
-    const QImage back = decode(encode_png_rgb32(reinterpret_cast<const std::uint32_t*>(source.constBits()), 16, 9,
-                                                source.bytesPerLine() / 4, options));
+    const QImage back = decode(encode_png_rgb32(reinterpret_cast<const std::uint32_t*>(source.constBits()),
+                                                16, 9, source.bytesPerLine() / 4, options));
     EXPECT_EQ(back.dotsPerMeterX(), 4724);  // 120 / 0.0254
     EXPECT_EQ(back.dotsPerMeterY(), 4724);
 }

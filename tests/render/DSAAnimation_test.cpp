@@ -456,3 +456,33 @@ TEST(DSAAnimation, GIFIgnoresTheSoundRequest)
     EXPECT_EQ(mediatest::folder_listing(run.dir.path()), (std::vector<std::string>{"dsa.GIF"}));
     EXPECT_EQ(mediatest::read_gif(run.renderer.outputFileName).frames.size(), 23u);
 }
+
+// With the multitaper chosen, every frame's DSA is the still's multitaper matrix of the
+// same window, bit for bit; an estimate the epoch cannot take is refused before any work.
+TEST(DSAAnimation, FollowsTheSpectralEstimateOfTheSettings)
+{
+    const auto noisy_tone = [](int64_t i) {
+        const double hashed = std::sin(static_cast<double>(i) * 12.9898) * 43758.5453;
+        return coded_tone(i) + 0.002 * (hashed - std::floor(hashed) - 0.5);
+    };
+    AnimationRun run(make_recording(22, noisy_tone));
+    run.renderer.processingSettings.spectral_estimate = {SpectralEstimator::multitaper, 2.0, 3};
+    std::vector<DSAMatrix> frames;
+    run.player.on_frame = [&](int64_t frame, DSAAnimationFigure& figure) {
+        if (frame == 0 || frame == 40) frames.push_back(figure.data().spectrogram);
+    };
+    run.renderer.create_dsa_animation(20, nullptr);
+    ASSERT_EQ(frames.size(), 2u);
+    // Frame f shows epochs up to 480 + f: the still's window that ends with that epoch.
+    for (const auto& [index, frame] : {std::pair{0, 0}, std::pair{1, 40}}) {
+        const double end_s = (481 + frame) * 2.5;
+        const DSAMatrix still = run.renderer.eegData->get_dsa_frame(
+            2.5, 1200, 40, end_s, 0, run.renderer.processingSettings.spectral_estimate);
+        const DSAMatrix plain = run.renderer.eegData->get_dsa_frame(2.5, 1200, 40, end_s, 0);
+        EXPECT_EQ(frames[static_cast<size_t>(index)].values, still.values) << frame;
+        EXPECT_NE(frames[static_cast<size_t>(index)].values, plain.values) << frame;
+    }
+
+    run.renderer.processingSettings.spectral_estimate.nw = 400;  // above half of 640 samples
+    EXPECT_THROW(run.renderer.create_dsa_animation(20, nullptr), std::runtime_error);
+}

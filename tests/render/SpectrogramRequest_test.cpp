@@ -1,5 +1,6 @@
-// "Generate 3D Spectrogram" over the tab's fields as typed: the read order for each
-// ending, the negated floor, the closed solid and the ending that is not handled.
+// "Generate 3D Spectrogram" over the tab's fields as typed: the camera scripts played
+// frame by frame, the read order for each ending, the negated floor, the closed solid,
+// what reaches the still and the animation, and the ending that is not handled.
 #include <gtest/gtest.h>
 
 #include <QImage>
