@@ -32,7 +32,6 @@ constexpr int kRecords = 6;
 const std::vector<int> kRates = {64, 32, 8};
 constexpr int kAnnotationSignal = 3;
 
-
 // Every sample must equal EDFlib's, bit for bit; `records` of them per signal when
 // the lenient reading keeps fewer records.
 void expect_samples_equal(const std::vector<std::vector<double>>& ours, const EDFlibReading& ref, int records,
