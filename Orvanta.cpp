@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "files/LiveTemporaries.h"
 #include "gui/MainWindow.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
@@ -16,7 +17,15 @@ int main(int argc, char** argv)
     // Every step that runs ffmpeg (MP4 writer, muxer) reads it from the renderer.
     if (ffmpeg_location) renderer->ffmpeg_location = *ffmpeg_location;
 
-    MainWindow window(std::move(renderer), ffmpeg_location);
-    window.show();
-    return app.exec();
+    remove_temporaries_on_termination_signals();
+    int status = 0;
+    {
+        MainWindow window(std::move(renderer), ffmpeg_location);
+        window.show();
+        status = app.exec();
+    }
+    // However the window ended (Quit, closed, destroyed from outside), an output still
+    // being written when the loop stopped is half a file: remove its temporary.
+    remove_live_temporaries();
+    return status;
 }

@@ -1,28 +1,72 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
-// An output file written under a temporary name in the target's folder and renamed
-// over the target only by commit(), so a failed write never destroys an earlier file
-// nor leaves a half file under the user's name. Destroyed without commit(), it
-// removes the temporary file. The temporary name keeps the target's extension.
+// A failed output: what() is "Unable to write <target>: <reason>".
+class OutputWriteError : public std::runtime_error {
+public:
+    OutputWriteError(const std::filesystem::path& target, const std::string& reason)
+        : std::runtime_error("Unable to write " + target.string() + ": " + reason), reason_(reason)
+    {
+    }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// An output file written under a temporary name in the destination's folder and
+// renamed over it only by commit(), so a failed write never destroys an earlier file
+// nor leaves a half file under the user's name.
+//
+// The temporary file is created at construction, exclusively and without following a
+// link (O_CREAT | O_EXCL | O_NOFOLLOW), under a random name that keeps the target's
+// extension, with the permissions the umask gives a new file. While it exists it is
+// listed for the termination-signal clean-up (LiveTemporaries). A target that is a
+// symbolic link is written through: the file it points to is replaced, the link stays.
+// Destroyed without commit(), it removes the temporary file.
 class AtomicOutput {
 public:
+    // Throws OutputWriteError when the temporary file cannot be created.
     explicit AtomicOutput(std::filesystem::path target);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
 
+    // The path as given.
     const std::filesystem::path& target() const { return target_; }
+    // The file that commit() replaces: the target, or the end of its chain of links.
+    const std::filesystem::path& destination() const { return destination_; }
     const std::filesystem::path& temp_path() const { return temp_; }
 
-    // Renames the temporary file over the target. Throws std::runtime_error with
-    // the reason when the temporary file is missing or the rename fails.
+    // The temporary file's descriptor, open for writing; -1 once released.
+    int fd() const { return fd_; }
+    // Hands the descriptor over (to stdio, libsndfile, a QFile); the caller closes it
+    // and checks that close.
+    int release_fd();
+
+    // Writes all of `data` through fd(), counting the bytes. Throws with the system's
+    // reason (a full disk, a file size limit) on any failure or short write.
+    void write_all(const void* data, std::size_t size);
+
+    // Closes the descriptor if still held (a failing close is a failed write), checks
+    // that the temporary file holds every byte given to write_all, then renames it
+    // over the destination. Throws OutputWriteError with the reason.
     void commit();
     // Removes the temporary file (also done by the destructor when not committed).
     void abort() noexcept;
 
 private:
+    [[noreturn]] void fail(const std::string& reason);
+
     std::filesystem::path target_;
+    std::filesystem::path destination_;
     std::filesystem::path temp_;
+    int fd_ = -1;
+    int registry_slot_ = -1;
+    std::uint64_t written_ = 0;
     bool done_ = false;
 };

@@ -1,8 +1,5 @@
 #include "files/CSVTable.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "files/AtomicOutput.h"
@@ -54,15 +51,11 @@ namespace {
 
 void write_csv_file(const std::filesystem::path& target, std::string_view text)
 {
-    AtomicOutput output(target);
-    std::FILE* file = std::fopen(output.temp_path().c_str(), "wb");
-    if (!file) fail(target, std::strerror(errno));
-    const size_t written = text.empty() ? 0 : std::fwrite(text.data(), 1, text.size(), file);
-    const int write_errno = errno;
-    const bool write_ok = written == text.size();
-    // fclose flushes the last buffer, which is where a full disk often shows first.
-    const bool close_ok = std::fclose(file) == 0;
-    if (!write_ok) fail(target, std::strerror(write_errno));
-    if (!close_ok) fail(target, std::strerror(errno));
-    output.commit();  // throws with the target and the reason
+    try {
+        AtomicOutput output(target);
+        output.write_all(text.data(), text.size());
+        output.commit();
+    } catch (const OutputWriteError& e) {
+        fail(target, e.reason());  // in the table's own wording
+    }
 }

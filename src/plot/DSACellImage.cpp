@@ -1,5 +1,6 @@
 #include "plot/DSACellImage.h"
 
+#include "plot/EmbeddedImages.h"
 #include "plot/JetColormap.h"
 
 void DSACellImage::set_image(QImage image, double left, double top)
@@ -25,7 +26,8 @@ void DSACellImage::draw(QCPPainter* painter)
 {
     if (image_.isNull()) return;
     const QRectF target = QRectF(coordsToPixels(left_, top_), coordsToPixels(0, 0)).normalized();
-    painter->drawImage(target, image_);
+    EmbeddedImages* embedded = EmbeddedImages::active();
+    painter->drawImage(target, embedded ? embedded->image_to_draw(image_) : image_);
 }
 
 void DSACellImage::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const

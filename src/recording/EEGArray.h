@@ -7,6 +7,7 @@
 #include "recording/EDFAnnotation.h"
 #include "recording/LoadReport.h"
 #include "spectral/DSAMatrix.h"
+#include "spectral/SpectralEstimate.h"
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
 // EDF files of the case in sorted path order, and one sample rate for the whole.
@@ -56,10 +57,12 @@ public:
     // The DSA matrix of the slow window that ends at start_time_seconds. Throws
     // std::runtime_error (start before 0 or not a number, a channel the recording
     // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch, an
-    // epoch longer than the channel, a matrix far larger than the channel can fill),
-    // each before anything is sized by the window.
+    // epoch longer than the channel, a matrix far larger than the channel can fill, an
+    // estimate the epoch cannot take), each before anything is sized by the window.
+    // `estimate` picks how each column's power is estimated (periodogram by default).
     DSAMatrix get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
-                            double start_time_seconds, int channel_number = 0) const;
+                            double start_time_seconds, int channel_number = 0,
+                            const SpectralEstimate& estimate = {}) const;
 
 private:
     void build(const FileList& file_array);

@@ -17,6 +17,9 @@ struct DSARequest {
     bool plot_time_domain = false;  // "Plot Time Domain": do_time_domain_plot
     bool show_annotations = false;  // "Show Annotations": do_show_annotations
     std::string start_time;         // "Start Time (min)", floating point, minutes
+    // No control of the tab sets it: orvanta-cli's --play. The animation is shown in the
+    // renderer's live player, whatever the output ending, with do_save_animation off.
+    bool play_live = false;
 };
 
 // The tab as it is built: the dB range from the renderer's settings, font sizes 18

@@ -12,11 +12,14 @@
 #include <stdexcept>
 #include <string>
 
+#include <qcustomplot.h>
+
 #include "plot/DSAImageFigure.h"
 #include "plot/JetColormap.h"
 #include "plot/StillExport.h"
 #include "settings/Resolutions.h"
 #include "support/DSATestMatrix.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -207,4 +210,76 @@ TEST(StillExport, FailuresThrowAndLeaveTheEarlierFileAlone)
     }
     // Only the earlier files are there: no temporary was left behind.
     EXPECT_EQ(other_files(dir.path()), 3);
+}
+
+TEST(StillExport, DiskFullPartWayFailsEveryFormatAndKeepsTheEarlierFile)
+{
+    // Each format's file at 1080p is several times the limit (the smallest, the PDF of
+    // this plain figure, is about 20 kB), so its writer meets the failure part-way
+    // through, as on a full disk.
+    TempDir dir;
+    DSAImageFigure figure = make_figure();
+    for (const char* name : {"dsa.png", "dsa.jpg", "dsa.svg", "dsa.pdf"}) {
+        const fs::path target = dir / name;
+        write_text(target, "earlier file");
+        {
+            FileSizeLimit limit(6 * 1024);
+            try {
+                export_still(figure, target, FigureSize{16, 9}, 120);
+                ADD_FAILURE() << "no error for " << name;
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("Unable to write " + target.string() + ": ", 0), 0u)
+                    << e.what();
+            }
+        }
+        EXPECT_TRUE(read_file(target) == "earlier file") << name;
+        EXPECT_EQ(other_files(dir.path(), target), 0) << name;
+        fs::remove(target);
+    }
+}
+
+TEST(StillExport, PdfEmbedsThePanelPixelForPixelAndLosslessly)
+{
+    TempDir dir;
+    DSAImageFigure figure = make_figure();
+    const fs::path pdf = dir / "dsa.pdf";
+    export_still(figure, pdf, FigureSize{16, 9}, 80);
+    const QString file = QString::fromStdString(pdf.string());
+
+    // The document reads cleanly: its cross-reference table matches the objects.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_EQ(info.exitCode(), 0);
+    EXPECT_TRUE(info.readAllStandardError().isEmpty());
+
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();  // header, rule, the images
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].simplified().split(' ');
+        ASSERT_GE(columns.size(), 9);
+        // "image" is Flate; "jpeg" would be DCT.
+        EXPECT_EQ(columns[8], QStringLiteral("image")) << lines[i].toStdString();
+    }
+
+    // The panel's image, taken out of the file, is the raster still's panel exactly
+    // (inside the frame, which is drawn over it).
+    const QString prefix = QString::fromStdString((dir / "img").string());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pdfimages"), {QStringLiteral("-png"), file, prefix}), 0);
+    QImage largest;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind("img-", 0) != 0) continue;
+        QImage im(QString::fromStdString(entry.path().string()));
+        if (im.width() * im.height() > largest.width() * largest.height()) largest = im;
+    }
+    const QSize pixels(1280, 720);
+    const QImage raster = paint_figure(figure, pixels, 80);
+    const QRect panel = figure.panel().axis_rect()->rect();
+    ASSERT_EQ(largest.size(), panel.size());
+    const QImage inside =
+        largest.copy(1, 1, panel.width() - 2, panel.height() - 2).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(inside == raster.copy(panel.adjusted(1, 1, -1, -1)).convertToFormat(QImage::Format_RGB32));
 }

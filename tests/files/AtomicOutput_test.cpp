@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "files/AtomicOutput.h"
+#include "files/CSVTable.h"
+#include "files/LiveTemporaries.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+int entries(const fs::path& dir)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+void commit_text(const fs::path& target, const std::string& text)
+{
+    AtomicOutput output(target);
+    output.write_all(text.data(), text.size());
+    output.commit();
+}
+
+}  // namespace
+
+TEST(AtomicOutput, TemporaryNamesCannotBeGuessedAndKeepTheEnding)
+{
+    TempDir dir;
+    std::set<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        AtomicOutput output(dir / "dsa.csv");
+        const std::string name = output.temp_path().filename().string();
+        EXPECT_EQ(output.temp_path().parent_path(), dir.path());
+        EXPECT_EQ(name.rfind(".dsa.orvanta-tmp-", 0), 0u) << name;
+        EXPECT_EQ(output.temp_path().extension(), ".csv");
+        // No process id in the name: nothing another user could work out.
+        EXPECT_EQ(name.find(std::to_string(::getpid())), std::string::npos) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 4u);
+}
+
+TEST(AtomicOutput, PlantedLinksAtTemporaryLikeNamesAreNotFollowed)
+{
+    // Links at every name the earlier scheme (.<stem>.orvanta-tmp-<pid>-<n>) would
+    // have used, pointing at a file the writer must not touch.
+    TempDir dir;
+    const fs::path victim = dir / "victim.txt";
+    write_text(victim, "victim");
+    for (int n = 1; n <= 64; ++n)
+        fs::create_symlink(victim, dir / (".out.orvanta-tmp-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(n) + ".csv"));
+    commit_text(dir / "out.csv", "new table");
+    EXPECT_EQ(read_file(victim), "victim");
+    EXPECT_FALSE(fs::is_symlink(dir / "out.csv"));
+    EXPECT_EQ(read_file(dir / "out.csv"), "new table");
+}
+
+TEST(AtomicOutput, FinalFileHasThePermissionsTheUmaskGives)
+{
+    TempDir dir;
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        const mode_t saved = ::umask(mask);
+        const fs::path target = dir / ("out" + std::to_string(mask) + ".csv");
+        write_text(target, "earlier");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+        commit_text(target, "x");
+        ::umask(saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+TEST(AtomicOutput, LinkNamedByTheUserIsWrittenThrough)
+{
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    struct Case {
+        const char* link;
+        fs::path points_to;  // as stored in the link
+        fs::path file;       // the file that must receive the output
+    };
+    const Case cases[] = {
+        {"absolute.csv", dir / "real" / "a.csv", dir / "real" / "a.csv"},
+        {"relative.csv", fs::path("real") / "b.csv", dir / "real" / "b.csv"},
+        {"dangling.csv", fs::path("real") / "new.csv", dir / "real" / "new.csv"},
+        {"chain.csv", "absolute.csv", dir / "real" / "a.csv"},
+    };
+    write_text(dir / "real" / "a.csv", "earlier a");
+    write_text(dir / "real" / "b.csv", "earlier b");
+    for (const Case& c : cases) fs::create_symlink(c.points_to, dir / c.link);
+    for (const Case& c : cases) {
+        const std::string text = std::string("table via ") + c.link;
+        write_csv_file(dir / c.link, text);
+        EXPECT_TRUE(fs::is_symlink(dir / c.link)) << c.link;
+        EXPECT_EQ(fs::read_symlink(dir / c.link), c.points_to) << c.link;
+        EXPECT_EQ(read_file(c.file), text) << c.link;
+    }
+    EXPECT_EQ(entries(dir.path()), 5);  // the links and the folder: no temporary left
+    EXPECT_EQ(entries(dir / "real"), 3);
+}
+
+TEST(AtomicOutput, WriteBeyondTheSpaceLeftFailsAndKeepsTheEarlierFile)
+{
+    TempDir dir;
+    const fs::path target = dir / "table.csv";
+    write_text(target, "earlier table");
+    const std::string big(256 * 1024, '7');
+    {
+        FileSizeLimit limit(64 * 1024);
+        try {
+            write_csv_file(target, big);
+            ADD_FAILURE() << "no error for a write past the limit";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Unable to write CSV file '" + target.string() + "': ", 0),
+                      0u)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();  // EFBIG
+        }
+    }
+    EXPECT_EQ(read_file(target), "earlier table");
+    EXPECT_EQ(entries(dir.path()), 1);
+}
+
+TEST(AtomicOutput, UnwritableFolderFailsAtOnceWithTheReason)
+{
+    try {
+        AtomicOutput output("/proc/orvanta.csv");
+        ADD_FAILURE() << "created " << output.temp_path();
+    } catch (const OutputWriteError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Unable to write /proc/orvanta.csv: ", 0), 0u) << e.what();
+        EXPECT_FALSE(e.reason().empty());
+    }
+}
+
+TEST(AtomicOutput, LiveTemporariesAreRemovedOnRequestCommittedFilesAreNot)
+{
+    TempDir dir;
+    commit_text(dir / "done.csv", "kept");
+    AtomicOutput live(dir / "live.csv");
+    live.write_all("half", 4);
+    ASSERT_TRUE(fs::exists(live.temp_path()));
+    remove_live_temporaries();  // what the termination-signal handler does
+    EXPECT_FALSE(fs::exists(live.temp_path()));
+    EXPECT_EQ(read_file(dir / "done.csv"), "kept");
+    EXPECT_THROW(live.commit(), OutputWriteError);
+    EXPECT_FALSE(fs::exists(dir / "live.csv"));
+}
