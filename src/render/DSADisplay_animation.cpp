@@ -108,7 +108,15 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         ~EndRun() { slot.reset(); }
     } end_run{animation_run};
 
-    for (int64_t i = 0; i < run->frames_to_skip; ++i) run_animation(i);
+    // Only the epochs that the matrix's columns and the SEF histories still hold at the
+    // start leave a trace; the ones before them would be shifted out again, so the
+    // pre-roll begins with the first epoch that stays.
+    const DSAAnimationData& data = run->figure->data();
+    const int64_t kept =
+        std::max<int64_t>({1, data.spectrogram.cols, static_cast<int64_t>(data.sef_hz.size()),
+                           static_cast<int64_t>(data.overlay_hz.size())});
+    run->global_index = std::max<int64_t>(0, run->frames_to_skip - kept);
+    for (int64_t i = run->global_index; i < run->frames_to_skip; ++i) run_animation(i);
 
     Animation animation;
     animation.figure = run->figure.get();

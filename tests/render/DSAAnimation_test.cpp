@@ -144,6 +144,34 @@ TEST(DSAAnimation, SixtyMinutesFromMinuteTwentyShowEpochs480To1438)
     EXPECT_FALSE(run.renderer.animation_run) << "the run ends with the call";
 }
 
+// A pre-roll longer than the slow window: the epochs that scroll out before the start
+// leave no trace, so the display at minute 40 is the one a run from minute 20 reaches
+// after 480 frames, every column and history value alike.
+TEST(DSAAnimation, APreRollLongerThanTheWindowEndsWhereTheFullOneDoes)
+{
+    const auto display_at = [](double start_min, int64_t frame_wanted) {
+        AnimationRun run(make_recording(60, coded_tone));
+        run.all_panels();
+        DSAAnimationData seen;
+        if (frame_wanted < 0)
+            run.player.before_first = [&](DSAAnimationFigure& figure) { seen = figure.data(); };
+        else
+            run.player.on_frame = [&](int64_t frame, DSAAnimationFigure& figure) {
+                if (frame == frame_wanted) seen = figure.data();
+            };
+        run.renderer.create_dsa_animation(start_min, nullptr);
+        return seen;
+    };
+    const DSAAnimationData from_40 = display_at(40, -1);
+    const DSAAnimationData from_20 = display_at(20, 479);  // its frame 479 shows epoch 959
+    ASSERT_EQ(from_40.spectrogram.cols, 480);
+    EXPECT_EQ(from_40.spectrogram.values, from_20.spectrogram.values);
+    EXPECT_EQ(from_40.sef_hz, from_20.sef_hz);
+    EXPECT_EQ(from_40.overlay_hz, from_20.overlay_hz);
+    EXPECT_EQ(from_40.trace_uV, from_20.trace_uV);
+    EXPECT_EQ(from_40.spectrum_db, from_20.spectrum_db);
+}
+
 // Start 0: no pre-roll; epoch 0 at the right and the other 479 columns at -100 dB.
 TEST(DSAAnimation, StartZeroShowsEpochZeroAfterColumnsOfMinusOneHundred)
 {
