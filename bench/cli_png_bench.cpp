@@ -3,6 +3,8 @@
 // and writing the output.
 //   dsa_png_1080p: orvanta-cli dsa SAMPLE -o OUT.png   (1920 x 1080 PNG)
 //   dsa_csv:       orvanta-cli csv SAMPLE -o OUT.csv   (101 x 480 table)
+//   spectrogram_png_1080p: orvanta-cli spectrogram SAMPLE -o OUT.png  (3D still, 1920 x 1080)
+//   spectrogram_stl:       orvanta-cli spectrogram SAMPLE -o OUT.stl  (95800 triangles)
 // Wall time of each run (manual time) and the child's peak resident memory (ru_maxrss);
 // run with --benchmark_repetitions=11 and read the medians.
 #include <benchmark/benchmark.h>
@@ -82,9 +84,21 @@ void dsa_csv(benchmark::State& state)
 {
     run_cli(state, {"csv", kSample, "-o", out_path("orvanta_cli_bench.csv")});
 }
+
+void spectrogram_png_1080p(benchmark::State& state)
+{
+    run_cli(state, {"spectrogram", kSample, "-o", out_path("orvanta_cli_bench_3d.png")});
+}
+
+void spectrogram_stl(benchmark::State& state)
+{
+    run_cli(state, {"spectrogram", kSample, "-o", out_path("orvanta_cli_bench.stl")});
+}
 }  // namespace
 
 BENCHMARK(dsa_png_1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(dsa_csv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(spectrogram_png_1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(spectrogram_stl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 
 #include "recording/EDFReader.h"
 #include "recording/EEGArray.h"
+#include "recording/TAL.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,36 @@ void BM_Load(benchmark::State& state, const Case* c)
         benchmark::DoNotOptimize(rec.data.data());
     }
     state.counters["samples"] = static_cast<double>(samples);
+}
+
+// The annotation lists of every record of one EDF+ file, parsed from memory: what the
+// loader adds to each record it decodes.
+void BM_ParseTALs(benchmark::State& state, const Case* c)
+{
+    const std::string& path = c->files.front();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    std::vector<char> buf(1 << 20);
+    for (size_t n; f && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) bytes.append(buf.data(), n);
+    if (f) std::fclose(f);
+    // The sample's layout: 4 signals of 256 samples, then the annotation signal.
+    const size_t ns = std::stoul(bytes.substr(252, 4));
+    const size_t header = 256 * (ns + 1);
+    const size_t annotation = 2 * std::stoul(bytes.substr(256 + 216 * ns + (ns - 1) * 8, 8));
+    const size_t record = 4 * 256 * 2 + annotation;
+    const size_t records = (bytes.size() - header) / record;
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (size_t r = 0; r < records; ++r) {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bytes.data() + header + r * record + 4 * 512);
+            found += parse_tal_slice(p, annotation).record_onset_ticks.has_value();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["timed"] = static_cast<double>(found);
 }
 
 // Runs a program to its end; its exit code, or -1 when it did not exit normally.
@@ -106,6 +137,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The same day with one deviation that EDFlib refuses (the annotation signal's
+    // prefiltering field is not blank): read by the lenient reader.
+    {
+        std::FILE* in = std::fopen((tmp / "day.edf").c_str(), "rb");
+        std::FILE* out = std::fopen((tmp / "day_lenient.edf").c_str(), "wb");
+        std::vector<char> buf(1 << 20);
+        for (size_t n; in && out && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+            std::fwrite(buf.data(), 1, n, out);
+        if (in) std::fclose(in);
+        if (out) {
+            // Five signals, the annotation signal last: its prefilter field at 256 + 136 x 5 + 4 x 80.
+            std::fseek(out, 256 + 136 * 5 + 4 * 80, SEEK_SET);
+            std::fwrite("HP:0Hz", 1, 6, out);
+            std::fclose(out);
+        }
+    }
+
     const fs::path sample = ORVANTA_SAMPLE_DIR;
     g_cases = {
         {"sample_60min", {(sample / "orvanta_sample.edf").string()}},
@@ -114,6 +162,7 @@ int main(int argc, char** argv)
           (sample / "split/orvanta_sample_part2.edf").string()}},
         {"day_24h", {(tmp / "day.edf").string()}},
         {"day_24h_split", {(tmp / "day_part1.edf").string(), (tmp / "day_part2.edf").string()}},
+        {"day_24h_lenient", {(tmp / "day_lenient.edf").string()}},
     };
     for (const auto& c : g_cases)
         benchmark::RegisterBenchmark(("load/" + c.name).c_str(), BM_Load, &c)
@@ -122,6 +171,11 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->ReportAggregatesOnly(true);
 
+    benchmark::RegisterBenchmark("parse_tals/day_24h", BM_ParseTALs, &g_cases[2])
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(7)
+        ->Iterations(1)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("edflib_reader/day_24h", BM_EDFlibReader, &g_cases[2])
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(3)

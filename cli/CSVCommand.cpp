@@ -1,5 +1,6 @@
 // orvanta-cli csv: the CSV tab's two buttons.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -28,7 +29,9 @@ int run_csv(const CSVOptions& opt)
         submit_dsa_csv(renderer, opt.request);
     else
         submit_time_csv(renderer, opt.request);
-    return exit_code(console);
+    return finish_command(
+        exit_code(console), opt.recording.record, renderer,
+        {{"command", "csv"}, {"table", opt.table}, {"start_time_min", opt.request.start_time}});
 }
 }  // namespace
 
@@ -40,6 +43,8 @@ void add_csv_command(CLI::App& app, CliRun& run)
                "(the CSV tab's buttons)");
     add_recording_options(*cmd, opt->recording, opt->request.start_time, "Output table, ending .csv",
                           "Start time, minutes; the dsa window ends here, the time window begins here");
+    add_estimate_options(*cmd, opt->recording.estimate);
+    add_record_option(*cmd, opt->recording.record);
     cmd->add_option("--table", opt->table, "Which table (see below)")
         ->transform(CLI::IsMember({"dsa", "time"}, CLI::ignore_case))
         ->capture_default_str();

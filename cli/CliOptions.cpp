@@ -4,12 +4,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
 #include "render/DSADisplay.h"
+#include "render/ParameterRecord.h"
 #include "render/WindowFields.h"
 #include "report/ConsoleBroadcaster.h"
 #include "settings/FieldText.h"
@@ -37,10 +41,20 @@ const std::vector<std::pair<std::string, std::string>>& resolution_aliases()
 std::string_view option_of(std::string_view label)
 {
     static const std::pair<std::string_view, std::string_view> options[] = {
-        {kStartTimeLabel, "--start"},        {kSlowTimeLabel, "--slow-time"},
-        {kFastTimeLabel, "--fast-time"},     {kTimeAmplitudeLabel, "--time-amplitude"},
-        {kMinDbLabel, "--min-db"},           {kMaxDbLabel, "--max-db"},
-        {kAxisFontSizeLabel, "--font-size"}, {kTickFontSizeLabel, "--tick-size"},
+        {kStartTimeLabel, "--start"},
+        {kSlowTimeLabel, "--slow-time"},
+        {kFastTimeLabel, "--fast-time"},
+        {kTimeAmplitudeLabel, "--time-amplitude"},
+        {kMinDbLabel, "--min-db"},
+        {kMaxDbLabel, "--max-db"},
+        {kAxisFontSizeLabel, "--font-size"},
+        {kTickFontSizeLabel, "--tick-size"},
+        {kStartAzimuthLabel, "--start-azimuth"},
+        {kStartElevationLabel, "--start-elevation"},
+        {kEndAzimuthLabel, "--end-azimuth"},
+        {kEndElevationLabel, "--end-elevation"},
+        {kFloorHeightLabel, "--floor-height"},
+        {kSmoothingRadiusLabel, "--smoothing"},
     };
     for (const auto& [field, option] : options)
         if (field == label) return option;
@@ -86,6 +100,54 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
         ->type_name("S");
 }
 
+namespace {
+std::vector<std::string>& arguments_being_run()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+}  // namespace
+
+void set_command_arguments(const std::vector<std::string>& arguments) { arguments_being_run() = arguments; }
+
+void add_record_option(CLI::App& cmd, bool& record)
+{
+    cmd.add_flag("--record", record,
+                 "Also write OUTPUT.json: inputs with SHA-256, settings, the command line (see 'remake')");
+}
+
+int finish_command(int exit_code, bool record, const DSADisplay& renderer, const nlohmann::json& request)
+{
+    if (exit_code != 0 || !record) return exit_code;
+    // Remake runs the command line without --record, so the record keeps only the rest.
+    std::vector<std::string> arguments;
+    for (const auto& a : arguments_being_run())
+        if (a != "--record") arguments.push_back(a);
+    try {
+        const auto record_of = parameter_record(renderer, renderer.outputFileName, request, arguments,
+                                                std::filesystem::current_path());
+        write_parameter_record(renderer.outputFileName, record_of);
+    } catch (const std::exception& e) {
+        std::cerr << "Error: the parameter record could not be written: " << e.what() << std::endl;
+        return 1;
+    }
+    std::cout << "Parameter record written to " << record_path(renderer.outputFileName).string() << std::endl;
+    return 0;
+}
+
+void add_estimate_options(CLI::App& cmd, EstimateOptions& opt)
+{
+    cmd.add_option("--estimate", opt.estimate,
+                   "Spectral estimate of each epoch: periodogram (one FFT) or multitaper (Slepian tapers)")
+        ->transform(CLI::IsMember({"periodogram", "multitaper"}, CLI::ignore_case))
+        ->capture_default_str();
+    cmd.add_option("--nw", opt.nw, "Multitaper time-half-bandwidth NW; resolution +-NW / fast time Hz")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    cmd.add_option("--tapers", opt.tapers, "Multitaper taper count K (default 2 NW - 1)")
+        ->check(CLI::Range(1, 1000000));
+}
+
 double read_real_option(std::string_view label, const std::string& text)
 {
     return read_option(label, text, read_real_field);
@@ -111,7 +173,11 @@ bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
 {
     renderer.outputFileName = opt.output;
     renderer.processingSettings.channel_number = channel_number_of(opt.channel);
-    return update_advanced_settings(renderer, opt.advanced);
+    renderer.processingSettings.spectral_estimate.nw = opt.estimate.nw;
+    renderer.processingSettings.spectral_estimate.tapers = opt.estimate.tapers;
+    AdvancedRequest advanced = opt.advanced;
+    advanced.spectral_estimate = spectral_estimate_text(estimator_from_name(opt.estimate.estimate));
+    return update_advanced_settings(renderer, advanced);
 }
 
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer)

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "render/AdvancedRequest.h"
 
 namespace CLI {
@@ -12,6 +14,13 @@ class DSADisplay;
 class ConsoleBroadcaster;
 class FieldError;
 
+// How the commands that compute spectra estimate them: --estimate, --nw, --tapers.
+struct EstimateOptions {
+    std::string estimate = "periodogram";  // or "multitaper"
+    double nw = 2.0;                       // time-half-bandwidth of the tapers
+    int tapers = 0;                        // 0: 2 NW - 1
+};
+
 // The main window's rows that every command sets, and the Advanced tab's fields. The
 // number fields are kept as typed: the request functions read them.
 struct RecordingOptions {
@@ -19,7 +28,24 @@ struct RecordingOptions {
     std::string output;              // the output file; its ending picks the output
     std::string channel = "L1";      // "L1", "L2", "R1" or "R2"
     AdvancedRequest advanced;        // --slow-time, --fast-time (and --time-amplitude)
+    EstimateOptions estimate;        // the Advanced tab's "Spectral Estimate", NW and K
+    bool record = false;             // --record: a parameter record beside the output
 };
+
+// Adds --record.
+void add_record_option(CLI::App& cmd, bool& record);
+
+// The command line being run (after the program's name), for the parameter record.
+void set_command_arguments(const std::vector<std::string>& arguments);
+
+// A command's end: with `record` and a successful `exit_code`, writes the parameter
+// record of the renderer's output (OUTPUT.json) and reports "Parameter record written
+// to {path}" (info); `request` holds what the command added to the settings. Returns
+// the exit code, 1 when the record could not be written (the reason on standard error).
+int finish_command(int exit_code, bool record, const DSADisplay& renderer, const nlohmann::json& request);
+
+// Adds --estimate, --nw and --tapers.
+void add_estimate_options(CLI::App& cmd, EstimateOptions& opt);
 
 // The window's defaults: the Advanced fields as the tab is built.
 RecordingOptions default_recording_options();
@@ -45,9 +71,10 @@ void check_recording_options(const RecordingOptions& opt);
 // loading error; true when a recording is loaded.
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer);
 
-// Writes the output name and the channel as the window's pickers do, then the
-// Advanced fields through update_advanced_settings, which checks them against the
-// loaded recording; false when it refused them (the reason is reported).
+// Writes the output name and the channel as the window's pickers do, the tapers' NW
+// and K, then the Advanced fields and the estimate's menu text through
+// update_advanced_settings, which checks them against the loaded recording; false when
+// it refused them (the reason is reported).
 bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer);
 
 // The short forms of the resolution menu with their menu names, one per line.

@@ -25,7 +25,7 @@ int run_info(const InfoOptions& opt)
     renderer.broadcaster = &console;
     renderer.load_eeg_data(opt.files);
     if (!renderer.eegData) return 1;
-    std::cout << recording_summary(*renderer.eegData);
+    std::cout << recording_summary(*renderer.eegData) << annotation_summary(*renderer.eegData);
     return 0;
 }
 }  // namespace
@@ -33,9 +33,9 @@ int run_info(const InfoOptions& opt)
 void add_info_command(CLI::App& app, CliRun& run)
 {
     auto opt = std::make_shared<InfoOptions>();
-    auto* cmd =
-        app.add_subcommand("info", "Print the channels, their labels, sample rates, samples and durations, "
-                                   "and which signal each channel choice takes");
+    auto* cmd = app.add_subcommand(
+        "info", "Print the channels, their labels, sample rates, samples and durations, "
+                "which signal each channel choice takes, and the annotations (count and the first few)");
     cmd->add_option("files", opt->files, "EDF file(s) of one case")->required();
     cmd->callback([&run, opt] { run = [opt] { return run_info(*opt); }; });
 }

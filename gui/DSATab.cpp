@@ -44,6 +44,7 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
     QCheckBox* sonicate = add_check_box(grid, 4, 2, kSonicateText);
     QCheckBox* plot_freq_domain = add_check_box(grid, 4, 3, kPlotFreqDomainText);
     QCheckBox* plot_time_domain = add_check_box(grid, 5, 1, kPlotTimeDomainText);
+    QCheckBox* show_annotations = add_check_box(grid, 5, 2, kShowAnnotationsText);
 
     QPushButton* generate = add_wide_button(grid, 6, "Generate DSA");
 
@@ -57,6 +58,7 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.sonicate = sonicate->isChecked();
         request.plot_freq_domain = plot_freq_domain->isChecked();
         request.plot_time_domain = plot_time_domain->isChecked();
+        request.show_annotations = show_annotations->isChecked();
         request.start_time = text_of(start_time_var.entry());
         run_busy(frame, [&] { submit_dsa(renderer, request, &progress); });
     };

@@ -34,6 +34,15 @@ void set_up_tab_grid(QGridLayout* grid, Qt::Alignment alignment);
 // `text`, in column 2. Returns the entry.
 QLineEdit* add_field_row(QGridLayout* grid, int row, std::string_view label, const std::string& text);
 
+// A field anywhere in a tab's grid: the label in `column`, an entry `chars` wide
+// holding `text` in the column after it. Returns the entry.
+QLineEdit* add_field(QGridLayout* grid, int row, int column, std::string_view label, const std::string& text,
+                     int chars);
+
 // A button in `row` from column 1 over columns 1 to 3, as wide as they are, with
 // `pad_y` pixels of space above and below it.
 QPushButton* add_wide_button(QGridLayout* grid, int row, std::string_view text, int pad_y = 10);
+
+// The same over `span` columns from `column`.
+QPushButton* add_spanning_button(QGridLayout* grid, int row, int column, int span, std::string_view text,
+                                 int pad_y = 10);

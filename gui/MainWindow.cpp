@@ -23,6 +23,7 @@
 #include "gui/DSATab.h"
 #include "gui/ExternalDestroyWatch.h"
 #include "gui/GridWidgets.h"
+#include "gui/LiveAnimationPlayer.h"
 #include "gui/SlotGuard.h"
 #include "gui/SpectrogramTab.h"
 #include "gui/StartTimeField.h"
@@ -145,6 +146,9 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     grid_->addWidget(status_label_, 6, 1);
     broadcaster_ = std::make_unique<TkStatus>(this, status_label_, console_);
     renderer_->broadcaster = broadcaster_.get();
+    // Animations that are not saved play in a window of their own.
+    animation_player_ = std::make_unique<LiveAnimationPlayer>(renderer_->graphicsSettings.renderSettings);
+    renderer_->animation_player = animation_player_.get();
 
     // Row 7: the progress bar.
     progress_bar_ = new QProgressBar(this);
@@ -178,7 +182,10 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
 
 MainWindow::~MainWindow()
 {
-    if (renderer_) renderer_->broadcaster = nullptr;
+    if (renderer_) {
+        renderer_->broadcaster = nullptr;
+        renderer_->animation_player = nullptr;
+    }
 }
 
 QLabel* MainWindow::add_row_label(int row, const char* text)

@@ -15,6 +15,7 @@
 class BusyIndicator;
 class DSADisplay;
 class ExternalDestroyWatch;
+class LiveAnimationPlayer;
 class QComboBox;
 class QDropEvent;
 class QGridLayout;
@@ -28,10 +29,11 @@ class TkProgress;
 class TkStatus;
 
 // The program's one window. Owns the renderer, the status broadcaster (stored into the
-// renderer) and the progress sink (handed to the DSA and Spectrogram tabs). Built row
-// by row in the constructor, which also runs set_resolution once and the four tab
-// builders. Every handler runs inside the slot guard. A native window destroyed from
-// outside (not closed) ends the main loop too, without the close request's line.
+// renderer), the progress sink (handed to the DSA and Spectrogram tabs) and the live
+// animation player (installed in the renderer). Built row by row in the constructor,
+// which also runs set_resolution once and the four tab builders. Every handler runs
+// inside the slot guard. A native window destroyed from outside (not closed) ends the
+// main loop too, without the close request's line.
 class MainWindow : public QWidget {
 public:
     // `ffmpeg_location` is what encoder discovery found; it fixes the save dialog's
@@ -97,6 +99,7 @@ private:
     std::string default_output_filetype_;
     std::unique_ptr<TkStatus> broadcaster_;
     std::unique_ptr<TkProgress> progress_object_;
+    std::unique_ptr<LiveAnimationPlayer> animation_player_;  // installed in the renderer
     std::unique_ptr<StartTimeField> start_time_var_;
     std::unique_ptr<ExternalDestroyWatch> destroy_watch_;
 

@@ -67,7 +67,8 @@ template <typename... Parts> std::runtime_error frame_error(const Parts&... part
 }  // namespace
 
 DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
-                                  double start_time_seconds, int channel_number) const
+                                  double start_time_seconds, int channel_number,
+                                  const SpectralEstimate& estimate) const
 {
     if (!(start_time_seconds >= 0))
         throw std::runtime_error("Requested start time predates the start of the file.");
@@ -96,6 +97,8 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     if (n > static_cast<int64_t>(channel.size()))
         throw frame_error("An epoch of T_fast = ", T_fast, " s (", n, " samples) is longer than channel ",
                           channel_number, ", which holds ", channel.size(), " samples.");
+    if (const std::string why = spectral_estimate_refusal(estimate, n); !why.empty())
+        throw std::runtime_error(why);
     const EpochGrid grid = EpochGrid::make(sampleRate, T_fast, max_plot_frequency);
     const int num_image_frames = static_cast<int>(frames);  // truncated toward zero
     const int P = grid.num_frequency_points;
@@ -148,7 +151,7 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     if (lead_in_columns > 0) {
         const std::vector<double> lead_in(static_cast<std::size_t>(n), kLeadInValue);
         std::vector<double> lead_in_db(static_cast<std::size_t>(P));
-        calc_epoch_db_bins(lead_in, P, lead_in_db.data(), 1);
+        calc_epoch_db_bins(lead_in, P, lead_in_db.data(), 1, estimate);
         for (int c = 0; c < lead_in_columns; ++c) {
             double* dest = column_base(c);
             for (int k = 0; k < P; ++k) dest[k * stride] = lead_in_db[static_cast<std::size_t>(k)];
@@ -158,7 +161,7 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
         for (int c = lead_in_columns + begin; c < lead_in_columns + end; ++c) {
             const int64_t epoch = first_epoch + c;
             const std::span<const double> samples(channel.data() + epoch * n, static_cast<std::size_t>(n));
-            calc_epoch_db_bins(samples, P, column_base(c), stride);
+            calc_epoch_db_bins(samples, P, column_base(c), stride, estimate);
         }
     });
     return matrix;

@@ -67,6 +67,14 @@ std::string bytes_text(double v)
     return v < 9e18 ? std::to_string(static_cast<long long>(v)) : number_text(v);
 }
 
+std::vector<std::string> words_of(const std::string& s)
+{
+    std::vector<std::string> words;
+    std::istringstream in(s);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
 // dd.mm.yy or hh.mm.ss: three two-digit numbers within their bounds, "." between.
 bool is_clock_like(const std::string& s, int max0, int min1, int max1, int max2)
 {
@@ -81,8 +89,6 @@ bool is_clock_like(const std::string& s, int max0, int min1, int max1, int max2)
     return parts[0] <= max0 && parts[1] >= min1 && parts[1] <= max1 && parts[2] <= max2 &&
            (max0 != 31 || parts[0] >= 1);
 }
-bool is_date(const std::string& s) { return is_clock_like(s, 31, 1, 12, 99); }
-bool is_time(const std::string& s) { return is_clock_like(s, 23, 0, 59, 59); }
 
 // EDF+ dates are dd-MMM-yyyy with the month in capitals.
 bool is_plus_date(const std::string& s)
@@ -96,15 +102,26 @@ bool is_plus_date(const std::string& s)
     return day >= 1 && day <= 31 && month != std::string::npos && month % 3 == 0;
 }
 
-std::vector<std::string> words_of(const std::string& s)
-{
-    std::vector<std::string> words;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
 }  // namespace
+
+bool is_edf_start_date(const std::string& s) { return is_clock_like(s, 31, 1, 12, 99); }
+bool is_edf_start_time(const std::string& s) { return is_clock_like(s, 23, 0, 59, 59); }
+
+std::optional<std::string> edf_plus_id_problem(const std::string& fixed)
+{
+    // EDF+ subfields: "code sex birthdate name ..." and "Startdate date ...".
+    const std::vector<std::string> patient = words_of(fixed.substr(8, 80));
+    if (patient.size() < 4 || (patient[1] != "M" && patient[1] != "F" && patient[1] != "X") ||
+        (patient[2] != "X" && !is_plus_date(patient[2])))
+        return "the patient field does not hold the EDF+ subfields code, sex (M, F or X), birthdate "
+               "(dd-MMM-yyyy or X) and name";
+    const std::vector<std::string> recording = words_of(fixed.substr(88, 80));
+    if (recording.size() < 5 || recording[0] != "Startdate" ||
+        (recording[1] != "X" && !is_plus_date(recording[1])))
+        return "the recording field does not hold the EDF+ subfields Startdate, date (dd-MMM-yyyy or X), "
+               "admin code, technician and equipment";
+    return std::nullopt;
+}
 
 std::optional<double> parse_edf_number(const std::string& text)
 {
@@ -210,9 +227,9 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
     if (!duration || !(*duration >= 0))
         return "the data record duration field " + quoted(text(kRecordDuration)) +
                " is not a number of seconds";
-    if (!is_date(fixed.substr(static_cast<size_t>(kStartDate.offset), 8)))
+    if (!is_edf_start_date(fixed.substr(static_cast<size_t>(kStartDate.offset), 8)))
         return "the start date field " + quoted(text(kStartDate)) + " is not a date dd.mm.yy";
-    if (!is_time(fixed.substr(static_cast<size_t>(kStartTime.offset), 8)))
+    if (!is_edf_start_time(fixed.substr(static_cast<size_t>(kStartTime.offset), 8)))
         return "the start time field " + quoted(text(kStartTime)) + " is not a time hh.mm.ss";
     if (file_bytes < expected_header)
         return "the file ends inside the signal headers (" + std::to_string(file_bytes) + " of " +
@@ -273,19 +290,8 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
     if (record_bytes > max_record_bytes)
         return "a data record of " + std::to_string(record_bytes) + " bytes is larger than the " +
                std::to_string(max_record_bytes >> 20) + " MB that EDFlib reads";
-    if (plus) {
-        // EDF+ subfields: "code sex birthdate name ..." and "Startdate date ...".
-        const std::vector<std::string> patient = words_of(fixed.substr(8, 80));
-        if (patient.size() < 4 || (patient[1] != "M" && patient[1] != "F" && patient[1] != "X") ||
-            (patient[2] != "X" && !is_plus_date(patient[2])))
-            return "the patient field does not hold the EDF+ subfields code, sex (M, F or X), birthdate "
-                   "(dd-MMM-yyyy or X) and name";
-        const std::vector<std::string> recording = words_of(fixed.substr(88, 80));
-        if (recording.size() < 5 || recording[0] != "Startdate" ||
-            (recording[1] != "X" && !is_plus_date(recording[1])))
-            return "the recording field does not hold the EDF+ subfields Startdate, date (dd-MMM-yyyy or X), "
-                   "admin code, technician and equipment";
-    }
+    if (plus)
+        if (auto problem = edf_plus_id_problem(fixed)) return problem;
     if (*duration == 0)
         return "the data record duration is 0 s, which EDF allows only for a file of annotations";
 

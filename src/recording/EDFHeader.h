@@ -60,3 +60,10 @@ struct EDFHeader {
 std::optional<double> parse_edf_number(const std::string& text);
 // A whole-number field: an optional sign and digits only.
 std::optional<int64_t> parse_edf_integer(const std::string& text);
+
+// The start date dd.mm.yy and time hh.mm.ss fields (8 bytes each) as EDF requires them.
+bool is_edf_start_date(const std::string& field);
+bool is_edf_start_time(const std::string& field);
+// What breaks the EDF+ subfields of the patient and recording fields of a fixed
+// header (256 bytes); none when both are sound.
+std::optional<std::string> edf_plus_id_problem(const std::string& fixed);

@@ -8,10 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "recording/EDFHeader.h"
+#include "recording/EDFLayout.h"
+#include "recording/EDFlibNumber.h"
+#include "recording/TAL.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,16 +94,30 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
 
     // The header struct holds room for 640 signals (~150 kB): keep it off the stack.
     auto hdr = std::make_unique<edf_hdr_struct>();
-    if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0)
-        throw EDFReadError(path, refusal_reason(path, file_bytes_, hdr->filetype));
+    if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+        const int code = hdr->filetype;
+        if (code != EDFLIB_FILE_CONTAINS_FORMAT_ERRORS && code != EDFLIB_FILE_IS_DISCONTINUOUS)
+            throw EDFReadError(path, refusal_reason(path, file_bytes_, code));
+        open_leniently(code);
+        return;
+    }
     handle_ = hdr->handle;
 
     // From here on the file is open, and a throwing constructor runs no destructor:
     // close before every throw.
     try {
         const EDFHeader header = EDFHeader::read(path, file_bytes_, EDFLIB_MAXSIGNALS);
-        check_plausible(*hdr, header);
         bytes_per_sample_ = is_bdf(hdr->filetype) ? 3 : 2;
+        std::vector<Scale> scales;
+        for (int s = 0; s < hdr->edfsignals; ++s) {
+            const auto& p = hdr->signalparam[s];
+            scales.push_back({trim(p.label), p.smp_in_datarecord, p.smp_in_file, p.phys_min, p.phys_max,
+                              p.dig_min, p.dig_max});
+        }
+        check_plausible(scales, header.text(EDFHeader::kRecordDuration), hdr->datarecord_duration,
+                        bytes_per_sample_);
+        duration_ticks_ = hdr->datarecord_duration;
+        records_ = hdr->datarecords_in_file;
         signals_.reserve(static_cast<size_t>(hdr->edfsignals));
         for (int s = 0; s < hdr->edfsignals; ++s) {
             const auto& p = hdr->signalparam[s];
@@ -106,54 +127,242 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
             signals_.push_back({trim(p.label), rate, p.smp_in_file});
         }
         if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
+        // Annotations are read from the record layout; without a sound one there are none.
+        if (decoding_ == Decoding::edflib && !match_layout(*hdr, header)) annotation_slices_.clear();
     } catch (...) {
         edfclose_file(handle_);
         throw;
     }
 }
 
+// EDFlib refused the file: its header is read leniently and its records decoded here.
+void EDFReader::open_leniently(int edflib_code)
+{
+    const EDFHeader header = EDFHeader::read(path_, file_bytes_, EDFLIB_MAXSIGNALS);
+    const EDFLayout layout = read_leniently(path_, header, EDFLIB_MAXSIGNALS);
+    lenient_ = true;
+    decoding_ = Decoding::blocks;
+    bytes_per_sample_ = layout.bdf ? 3 : 2;
+    header_bytes_ = layout.header_bytes;
+    record_bytes_ = layout.record_bytes;
+    records_ = layout.records;
+    duration_ticks_ = layout.duration_ticks;
+    discontinuous_ = layout.discontinuous;
+    std::vector<Scale> scales;
+    for (const auto& s : layout.signals)
+        scales.push_back({s.label, s.samples_per_record, s.samples_per_record * records_, s.phys_min,
+                          s.phys_max, s.dig_min, s.dig_max});
+    check_plausible(scales, layout.duration_text, duration_ticks_, bytes_per_sample_);
+    for (const auto& s : layout.signals) {
+        RawSignal r;
+        r.byte_offset = s.byte_offset;
+        r.samples_per_record = s.samples_per_record;
+        r.dig_min = s.dig_min;
+        r.dig_max = s.dig_max;
+        // As EDFlib computes them when it opens a file.
+        r.bitvalue = (s.phys_max - s.phys_min) / (s.dig_max - s.dig_min);
+        r.offset = s.phys_max / r.bitvalue - s.dig_max;
+        raw_.push_back(r);
+        const double rate = static_cast<double>(s.samples_per_record) * static_cast<double>(kTicksPerSecond) /
+                            static_cast<double>(duration_ticks_);
+        signals_.push_back({s.label, rate, s.samples_per_record * records_});
+    }
+    for (const auto& a : layout.annotations) annotation_slices_.emplace_back(a.byte_offset, a.bytes);
+    for (const auto& d : layout.deviations) warnings_.push_back(path_ + ": " + d + ".");
+    if (layout.deviations.empty() && !discontinuous_)
+        warnings_.push_back(path_ + ": EDFlib refuses it (" +
+                            refusal_reason(path_, file_bytes_, edflib_code) + "); read leniently.");
+    if (discontinuous_) place_records();
+}
+
+// EDF+D: each record at its onset. Contiguous records read as continuous; a gap is
+// filled with zeros so that the time axis stays true.
+void EDFReader::place_records()
+{
+    read_annotations();
+    const int64_t first = record_onsets_.empty() ? 0 : record_onsets_.front();
+    int64_t expected = first, missing = 0, gaps = 0;
+    gap_before_.assign(static_cast<size_t>(records_), 0);
+    // Onsets written to fewer decimals than the record duration are off by a little:
+    // within half a sample of the fastest signal a record follows the one before.
+    int max_spr = 1;
+    for (const auto& r : raw_) max_spr = std::max(max_spr, r.samples_per_record);
+    const int64_t tolerance = duration_ticks_ / (2 * static_cast<int64_t>(max_spr));
+    for (int64_t r = 0; r < records_; ++r) {
+        int64_t onset = record_onsets_[static_cast<size_t>(r)];
+        if (onset != expected && std::abs(onset - expected) <= tolerance) onset = expected;
+        if (onset < expected)
+            throw EDFReadError(path_, "data record " + std::to_string(r) + " starts at " +
+                                          number_text(static_cast<double>(onset) / kTicksPerSecond) +
+                                          " s, before the one before it ends (" +
+                                          number_text(static_cast<double>(expected) / kTicksPerSecond) +
+                                          " s): its records overlap or go backwards");
+        if (onset > expected) {
+            ++gaps;
+            missing += onset - expected;
+        }
+        gap_before_[static_cast<size_t>(r)] = missing;
+        expected = onset + duration_ticks_;
+    }
+    const std::string mark = bytes_per_sample_ == 3 ? "BDF+D" : "EDF+D";
+    // Zeros for a gap cost memory that nothing in the file pays for: far more of them
+    // than samples means a damaged onset, not a pause.
+    const double recorded_s =
+        static_cast<double>(records_) * static_cast<double>(duration_ticks_) / kTicksPerSecond;
+    const double missing_s = static_cast<double>(missing) / kTicksPerSecond;
+    if (missing_s > 10 * recorded_s)
+        throw EDFReadError(path_, "the gaps between its data records, " + number_text(missing_s) +
+                                      " s in all, are more than ten times the " + number_text(recorded_s) +
+                                      " s recorded");
+    if (gaps == 0) {
+        gap_before_.clear();
+        warnings_.push_back(path_ + ": it is marked " + mark +
+                            " (discontinuous), but its data records follow each other without gaps; read as "
+                            "continuous.");
+        return;
+    }
+    warnings_.push_back(path_ + ": it is marked " + mark + " and its data records leave " +
+                        std::to_string(gaps) + (gaps == 1 ? " gap" : " gaps") + " of " +
+                        number_text(static_cast<double>(missing) / kTicksPerSecond) +
+                        " s in all; each channel holds zeros there, so that the time axis stays true.");
+    for (size_t s = 0; s < signals_.size(); ++s)
+        signals_[s].num_samples += gap_samples(records_ - 1, raw_[s].samples_per_record);
+}
+
+int64_t EDFReader::gap_samples(int64_t record, int samples_per_record) const
+{
+    if (record < 0 || gap_before_.empty()) return 0;
+    const long double ticks = static_cast<long double>(gap_before_[static_cast<size_t>(record)]);
+    return std::llround(ticks * samples_per_record / static_cast<long double>(duration_ticks_));
+}
+
+double EDFReader::duration_s() const
+{
+    const int64_t gaps = gap_before_.empty() ? 0 : gap_before_.back();
+    return static_cast<double>(records_ * duration_ticks_ + gaps) / static_cast<double>(kTicksPerSecond);
+}
+
+// Whether the annotation signals can be read; a header claiming lists longer than any
+// is not believed, and the annotations are skipped with a warning.
+bool EDFReader::annotations_readable()
+{
+    if (annotation_slices_.empty()) return false;
+    constexpr int64_t kMaxSliceBytes = int64_t{1} << 20;
+    for (const auto& slice : annotation_slices_)
+        if (slice.second > kMaxSliceBytes) {
+            warnings_.push_back(path_ + ": an annotation signal of " + std::to_string(slice.second) +
+                                " bytes per data record is not read; its annotations are skipped.");
+            for (int64_t r = 0; discontinuous_ && r < records_; ++r)
+                record_onsets_.push_back(r * duration_ticks_);
+            return false;
+        }
+    if (discontinuous_) record_onsets_.reserve(static_cast<size_t>(records_));
+    return true;
+}
+
+// The lists of annotation signal k in data record `record`, which come in file order.
+void EDFReader::take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size)
+{
+    TALSlice tals = parse_tal_slice(bytes, size);
+    tally_.damaged += tals.damaged;
+    if (k == 0) {
+        if (record == 0) tally_.first_onset = tals.record_onset_ticks;
+        if (discontinuous_) {
+            if (!tals.record_onset_ticks) ++tally_.untimed;
+            const int64_t after = record_onsets_.empty() ? 0 : record_onsets_.back() + duration_ticks_;
+            record_onsets_.push_back(tals.record_onset_ticks.value_or(after));
+        }
+    }
+    for (auto& e : tals.annotations) {
+        tally_.latin1 += e.latin1;
+        annotations_.push_back({e.onset_s, e.duration_s, std::move(e.text)});
+    }
+}
+
+void EDFReader::finish_annotations()
+{
+    // Onsets count from the file's start time; its first sample is at the first
+    // record's onset, usually 0.
+    const double zero = static_cast<double>(tally_.first_onset.value_or(0)) / kTicksPerSecond;
+    for (auto& a : annotations_) a.onset_s -= zero;
+    if (tally_.damaged)
+        warnings_.push_back(path_ + ": " + std::to_string(tally_.damaged) +
+                            " damaged annotation lists (no terminator, or an onset or duration that does not "
+                            "parse) are skipped.");
+    if (tally_.untimed)
+        warnings_.push_back(
+            path_ + ": " + std::to_string(tally_.untimed) +
+            " data records have no onset of their own; each is taken to follow the one before.");
+    if (tally_.latin1)
+        warnings_.push_back(path_ + ": " + std::to_string(tally_.latin1) +
+                            " annotation texts are not UTF-8; they are read as Latin-1.");
+}
+
+// The annotations alone, one small read per record and annotation signal: for EDF+D,
+// whose record onsets are needed before the samples, and for EDFlib's decoding.
+void EDFReader::read_annotations()
+{
+    if (annotations_read_) return;
+    annotations_read_ = true;
+    if (!annotations_readable()) return;
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) throw EDFReadError(path_, "the data cannot be read");
+    std::vector<unsigned char> buffer;
+    for (int64_t r = 0; r < records_; ++r) {
+        for (size_t k = 0; k < annotation_slices_.size(); ++k) {
+            const auto [offset, bytes] = annotation_slices_[k];
+            buffer.resize(static_cast<size_t>(bytes));
+            const off_t at = static_cast<off_t>(header_bytes_ + r * record_bytes_ + offset);
+            if (::pread(fd, buffer.data(), buffer.size(), at) != static_cast<ssize_t>(buffer.size())) {
+                ::close(fd);
+                throw EDFReadError(path_, "the data end early");
+            }
+            take_tals(r, k, buffer.data(), buffer.size());
+        }
+    }
+    ::close(fd);
+    finish_annotations();
+}
+
 // What EDFlib accepts but no recording can have. Every size the load allocates comes
 // from these values, so they are checked against the file before anything is sized.
-void EDFReader::check_plausible(const edf_hdr_struct& hdr, const EDFHeader& header) const
+void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::string& duration_text,
+                                int64_t duration_ticks, int bytes_per_sample) const
 {
-    if (hdr.edfsignals <= 0)
-        throw EDFReadError(path_, "no ordinary signal (the file holds only annotations)");
+    if (signals.empty()) throw EDFReadError(path_, "no ordinary signal (the file holds only annotations)");
 
     // EDFlib misreads numbers written with an exponent ("1e308" becomes 63308 s), so
     // the field is read here too and both readings must agree, to its 100 ns unit.
-    const std::string duration_text = header.text(EDFHeader::kRecordDuration);
     const auto duration_s = parse_edf_number(duration_text);
     if (!duration_s || !(*duration_s > 0) || *duration_s > kMaxRecordDurationS)
         throw EDFReadError(path_, "the data record duration of " + duration_text +
                                       " s is not one a recording can have (above 0 s, at most " +
                                       number_text(kMaxRecordDurationS) + " s)");
-    const double edflib_duration_s =
-        static_cast<double>(hdr.datarecord_duration) / static_cast<double>(EDFLIB_TIME_DIMENSION);
-    if (!(std::abs(*duration_s - edflib_duration_s) <= 1.5e-7))
+    const double ticks_s = static_cast<double>(duration_ticks) / static_cast<double>(EDFLIB_TIME_DIMENSION);
+    if (!(std::abs(*duration_s - ticks_s) <= 1.5e-7))
         throw EDFReadError(path_, "the data record duration field " + quoted(duration_text) +
-                                      " is misread by EDFlib as " + number_text(edflib_duration_s) +
+                                      " is misread by EDFlib as " + number_text(ticks_s) +
                                       " s; it must be a plain decimal number");
 
     // Every sample takes at least two bytes in the file: a header that claims more
     // samples than the file can hold is damaged, and must not size our buffers.
-    const int64_t bytes_per_sample = is_bdf(hdr.filetype) ? 3 : 2;
     int64_t total_samples = 0;
-    for (int s = 0; s < hdr.edfsignals; ++s) {
-        const auto& p = hdr.signalparam[s];
-        const std::string who = "signal " + std::to_string(s) + " (" + quoted(trim(p.label)) + ")";
-        if (p.smp_in_datarecord <= 0 || p.smp_in_file < 0)
+    for (size_t s = 0; s < signals.size(); ++s) {
+        const Scale& p = signals[s];
+        const std::string who = "signal " + std::to_string(s) + " (" + quoted(p.label) + ")";
+        if (p.samples_per_record <= 0 || p.samples_in_file < 0)
             throw EDFReadError(path_, who + " has no samples per data record");
-        if (p.smp_in_file > file_bytes_ / bytes_per_sample - total_samples)
+        if (p.samples_in_file > file_bytes_ / bytes_per_sample - total_samples)
             throw EDFReadError(path_, "the header claims more samples than the file holds");
-        total_samples += p.smp_in_file;
+        total_samples += p.samples_in_file;
 
-        const double rate_hz = static_cast<double>(p.smp_in_datarecord) / edflib_duration_s;
+        const double rate_hz = static_cast<double>(p.samples_per_record) / ticks_s;
         if (!(rate_hz >= kMinSampleRateHz && rate_hz <= kMaxSampleRateHz))
-            throw EDFReadError(
-                path_, who + ": " + std::to_string(p.smp_in_datarecord) + " samples per data record of " +
-                           number_text(edflib_duration_s) + " s make " + number_text(rate_hz) +
-                           " Hz, not a rate a recording can have (" + number_text(kMinSampleRateHz) +
-                           " Hz to " + number_text(kMaxSampleRateHz) + " Hz)");
+            throw EDFReadError(path_, who + ": " + std::to_string(p.samples_per_record) +
+                                          " samples per data record of " + number_text(ticks_s) + " s make " +
+                                          number_text(rate_hz) + " Hz, not a rate a recording can have (" +
+                                          number_text(kMinSampleRateHz) + " Hz to " +
+                                          number_text(kMaxSampleRateHz) + " Hz)");
         // As EDFlib converts: physical = bitvalue * (offset + digital).
         const double bitvalue = (p.phys_max - p.phys_min) / static_cast<double>(p.dig_max - p.dig_min);
         const double offset = p.phys_max / bitvalue - p.dig_max;
@@ -183,10 +392,13 @@ bool EDFReader::match_layout(const edf_hdr_struct& hdr, const EDFHeader& header)
     int64_t byte_offset = 0;
     int next = 0;
     raw_.clear();
+    annotation_slices_.clear();
     for (int i = 0; i < ns; ++i) {
         const std::string label = header.text(EDFHeader::kLabel, i);
         const auto spr = parse_edf_integer(header.text(EDFHeader::kSamplesPerRecord, i));
         if (!spr || *spr <= 0 || *spr > INT32_MAX) return false;
+        if (plus && label == annotation_label)
+            annotation_slices_.emplace_back(byte_offset, *spr * bytes_per_sample_);
         if (!(plus && label == annotation_label)) {
             if (next >= hdr.edfsignals) return false;
             const auto& p = hdr.signalparam[next];
@@ -214,6 +426,7 @@ bool EDFReader::match_layout(const edf_hdr_struct& hdr, const EDFHeader& header)
 
 void EDFReader::read_all(const Sink& sink)
 {
+    if (decoding_ == Decoding::edflib) read_annotations();
     if (decoding_ == Decoding::blocks)
         read_blocks(sink);
     else
@@ -244,15 +457,37 @@ void EDFReader::read_blocks(const Sink& sink)
     int max_spr = 0;
     for (const auto& r : raw_) max_spr = std::max(max_spr, r.samples_per_record);
     std::vector<double> values(static_cast<size_t>(block_records * max_spr));
+    // The annotations come from the same blocks, unless they were read before.
+    const bool tals_here = !annotations_read_ && annotations_readable();
+    annotations_read_ = true;
     for (int64_t first = 0; first < records_; first += per_block) {
         const int64_t n = std::min(per_block, records_ - first);
         if (std::fread(raw.data(), static_cast<size_t>(record_bytes_), static_cast<size_t>(n), f.get()) !=
             static_cast<size_t>(n))
             throw EDFReadError(path_, "the data end early");
+        for (int64_t rec = 0; tals_here && rec < n; ++rec)
+            for (size_t k = 0; k < annotation_slices_.size(); ++k)
+                take_tals(first + rec, k, raw.data() + rec * record_bytes_ + annotation_slices_[k].first,
+                          static_cast<size_t>(annotation_slices_[k].second));
         for (size_t s = 0; s < raw_.size(); ++s) {
             const RawSignal& r = raw_[s];
             double* dst = values.data();
             for (int64_t rec = 0; rec < n; ++rec) {
+                if (!gap_before_.empty()) {
+                    const int64_t zeros = gap_samples(first + rec, r.samples_per_record) -
+                                          gap_samples(first + rec - 1, r.samples_per_record);
+                    if (zeros > 0) {
+                        if (dst != values.data())
+                            sink(static_cast<int>(s), values.data(), dst - values.data());
+                        for (int64_t left = zeros; left > 0;) {
+                            const int64_t k = std::min<int64_t>(left, static_cast<int64_t>(values.size()));
+                            std::fill(values.begin(), values.begin() + k, 0.0);
+                            sink(static_cast<int>(s), values.data(), k);
+                            left -= k;
+                        }
+                        dst = values.data();
+                    }
+                }
                 const unsigned char* p = raw.data() + rec * record_bytes_ + r.byte_offset;
                 if (bytes_per_sample_ == 2) {
                     for (int i = 0; i < r.samples_per_record; ++i, p += 2) {
@@ -269,9 +504,10 @@ void EDFReader::read_blocks(const Sink& sink)
                     }
                 }
             }
-            sink(static_cast<int>(s), values.data(), n * r.samples_per_record);
+            if (dst != values.data()) sink(static_cast<int>(s), values.data(), dst - values.data());
         }
     }
+    if (tals_here) finish_annotations();
 }
 
 void EDFReader::read_with_edflib(const Sink& sink)

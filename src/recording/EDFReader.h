@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "recording/EDFAnnotation.h"
 
 struct edf_hdr_struct;  // EDFlib's header, seen only by EDFReader.cpp
 struct EDFHeader;
@@ -34,6 +38,13 @@ private:
 // with EDFlib's own formula and clamping; the values are the same to the bit. When the
 // record layout in the header cannot be matched to what EDFlib reports, EDFlib's
 // reader is used instead.
+//
+// When EDFlib refuses a file for a format error or for being discontinuous, the header
+// is read again leniently (read_leniently): what does not touch the samples is
+// accepted, each deviation becoming one warning, and the records are decoded here
+// with EDFlib's conversion. An EDF+D file is placed by the onsets of its records:
+// contiguous it reads as continuous, gaps are filled with zeros, records that overlap
+// or go backwards are refused.
 class EDFReader {
 public:
     // What any recording can have; a header outside these is damaged, and is refused
@@ -66,6 +77,16 @@ public:
     const std::vector<Signal>& signals() const { return signals_; }
     // The decoding in use: blocks falls back to edflib for an unexpected layout.
     Decoding decoding() const { return decoding_; }
+    // Whether EDFlib refused the file and the lenient reader reads it.
+    bool lenient() const { return lenient_; }
+    // Seconds of the file's time axis: its records and the gaps between them.
+    double duration_s() const;
+    // "{path}: {deviation}" for each way in which the file departs from EDF/EDF+ and is
+    // read anyway, and for annotations that are skipped or read as Latin-1.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    // The EDF+ annotations (not the time-keeping ones), onsets from the file's first
+    // sample. Complete once read_all has run (EDF+D files: from the start).
+    const EDFAnnotations& annotations() const { return annotations_; }
 
     // Receives the next n physical values of signal s in a scratch buffer that it may
     // change; the buffer is reused after it returns. Runs of one signal come in order.
@@ -88,8 +109,24 @@ private:
         int dig_min = 0, dig_max = 0;
     };
 
-    void check_plausible(const edf_hdr_struct& hdr, const EDFHeader& header) const;
+    // What the plausibility checks need of a signal, from EDFlib or the lenient header.
+    struct Scale {
+        std::string label;
+        int64_t samples_per_record, samples_in_file;
+        double phys_min, phys_max;
+        int dig_min, dig_max;
+    };
+    void check_plausible(const std::vector<Scale>& signals, const std::string& duration_text,
+                         int64_t duration_ticks, int bytes_per_sample) const;
     bool match_layout(const edf_hdr_struct& hdr, const EDFHeader& header);
+    void open_leniently(int edflib_code);
+    void place_records();
+    void read_annotations();
+    bool annotations_readable();
+    void take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size);
+    void finish_annotations();
+    // Zeros of a signal in the gaps up to and including the one before `record`.
+    int64_t gap_samples(int64_t record, int samples_per_record) const;
     void read_blocks(const Sink& sink);
     void read_with_edflib(const Sink& sink);
 
@@ -104,4 +141,21 @@ private:
     int64_t record_bytes_ = 0;
     int64_t records_ = 0;
     int64_t file_bytes_ = 0;
+    int64_t duration_ticks_ = 0;
+    // Where the EDF+ annotation signals lie in a data record: byte offset and size.
+    std::vector<std::pair<int64_t, int64_t>> annotation_slices_;
+    bool lenient_ = false;
+    bool discontinuous_ = false;
+    bool annotations_read_ = false;
+    // Record onsets of an EDF+D file (100 ns), from its time-keeping annotations.
+    std::vector<int64_t> record_onsets_;
+    // EDF+D with gaps: the time missing before each record, summed from the start (100 ns).
+    std::vector<int64_t> gap_before_;
+    EDFAnnotations annotations_;
+    // What the annotation lists showed, told once all are read.
+    struct TALTally {
+        int64_t damaged = 0, latin1 = 0, untimed = 0;
+        std::optional<int64_t> first_onset;
+    } tally_;
+    std::vector<std::string> warnings_;
 };

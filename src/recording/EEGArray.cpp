@@ -87,8 +87,15 @@ struct ReadFile {
 // Appends every signal of one file to the channel at its position, scaling each block
 // while it is in cache. On failure the channels are put back as they were,
 // so a refused file adds nothing.
-std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path,
-                                           const std::vector<size_t>& planned)
+// What one file added besides its samples.
+struct FileAdded {
+    std::vector<EDFReader::Signal> signals;
+    EDFAnnotations annotations;  // onsets from the file's first sample
+    std::vector<std::string> warnings;
+    double duration_s = 0;
+};
+
+FileAdded append_file(Loaded& rec, const std::string& path, const std::vector<size_t>& planned)
 {
     EDFReader reader(path);
     const auto& signals = reader.signals();
@@ -114,7 +121,7 @@ std::vector<EDFReader::Signal> append_file(Loaded& rec, const std::string& path,
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
     for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
-    return signals;
+    return {signals, reader.annotations(), reader.warnings(), reader.duration_s()};
 }
 
 std::string rate_text(double hz)
@@ -259,6 +266,9 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     const std::vector<size_t> planned = planned_lengths(distinct);
     Loaded rec;
     std::vector<ReadFile> read;
+    EDFAnnotations joined_annotations;
+    std::vector<std::string> file_warnings;
+    double joined_s = 0;  // the time axis so far: the files read are joined end to end
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         std::error_code ec;
@@ -273,7 +283,14 @@ void EEGArray::load_array_of_data(const FileList& file_array)
             continue;
         }
         try {
-            read.push_back({path, append_file(rec, path, planned)});
+            FileAdded added = append_file(rec, path, planned);
+            for (auto& a : added.annotations) {
+                a.onset_s += joined_s;
+                joined_annotations.push_back(std::move(a));
+            }
+            joined_s += added.duration_s;
+            for (auto& w : added.warnings) file_warnings.push_back(std::move(w));
+            read.push_back({path, std::move(added.signals)});
             load_report.read.push_back(path);
         } catch (const EDFReadError& e) {
             load_report.refused.push_back({path, e.reason()});
@@ -281,12 +298,15 @@ void EEGArray::load_array_of_data(const FileList& file_array)
             load_report.refused.push_back({path, e.what()});
         }
     }
+    // How each file departs from the format first, then how the joins do.
+    load_report.warnings.insert(load_report.warnings.begin(), file_warnings.begin(), file_warnings.end());
     add_join_notices(read, rec.sampleRate, load_report.warnings);
     // Scaling to millivolts happened while appending, sample by sample, which gives
     // the same values as one pass at the end.
     data = std::move(rec.data);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
+    annotations = std::move(joined_annotations);
     sampleRate = rec.sampleRate;
     // Kept in step with data, so a reload never leaves a stale length behind.
     totalNumSamples = data.empty() ? 0 : static_cast<int64_t>(data[0].size());

@@ -4,8 +4,10 @@
 #include <variant>
 #include <vector>
 
+#include "recording/EDFAnnotation.h"
 #include "recording/LoadReport.h"
 #include "spectral/DSAMatrix.h"
+#include "spectral/SpectralEstimate.h"
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
 // EDF files of the case in sorted path order, and one sample rate for the whole.
@@ -33,6 +35,9 @@ public:
     // Sample rate of each channel's signal in the last file that gave it (Hz), for
     // display only: every output reads every channel at sampleRate.
     std::vector<double> channel_rates_hz;
+    // The EDF+ annotations of every file read, in file order, each file's onsets
+    // shifted by the durations of the files before it.
+    EDFAnnotations annotations;
     // What the last load noticed: files refused with their reasons, and the joins that
     // change the meaning of the data. Nothing is printed while loading.
     LoadReport load_report;
@@ -52,10 +57,12 @@ public:
     // The DSA matrix of the slow window that ends at start_time_seconds. Throws
     // std::runtime_error (start before 0 or not a number, a channel the recording
     // lacks, fewer than 1 sample per epoch, a slow window shorter than one epoch, an
-    // epoch longer than the channel, a matrix far larger than the channel can fill),
-    // each before anything is sized by the window.
+    // epoch longer than the channel, a matrix far larger than the channel can fill, an
+    // estimate the epoch cannot take), each before anything is sized by the window.
+    // `estimate` picks how each column's power is estimated (periodogram by default).
     DSAMatrix get_dsa_frame(double T_fast, double T_slow, double max_plot_frequency,
-                            double start_time_seconds, int channel_number = 0) const;
+                            double start_time_seconds, int channel_number = 0,
+                            const SpectralEstimate& estimate = {}) const;
 
 private:
     void build(const FileList& file_array);

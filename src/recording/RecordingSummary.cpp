@@ -1,5 +1,6 @@
 #include "recording/RecordingSummary.h"
 
+#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -93,5 +94,27 @@ std::string recording_summary(const EEGArray& recording)
         }
         out << ".\n";
     }
+    return out.str();
+}
+
+std::string annotation_summary(const EEGArray& recording, size_t listed)
+{
+    const auto& annotations = recording.annotations;
+    if (annotations.empty()) return "Annotations: none\n";
+    std::ostringstream out;
+    out << "Annotations: " << annotations.size() << "\n";
+    for (size_t i = 0; i < annotations.size() && i < listed; ++i) {
+        const auto& a = annotations[i];
+        char onset[32];
+        std::snprintf(onset, sizeof onset, "%10.3f s", a.onset_s);
+        out << "  " << onset;
+        if (a.duration_s) {
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "  for %.3f s", *a.duration_s);
+            out << duration;
+        }
+        out << "  " << a.text << "\n";
+    }
+    if (annotations.size() > listed) out << "  ... and " << annotations.size() - listed << " more\n";
     return out.str();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 class EEGArray;
@@ -9,3 +10,8 @@ class EEGArray;
 // loader takes signals by position, not by label), and the signals whose own rate
 // differs from the recording's. Each line ends with a line break.
 std::string recording_summary(const EEGArray& recording);
+
+// The recording's annotations: their count, then the first `listed` with onset (s from
+// the joined start), duration and text, and how many more there are. Each line ends
+// with a line break; "Annotations: none" when there are none.
+std::string annotation_summary(const EEGArray& recording, size_t listed = 5);

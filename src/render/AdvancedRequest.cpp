@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 #include "files/NumberText.h"
 #include "render/DSADisplay.h"
@@ -20,7 +21,8 @@ std::string shown(double value)
 AdvancedValues current_values(const DSADisplay& renderer)
 {
     return {renderer.processingSettings.T_slow, renderer.processingSettings.T_fast,
-            renderer.graphicsSettings.timeDomainParameters.time_amplitude};
+            renderer.graphicsSettings.timeDomainParameters.time_amplitude,
+            renderer.processingSettings.spectral_estimate.estimator};
 }
 
 void store(DSADisplay& renderer, const AdvancedValues& values)
@@ -28,6 +30,7 @@ void store(DSADisplay& renderer, const AdvancedValues& values)
     renderer.processingSettings.T_slow = values.T_slow;
     renderer.processingSettings.T_fast = values.T_fast;
     renderer.graphicsSettings.timeDomainParameters.time_amplitude = values.time_amplitude;
+    renderer.processingSettings.spectral_estimate.estimator = values.estimator;
 }
 
 std::optional<double> loaded_rate(const DSADisplay& renderer)
@@ -35,17 +38,39 @@ std::optional<double> loaded_rate(const DSADisplay& renderer)
     if (!renderer.eegData) return std::nullopt;
     return renderer.eegData->sampleRate;
 }
+
+std::optional<std::string> refusal_of(const DSADisplay& renderer, const AdvancedValues& values)
+{
+    return advanced_settings_refusal(values, loaded_rate(renderer),
+                                     renderer.processingSettings.spectral_estimate);
+}
 }  // namespace
+
+std::string spectral_estimate_text(SpectralEstimator estimator)
+{
+    return std::string(estimator == SpectralEstimator::multitaper ? kMultitaperText : kPeriodogramText);
+}
+
+SpectralEstimator spectral_estimator_of(const std::string& menu_text)
+{
+    if (menu_text == kPeriodogramText) return SpectralEstimator::periodogram;
+    if (menu_text == kMultitaperText) return SpectralEstimator::multitaper;
+    throw std::invalid_argument(std::string(kSpectralEstimateLabel) + " must be " +
+                                std::string(kPeriodogramText) + " or " + std::string(kMultitaperText) +
+                                ", not '" + menu_text + "'.");
+}
 
 AdvancedRequest initial_advanced_request(const DSADisplay& renderer)
 {
     return {number_text(renderer.processingSettings.T_slow / 60),
             number_text(renderer.processingSettings.T_fast),
-            number_text(renderer.graphicsSettings.timeDomainParameters.time_amplitude)};
+            number_text(renderer.graphicsSettings.timeDomainParameters.time_amplitude),
+            spectral_estimate_text(renderer.processingSettings.spectral_estimate.estimator)};
 }
 
 std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
-                                                     std::optional<double> sample_rate_hz)
+                                                     std::optional<double> sample_rate_hz,
+                                                     const SpectralEstimate& estimate)
 {
     const std::string slow(kSlowTimeLabel), fast(kFastTimeLabel), amplitude(kTimeAmplitudeLabel);
     // The fields read only finite numbers; minutes times 60 can still overflow.
@@ -58,6 +83,13 @@ std::optional<std::string> advanced_settings_refusal(const AdvancedValues& value
         return fast + " must hold at least one sample at the recording's " + shown(*sample_rate_hz) +
                " Hz: at least " + shown(1 / *sample_rate_hz) + " s.";
     if (!(values.time_amplitude > 0)) return amplitude + " must be above 0 uV.";
+    if (sample_rate_hz) {
+        SpectralEstimate chosen = estimate;
+        chosen.estimator = values.estimator;
+        const auto n = static_cast<long long>(std::floor(*sample_rate_hz * values.T_fast));
+        if (const std::string why = spectral_estimate_refusal(chosen, n); !why.empty())
+            return std::string(kSpectralEstimateLabel) + ": " + why;
+    }
     return std::nullopt;
 }
 
@@ -71,10 +103,17 @@ bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& reque
         values.time_amplitude = read_real_field(kTimeAmplitudeLabel, request.time_amplitude_uV);
     } catch (const FieldError&) {
         // The fields read before the one that is no number stay stored, if usable.
-        if (!advanced_settings_refusal(values, loaded_rate(renderer))) store(renderer, values);
+        if (!refusal_of(renderer, values)) store(renderer, values);
         throw;
     }
-    if (const auto refusal = advanced_settings_refusal(values, loaded_rate(renderer))) {
+    // A menu gives only its entries; another text (a caller's mistake) stores nothing.
+    try {
+        values.estimator = spectral_estimator_of(request.spectral_estimate);
+    } catch (const std::invalid_argument& e) {
+        renderer.external_broadcast(std::string(e.what()) + " Settings not updated.", "error");
+        return false;
+    }
+    if (const auto refusal = refusal_of(renderer, values)) {
         renderer.external_broadcast(*refusal + " Settings not updated.", "error");
         return false;
     }

@@ -2,15 +2,24 @@
 #include <optional>
 #include <string>
 
+#include "spectral/SpectralEstimate.h"
+
 class DSADisplay;
 
 // A press of "Update Settings": the Advanced tab's three floating-point fields as the
-// user typed them.
+// user typed them, and its "Spectral Estimate" menu.
 struct AdvancedRequest {
     std::string slow_time_min;      // "Slow Time (min)", stored x 60 in T_slow (s)
     std::string fast_time_s;        // "Fast Time (s)", stored in T_fast
     std::string time_amplitude_uV;  // "Time Amplitude (uV)", stored in time_amplitude
+    // "Periodogram" or "Multitaper", stored in spectral_estimate.estimator (its NW and
+    // tapers stay as they are).
+    std::string spectral_estimate = "Periodogram";
 };
+
+// The menu text of an estimator, and back (std::invalid_argument for another text).
+std::string spectral_estimate_text(SpectralEstimator estimator);
+SpectralEstimator spectral_estimator_of(const std::string& menu_text);
 
 // The tab as it is built: T_slow / 60, T_fast and time_amplitude from the settings.
 AdvancedRequest initial_advanced_request(const DSADisplay& renderer);
@@ -20,16 +29,19 @@ struct AdvancedValues {
     double T_slow;          // s
     double T_fast;          // s
     double time_amplitude;  // uV
+    SpectralEstimator estimator = SpectralEstimator::periodogram;
 };
 
 // Why no operation could work with `values`, as the status line tells it, or none.
 // The bounds, checked in this order: T_slow finite; T_fast above 0; T_slow at least
 // T_fast (one epoch); with a recording of `sample_rate_hz`, an epoch of at least one
-// sample; time_amplitude above 0.
+// sample; time_amplitude above 0; with a recording, an epoch the estimate (the
+// estimator with `estimate`'s NW and tapers) can take.
 std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
-                                                     std::optional<double> sample_rate_hz);
+                                                     std::optional<double> sample_rate_hz,
+                                                     const SpectralEstimate& estimate = {});
 
-// Reads the three fields in that order, checks the values against the bounds above
+// Reads the three fields in that order and the menu, checks the values against the bounds above
 // (the sample rate of the loaded recording, when there is one), stores them and reports
 // "Updated Advanced Settings" (info); returns true. A press whose values miss a bound
 // stores none of them and reports why (error), naming the field and the bound; returns

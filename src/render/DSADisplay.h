@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "plot3d/CameraScript.h"
 #include "recording/EEGArray.h"
 #include "report/StatusLevel.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
+#include "spectral/Terrain.h"
 
 class StatusBroadcaster;
 class ProgressSink;
 struct Animation;
 class AnimationPlayer;
+struct DSAAnimationRun;
+class Axes3D;
 
 // The renderer: holds the loaded recording, the settings, the output file name and
 // the broadcaster, and produces every output. Used on one thread only.
@@ -29,6 +33,8 @@ public:
     bool do_spectrogram_plot = true;
     bool do_spectral_edge_frequency = false;
     bool do_plot_spectral_edge_on_spectrogram = false;
+    // Marks the recording's annotations on the DSA (line, duration band, label).
+    bool do_show_annotations = false;
     int sefPercent = 80;
     std::unique_ptr<EEGArray> eegData;  // the loaded recording, or none
     std::string outputFileName;
@@ -40,6 +46,9 @@ public:
     std::string ffmpeg_location;
     // Shows animations that are not saved; none: such a request is reported as an error.
     AnimationPlayer* animation_player = nullptr;  // not owned
+    // The 3D animation being saved: its axes and camera script, for run_spec_animation.
+    Axes3D* spectrogram_axes = nullptr;  // not owned; set only while the animation saves
+    CameraScript spectrogram_script;
 
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
@@ -73,6 +82,53 @@ public:
     // centred order; linear_data before the zero replacement.
     std::optional<double> calc_SEF_value(const std::vector<double>& f, const std::vector<double>& linear_data,
                                          int num_frequency_points) const;
+
+    // The animated DSA display from start_time_min (minutes) to the last whole epoch,
+    // one epoch per frame: saved to outputFileName (MP4 or GIF, with the sound track
+    // when do_add_audio_to_animation is set) when do_save_animation is set, otherwise
+    // played by animation_player. A negative start time is refused ("Requested start
+    // time predates the start of the file.", error). Throws std::runtime_error
+    // carrying "No plots configured to display." when no panel is on, and when no
+    // recording is loaded.
+    void create_dsa_animation(double start_time_min = 0, ProgressSink* tk_progress_bar = nullptr);
+    // The frame update of the running animation: shows epoch global_index, then
+    // advances it by one. frame_number is ignored: every call shows the next epoch.
+    void run_animation(int64_t frame_number);
+    // The run of create_dsa_animation while it lasts; none outside a run.
+    std::shared_ptr<DSAAnimationRun> animation_run;
+    // 3D spectrogram of the slow window ending at time_min minutes. Views are
+    // (elevation, azimuth) in degrees. height_floor: the floor (height 0) lies at
+    // min_db_power + height_floor dB; filter_size: median smoothing of filter_size rows
+    // by 5 x filter_size columns (0 or less: none); do_triangle_mesh: the triangulated
+    // surface, else the grid surface. A start before the recording or no recording
+    // throws (nothing drawn, no status).
+    void create_spectrogram_image(double time_min, View angle = {30, 45}, double height_floor = -10,
+                                  int filter_size = 0, bool do_triangle_mesh = true);
+    // Frame interval of the 3D animation for on-screen playback; a saved file plays at
+    // fps, so saving does not use it.
+    static constexpr double spectrogram_frame_interval_s = 0.030;
+    // Draws the terrain once, then saves the frames of `script` through save_animation
+    // (no sound). The script must hold a first scene with a start view and rotate
+    // scenes with end > begin; otherwise it throws before anything is drawn.
+    void create_spectrogram_animation(double time_min, const CameraScript& script, double height_floor = -10,
+                                      ProgressSink* tk_progress_bar = nullptr, int filter_size = 0,
+                                      bool do_triangle_mesh = true);
+    // The terrain of the slow window ending at time_min: rows from 0 Hz up, smoothed,
+    // heights above the floor, none negative, with its time and frequency axes.
+    Terrain prepare_terrain(double time_min, double height_floor, int filter_size) const;
+    // Sets the axes' camera a fraction i / window of the way from start_angle to end_angle.
+    void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
+                         const View& end_angle);
+    // The animation's frame step: the first scene holding frame i decides; a rotate
+    // scene turns the camera, anything else (or no scene) leaves it.
+    void run_spec_animation(int64_t i);
+
+    // The terrain as a binary STL mesh: "Output file type is not STL. Error." (error)
+    // for another ending, before anything else. closed_solid adds side walls and a
+    // flat base one unit below the floor (watertight, for 3D printing); the default
+    // is the open upper surface.
+    void create_stl_file(double time_min, double height_floor = -10, int filter_size = 0,
+                         bool closed_solid = false);
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to
     // tk_progress_bar or, without one, a console bar. With add_sound (MP4 only) the

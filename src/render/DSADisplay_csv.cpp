@@ -33,7 +33,7 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
     try {
         if (!eegData) throw std::runtime_error("No recording is loaded.");
         matrix = eegData->get_dsa_frame(ps.T_fast, ps.T_slow, fdp.max_plot_frequency, start_seconds,
-                                        ps.channel_number);
+                                        ps.channel_number, ps.spectral_estimate);
         const EpochGrid grid = EpochGrid::make(eegData->sampleRate, ps.T_fast, fdp.max_plot_frequency);
         labels = dsa_row_labels(matrix.rows, eegData->sampleRate, grid.num_samples);
     } catch (const std::exception& e) {

@@ -19,13 +19,13 @@ DSARequest initial_dsa_request(const DSADisplay& renderer)
     return request;
 }
 
-void submit_dsa(DSADisplay& renderer, const DSARequest& request, [[maybe_unused]] ProgressSink* progress)
+void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* progress)
 {
     if (!renderer.eegData) {
         renderer.external_broadcast("No Input Data Selected", "error");
         return;
     }
-    renderer.do_save_animation = true;
+    renderer.do_save_animation = !request.play_live;
 
     FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
     RenderSettings& render = renderer.graphicsSettings.renderSettings;
@@ -36,18 +36,13 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, [[maybe_unused]
 
     renderer.do_plot_spectral_edge_on_spectrogram = request.plot_sef;
     renderer.do_add_audio_to_animation = request.sonicate;
+    renderer.do_show_annotations = request.show_annotations;
     freq.do_frequency_domain_plot = request.plot_freq_domain;
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
 
     const std::string file_ending = renderer.get_ouput_file_ending();
-    if (file_ending == "mp4" || file_ending == "gif") {
-        // The animation (start time and progress sink) is not built yet. The start
-        // time is still read, so that a bad one stops the press as it will then.
-        read_real_field(kStartTimeLabel, request.start_time);
-        renderer.external_broadcast(
-            "DSA animations (." + file_ending +
-                ") are not available yet; use a still image ending: png, jpg, svg or pdf.",
-            "error");
+    if (request.play_live || file_ending == "mp4" || file_ending == "gif") {
+        renderer.create_dsa_animation(read_real_field(kStartTimeLabel, request.start_time), progress);
         return;
     }
     if (file_ending == "png" || file_ending == "jpg" || file_ending == "svg" || file_ending == "pdf") {

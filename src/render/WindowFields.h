@@ -17,10 +17,24 @@ inline constexpr std::string_view kPlotSEFText = "Plot SEF";
 inline constexpr std::string_view kSonicateText = "Sonicate";
 inline constexpr std::string_view kPlotFreqDomainText = "Plot Freq. Domain";
 inline constexpr std::string_view kPlotTimeDomainText = "Plot Time Domain";
+inline constexpr std::string_view kShowAnnotationsText = "Show Annotations";
+
+inline constexpr std::string_view kStartAzimuthLabel = "Start Angle Azimuth (degrees)";  // Spectrogram tab
+inline constexpr std::string_view kStartElevationLabel = "Start Angle Elevation (degrees)";
+inline constexpr std::string_view kEndAzimuthLabel = "End Angle Azimuth (degrees)";
+inline constexpr std::string_view kEndElevationLabel = "End Angle Elevation (degrees)";
+inline constexpr std::string_view kFloorHeightLabel = "Floor Height";
+inline constexpr std::string_view kSmoothingRadiusLabel = "Smoothing Radius";
+inline constexpr std::string_view kNoAngleResetText = "No Angle Reset";
+inline constexpr std::string_view kUseTriangleMeshText = "Use Triangle Mesh";
+inline constexpr std::string_view kClosedSolidText = "Closed Solid";
 
 inline constexpr std::string_view kSlowTimeLabel = "Slow Time (min)";  // Advanced tab
 inline constexpr std::string_view kFastTimeLabel = "Fast Time (s)";
 inline constexpr std::string_view kTimeAmplitudeLabel = "Time Amplitude (uV)";
+inline constexpr std::string_view kSpectralEstimateLabel = "Spectral Estimate";  // its menu's entries:
+inline constexpr std::string_view kPeriodogramText = "Periodogram";
+inline constexpr std::string_view kMultitaperText = "Multitaper";
 
 // The start-time field's text at start-up: the slow window in minutes ("20.0").
 std::string initial_start_time_text(const ProcessingSettings& processing);

@@ -105,3 +105,19 @@ std::span<const std::complex<double>> FFTWPlan::transform(std::span<const double
     // fftw_complex is double[2], laid out as std::complex<double> (both are re, im).
     return {reinterpret_cast<const std::complex<double>*>(out), complex_bins(n_)};
 }
+
+std::span<const std::complex<double>> FFTWPlan::transform_tapered(std::span<const double> samples,
+                                                                  std::span<const double> taper) const
+{
+    if (static_cast<int64_t>(samples.size()) != n_ || static_cast<int64_t>(taper.size()) != n_)
+        throw std::invalid_argument("A tapered FFT of " + std::to_string(n_) + " points was given " +
+                                    std::to_string(samples.size()) + " samples and a taper of " +
+                                    std::to_string(taper.size()) + ".");
+    scratch.ensure(n_);
+    auto* in = static_cast<double*>(scratch.in.get());
+    auto* out = static_cast<fftw_complex*>(scratch.out.get());
+    for (int64_t j = 0; j < n_; ++j)
+        in[j] = samples[static_cast<std::size_t>(j)] * taper[static_cast<std::size_t>(j)];
+    fftw_execute_dft_r2c(plan_, in, out);
+    return {reinterpret_cast<const std::complex<double>*>(out), complex_bins(n_)};
+}

@@ -25,6 +25,11 @@ public:
     // The view is this thread's scratch: valid until the thread's next transform.
     // Throws std::invalid_argument when samples.size() != size().
     std::span<const std::complex<double>> transform(std::span<const double> samples) const;
+    // The same transform of samples[j] x taper[j] (the product formed in the scratch, so
+    // a tapered copy of the epoch is never made). Throws as transform when either
+    // length differs from size().
+    std::span<const std::complex<double>> transform_tapered(std::span<const double> samples,
+                                                            std::span<const double> taper) const;
 
 private:
     explicit FFTWPlan(int64_t n);

@@ -33,3 +33,16 @@ std::optional<double> spectral_edge_frequency(const std::vector<double>& f,
     }
     return std::nullopt;
 }
+
+std::optional<int> spectral_edge_bin(std::span<const double> magnitudes, double sefPercent)
+{
+    double total = 0.0;
+    for (double m : magnitudes) total += m;
+    const double threshold = total * (sefPercent / 100.0);
+    double running = 0.0;
+    for (std::size_t k = 0; k < magnitudes.size(); ++k) {
+        running += magnitudes[k];
+        if (running > threshold) return static_cast<int>(k);
+    }
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <span>
 #include <vector>
 
 // Spectral edge frequency of one epoch: the frequency of the first displayed bin k
@@ -12,3 +13,9 @@
 std::optional<double> spectral_edge_frequency(const std::vector<double>& f,
                                               const std::vector<double>& linear_data,
                                               int num_frequency_points, int sefPercent);
+
+// The same rule over the magnitudes of the displayed bins in natural order (0 Hz
+// first, all of `magnitudes`): the bin k whose running sum first exceeds sefPercent
+// percent of the total, added in the same order, or no value. For the per-epoch trends,
+// which ask for several percentages of one epoch.
+std::optional<int> spectral_edge_bin(std::span<const double> magnitudes, double sefPercent);

@@ -1,8 +1,10 @@
 // End-to-end runs of the built orvanta-cli on the generated sample recording.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -158,7 +160,8 @@ TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
         {{"csv", kSample, "-o", csv, "--table", "time", "--start", "45"},
          "Requested ending time is outside the length of the input files."},
         {{"csv", kSample, "-o", (dir / "no" / "x.csv").string()}, "Error: Unable to write CSV file"},
-        {{"dsa", kSample, "-o", (dir / "x.mp4").string()}, "not available"},
+        {{"dsa", kSample, "-o", (dir / "x.gif").string(), "--start", "-1"},
+         "Requested start time predates the start of the file."},
         {{"dsa", kSample, "-o", (dir / "x.tif").string()}, "File ending '.tif' is not supported."},
         {{"dsa", kSample, "-o", (dir / "x.png").string(), "--start", "-1"},
          "Unable to generate DSA Frame. Consider Checking the Start Time."},
@@ -196,7 +199,7 @@ TEST(OrvantaCli, DSACSVCarriesTheOptionsIntoTheRenderer)
 
     DSADisplay renderer;
     renderer.load_eeg_data(std::vector<std::string>{kSample});
-    renderer.processingSettings = {300, 2, 3};
+    renderer.processingSettings = {300, 2, 3, {}};
     renderer.outputFileName = (dir / "expected.csv").string();
     renderer.create_dsa_csv_file(30);
     const std::string text = read_file(out);
@@ -235,6 +238,53 @@ TEST(OrvantaCli, DSAImageAtTheChosenResolution)
     const CliResult r2 = run_cli({"dsa", kSample, "-o", small.string(), "--resolution", "720P"});
     ASSERT_EQ(r2.exit_code, 0) << r2.out;
     EXPECT_EQ(png_size(small), std::make_pair(1280, 720));
+}
+
+namespace {
+// ffprobe's count of decoded video frames and the number of audio streams; -1 without ffprobe.
+std::pair<int, int> probe_frames_and_audio(const fs::path& file)
+{
+    const std::string base = "ffprobe -v error -of csv=p=0 ";
+    const auto read = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    const std::string frames = read(
+        base + "-count_frames -select_streams v -show_entries stream=nb_read_frames '" + file.string() + "'");
+    const std::string audio =
+        read(base + "-select_streams a -show_entries stream=index '" + file.string() + "'");
+    if (frames.empty()) return {-1, -1};
+    return {std::stoi(frames), static_cast<int>(std::count(audio.begin(), audio.end(), '\n'))};
+}
+}  // namespace
+
+// mp4 and gif by the ending, with the display options: from minute 59.5 of the
+// 60-minute sample, 11 frames (epochs 1428 to 1438), with the sound track when asked.
+TEST(OrvantaCli, DSAAnimationByEndingWithItsOptions)
+{
+    TempDir dir;
+    const fs::path mp4 = dir / "case.mp4";
+    const CliResult r = run_cli({"dsa", kSample, "-o", mp4.string(), "--start", "59.5", "--resolution",
+                                 "360p", "--sef", "--sound", "--freq-panel", "--time-panel", "--sef-panel"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Attaching Audio to Video")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Complete")) << r.out;
+    const auto [frames, audio] = probe_frames_and_audio(mp4);
+    if (frames < 0) GTEST_SKIP() << "no ffprobe here";
+    EXPECT_EQ(frames, 11);
+    EXPECT_EQ(audio, 1);
+
+    const fs::path gif = dir / "case.gif";
+    const CliResult g = run_cli({"dsa", kSample, "-o", gif.string(), "--start", "59.5", "--resolution",
+                                 "360p", "--time-panel", "--sound"});
+    ASSERT_EQ(g.exit_code, 0) << g.out;
+    EXPECT_FALSE(contains(g.out, "Sonicated")) << g.out;
+    EXPECT_EQ(probe_frames_and_audio(gif), std::make_pair(11, 0));
 }
 
 TEST(OrvantaCli, EveryResolutionNameAndShortFormIsAccepted)
@@ -359,4 +409,138 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     EXPECT_EQ(refused.exit_code, 1) << refused.out;
     EXPECT_TRUE(contains(read_file(err), "Error Opening file(s). No such files or invalid data format."))
         << refused.out << read_file(err);
+}
+
+TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
+{
+    TempDir dir;
+    const std::string sample = testpaths::sample_file().string();
+    const fs::path trends = dir / "trends.csv";
+    CliResult r = run_cli({"trends", sample, "-o", trends.string(), "--channel", "R1"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto lines = lines_of(read_file(trends));
+    ASSERT_EQ(lines.size(), 1u + 1440);  // 60 minutes of 2.5 s epochs
+    EXPECT_EQ(lines[0].rfind("Time (s),SEF50 (Hz),SEF80 (Hz),SEF95 (Hz),Peak (Hz)", 0), 0u);
+    EXPECT_EQ(lines[1440].rfind("3597.5,", 0), 0u);
+
+    // --estimate multitaper changes the DSA table; the defaults stay those of the window.
+    const fs::path plain = dir / "plain.csv", tapered = dir / "tapered.csv", again = dir / "again.csv";
+    ASSERT_EQ(run_cli({"csv", sample, "-o", plain.string()}).exit_code, 0);
+    ASSERT_EQ(run_cli({"csv", sample, "-o", again.string(), "--estimate", "periodogram"}).exit_code, 0);
+    r = run_cli(
+        {"csv", sample, "-o", tapered.string(), "--estimate", "multitaper", "--nw", "3", "--tapers", "5"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(read_file(plain), read_file(again));
+    EXPECT_NE(read_file(plain), read_file(tapered));
+    EXPECT_EQ(lines_of(read_file(plain)).size(), lines_of(read_file(tapered)).size());
+    // So does the 3D terrain's mesh, with the same number of triangles.
+    const fs::path plain_stl = dir / "plain.stl", tapered_stl = dir / "tapered.stl";
+    ASSERT_EQ(run_cli({"spectrogram", sample, "-o", plain_stl.string()}).exit_code, 0);
+    ASSERT_EQ(
+        run_cli({"spectrogram", sample, "-o", tapered_stl.string(), "--estimate", "multitaper"}).exit_code,
+        0);
+    EXPECT_NE(read_file(plain_stl), read_file(tapered_stl));
+    EXPECT_EQ(fs::file_size(plain_stl), fs::file_size(tapered_stl));
+}
+
+TEST(OrvantaCliResearch, BadEstimateAndBandOptionsAreUsageErrors)
+{
+    TempDir dir;
+    const std::string sample = testpaths::sample_file().string();
+    const std::string out = (dir / "x.csv").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"csv", sample, "-o", out, "--estimate", "welch"},
+          std::vector<std::string>{"dsa", sample, "-o", out, "--nw", "0"},
+          std::vector<std::string>{"trends", sample, "-o", out, "--tapers", "0"},
+          std::vector<std::string>{"trends", sample, "-o", out, "--band-edges", "0.5,8,4,12,30"},
+          std::vector<std::string>{"trends", sample, "-o", out, "--band-edges", "0.5,4,8"}}) {
+        SCOPED_TRACE(args[4] + " " + args[5]);
+        EXPECT_EQ(run_cli(args).exit_code, 2);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // An NW the 640-sample epoch cannot take is the operation's failure, told by the request.
+    const CliResult r = run_cli({"trends", sample, "-o", out, "--estimate", "multitaper", "--nw", "400"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.out, "Spectral Estimate: The multitaper NW must be above 0")) << r.out;
+}
+
+namespace {
+// The SHA-256 as coreutils computes it, to check ours against.
+std::string sha256sum(const fs::path& file)
+{
+    FILE* pipe = ::popen(("sha256sum " + quoted(file.string())).c_str(), "r");
+    if (!pipe) return {};
+    char hex[65] = {};
+    const size_t got = std::fread(hex, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(hex, got);
+}
+}  // namespace
+
+TEST(OrvantaCliResearch, RecordBesideTheOutputAndRemakeGivesTheSameBytes)
+{
+    TempDir dir;
+    const fs::path case_file = dir / "case.edf";
+    fs::copy_file(testpaths::sample_file(), case_file);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"csv", case_file.string(), "-o", (dir / "dsa.csv").string(), "--start", "30", "--estimate",
+          "multitaper"},
+         "dsa.csv"},
+        {{"csv", case_file.string(), "-o", (dir / "time.csv").string(), "--table", "time", "--slow-time",
+          "0.1"},
+         "time.csv"},
+        {{"trends", case_file.string(), "-o", (dir / "trends.csv").string(), "--channel", "R2"},
+         "trends.csv"},
+        {{"dsa", case_file.string(), "-o", (dir / "still.png").string(), "--resolution", "360p"},
+         "still.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = c.args;
+        args.push_back("--record");
+        CliResult r = run_cli(args);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const fs::path output = dir / c.output, record = dir / (c.output + ".json");
+        ASSERT_TRUE(fs::exists(record));
+        const std::string text = read_file(record);
+        EXPECT_TRUE(contains(text, "\"sha256\"")) << text;
+        EXPECT_TRUE(contains(text, "\"version\": \"1.0.0\""));
+        EXPECT_FALSE(contains(text, "--record"));
+        const auto json = nlohmann::json::parse(text);
+        EXPECT_EQ(json["inputs"][0]["size"].get<std::uintmax_t>(), fs::file_size(case_file));
+        EXPECT_EQ(json["output"]["sha256"].get<std::string>(), sha256sum(output));
+        EXPECT_EQ(json["inputs"][0]["sha256"].get<std::string>(), sha256sum(case_file));
+        if (c.output == "trends.csv") {
+            EXPECT_EQ(json["channel"]["position"], 3);
+            EXPECT_EQ(json["channel"]["label"], "R2");
+        }
+        if (c.output == "terrain.stl") {
+            EXPECT_EQ(json["request"]["smoothing_radius"], "1");
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["estimator"], "multitaper");
+        }
+        if (c.output == "dsa.csv") {
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["estimator"], "multitaper");
+            EXPECT_EQ(json["settings"]["spectral_estimate"]["tapers"], 3);
+            EXPECT_EQ(json["request"]["start_time_min"], "30");
+        }
+        const std::string made = read_file(output);
+        fs::remove(output);
+        r = run_cli({"remake", record.string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "the same bytes as recorded")) << r.out;
+        EXPECT_EQ(read_file(output), made);
+    }
+
+    // An input that changed since is refused, and nothing is made.
+    std::ofstream(case_file, std::ios::app) << "x";
+    fs::remove(dir / "trends.csv");
+    const CliResult r = run_cli({"remake", (dir / "trends.csv.json").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.out, "is not the file the output was made from")) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "trends.csv"));
+    EXPECT_EQ(run_cli({"remake", (dir / "nothing.json").string()}).exit_code, 1);
 }

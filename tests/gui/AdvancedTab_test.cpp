@@ -2,6 +2,7 @@
 // Settings" stores, and the values it refuses.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ struct AdvancedTabFixture : WindowFixture {
         type_into(tab_entry(kAdvanced, 0), slow);
         type_into(tab_entry(kAdvanced, 1), fast);
         type_into(tab_entry(kAdvanced, 2), amplitude);
-        click(tab_button(kAdvanced, 3));
+        click(tab_button(kAdvanced, 4));
     }
 };
 }  // namespace
@@ -67,15 +68,15 @@ TEST(AdvancedTab, FieldsAndButtonSitInTheirCells)
         EXPECT_EQ(entry->text(), rows[row].second);
         EXPECT_GE(entry->width(), QFontMetrics(entry->font()).horizontalAdvance(QLatin1Char('0')) * 75);
     }
-    QPushButton* button = f.tab_button(kAdvanced, 3);
+    QPushButton* button = f.tab_button(kAdvanced, 4);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Update Settings");
     int row, column, row_span, column_span;
-    QLayoutItem* cell = grid->itemAtPosition(3, 1);
+    QLayoutItem* cell = grid->itemAtPosition(4, 1);
     grid->getItemPosition(grid->indexOf(cell), &row, &column, &row_span, &column_span);
-    EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(3, 1, 1, 3));
-    EXPECT_EQ(button->geometry().left(), grid->cellRect(3, 1).left());
-    EXPECT_EQ(button->geometry().right(), grid->cellRect(3, 3).right());
+    EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(4, 1, 1, 3));
+    EXPECT_EQ(button->geometry().left(), grid->cellRect(4, 1).left());
+    EXPECT_EQ(button->geometry().right(), grid->cellRect(4, 3).right());
     EXPECT_EQ(button->geometry().right(), f.tab_entry(kAdvanced, 0)->geometry().right());
     EXPECT_EQ(button->geometry().top(), cell->geometry().top() + 10);
     EXPECT_EQ(button->geometry().bottom(), cell->geometry().bottom() - 10);
@@ -140,4 +141,36 @@ TEST(AdvancedTab, AFieldThatIsNoNumberStopsThePressAtThatField)
     EXPECT_NE(err.find("Fast Time (s): expected a number, got \"fast\""), std::string::npos) << err;
     EXPECT_EQ(stored(f.renderer()), (Stored{1800, 2, 40}));
     EXPECT_EQ(f.status(), "Updated Advanced Settings");
+}
+
+TEST(AdvancedTab, SpectralEstimateMenuIsStoredByUpdate)
+{
+    AdvancedTabFixture f(true);
+    auto* label = qobject_cast<QLabel*>(f.tab_at(kAdvanced, 3, 1));
+    auto* menu = qobject_cast<QComboBox*>(f.tab_at(kAdvanced, 3, 2));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(label->text(), "Spectral Estimate");
+    ASSERT_EQ(menu->count(), 2);
+    EXPECT_EQ(menu->itemText(0), "Periodogram");
+    EXPECT_EQ(menu->itemText(1), "Multitaper");
+    EXPECT_EQ(menu->currentText(), "Periodogram");
+
+    // Choosing alone stores nothing; the press does, with the fields.
+    menu->setCurrentIndex(1);
+    EXPECT_FALSE(f.renderer().processingSettings.spectral_estimate.is_multitaper());
+    f.press("10", "2.5", "40");
+    EXPECT_TRUE(f.renderer().processingSettings.spectral_estimate.is_multitaper());
+    EXPECT_EQ(f.status(), "Updated Advanced Settings");
+
+    // An epoch too short for the tapers (NW 2 needs more than 4 samples) is refused with
+    // the rest of the press.
+    f.press("10", "0.01", "40");
+    EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
+    EXPECT_NE(f.status().find("Spectral Estimate: "), std::string::npos) << f.status();
+    EXPECT_EQ(f.renderer().processingSettings.T_fast, 2.5);
+
+    menu->setCurrentIndex(0);
+    f.press("10", "2.5", "40");
+    EXPECT_FALSE(f.renderer().processingSettings.spectral_estimate.is_multitaper());
 }

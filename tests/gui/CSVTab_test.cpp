@@ -69,7 +69,7 @@ TEST(CSVTab, EachButtonWritesItsTableForTheStartTimeAndTheAdvancedSettings)
     f.pick_input({testpaths::sample_file().string()});
     f.open_tab(kAdvanced);
     type_into(f.tab_entry(kAdvanced, 0), "0.5");
-    click(f.tab_button(kAdvanced, 3));
+    click(f.tab_button(kAdvanced, 4));
     ASSERT_EQ(f.status(), "Updated Advanced Settings");
 
     f.open_tab(kCSV);

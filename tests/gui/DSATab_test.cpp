@@ -29,13 +29,13 @@ constexpr int kDSA = 0;
 // What a press may store, in the order the press reads it.
 struct Stored {
     int min_db, max_db, font_size, tick_size;
-    bool sef, sound, freq_domain, time_domain;
+    bool sef, sound, freq_domain, time_domain, annotations;
     bool operator==(const Stored&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Stored& s)
 {
     return out << "{" << s.min_db << ", " << s.max_db << ", " << s.font_size << ", " << s.tick_size << ", "
-               << s.sef << s.sound << s.freq_domain << s.time_domain << "}";
+               << s.sef << s.sound << s.freq_domain << s.time_domain << s.annotations << "}";
 }
 Stored stored(const DSADisplay& r)
 {
@@ -47,7 +47,8 @@ Stored stored(const DSADisplay& r)
             r.do_plot_spectral_edge_on_spectrogram,
             r.do_add_audio_to_animation,
             g.frequencyDomainParameters.do_frequency_domain_plot,
-            g.timeDomainParameters.do_time_domain_plot};
+            g.timeDomainParameters.do_time_domain_plot,
+            r.do_show_annotations};
 }
 
 // The window with the sample recording loaded, at 360p, on the DSA tab.
@@ -93,8 +94,11 @@ TEST(DSATab, FieldsBoxesAndButtonSitInTheirCells)
         EXPECT_FALSE(entry->isReadOnly());
     }
 
-    const std::tuple<int, int, const char*> boxes[] = {
-        {4, 1, "Plot SEF"}, {4, 2, "Sonicate"}, {4, 3, "Plot Freq. Domain"}, {5, 1, "Plot Time Domain"}};
+    const std::tuple<int, int, const char*> boxes[] = {{4, 1, "Plot SEF"},
+                                                       {4, 2, "Sonicate"},
+                                                       {4, 3, "Plot Freq. Domain"},
+                                                       {5, 1, "Plot Time Domain"},
+                                                       {5, 2, "Show Annotations"}};
     for (const auto& [row, column, text] : boxes) {
         auto* box = qobject_cast<QCheckBox*>(f.tab_at(kDSA, row, column));
         ASSERT_NE(box, nullptr) << text;
@@ -149,7 +153,7 @@ TEST(DSATab, APressStoresTheTypedFieldsTruncatedAndDrawsTheImageAtTheStartTime)
 
     EXPECT_EQ(f.status(), "Image Generated");
     EXPECT_EQ(f.status_colour(), QColor("green").name().toStdString());
-    EXPECT_EQ(stored(f.renderer()), (Stored{-40, 5, 12, 9, false, false, false, false}));
+    EXPECT_EQ(stored(f.renderer()), (Stored{-40, 5, 12, 9, false, false, false, false, false}));
     EXPECT_TRUE(f.renderer().do_save_animation);
     EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(640, 360));
     // The entries keep what was typed.
@@ -165,18 +169,18 @@ TEST(DSATab, AFieldThatIsNoNumberStopsThePressAtThatField)
         std::string message;  // on the console's error stream
         Stored after;
     };
-    const Stored untouched{-40, 5, 18, 14, false, false, false, false};
+    const Stored untouched{-40, 5, 18, 14, false, false, false, false, false};
     const Case cases[] = {
         {0, "low", "Min dB: expected a number, got \"low\"", untouched},
-        {1, "", "Max dB: expected a number, got \"\"", {-30, 5, 18, 14, false, false, false, false}},
+        {1, "", "Max dB: expected a number, got \"\"", {-30, 5, 18, 14, false, false, false, false, false}},
         {2,
          "12.5",
          "Axis Font Size: expected a whole number, got \"12.5\"",
-         {-30, 9, 18, 14, false, false, false, false}},
+         {-30, 9, 18, 14, false, false, false, false, false}},
         {3,
          "big",
          "Tick Font Size: expected a whole number, got \"big\"",
-         {-30, 9, 12, 14, false, false, false, false}},
+         {-30, 9, 12, 14, false, false, false, false, false}},
         {4,
          "soon",
          "Start Time (min): expected a number, got \"soon\"",
@@ -207,7 +211,7 @@ TEST(DSATab, EachBoxSwitchesItsOwnOptionOnAndUntickingSwitchesItOff)
 {
     DSATabFixture f;
     f.output("case.tif");  // refused after the settings are stored, so nothing is drawn
-    const Stored off{-40, 5, 18, 14, false, false, false, false};
+    const Stored off{-40, 5, 18, 14, false, false, false, false, false};
     struct Case {
         int row, column;
         bool Stored::*option;
@@ -215,7 +219,8 @@ TEST(DSATab, EachBoxSwitchesItsOwnOptionOnAndUntickingSwitchesItOff)
     const Case cases[] = {{4, 1, &Stored::sef},
                           {4, 2, &Stored::sound},
                           {4, 3, &Stored::freq_domain},
-                          {5, 1, &Stored::time_domain}};
+                          {5, 1, &Stored::time_domain},
+                          {5, 2, &Stored::annotations}};
     for (const auto& c : cases) {
         click(f.box(c.row, c.column));
         click(f.generate());
@@ -240,7 +245,7 @@ TEST(DSATab, WithoutARecordingOnlyTheMessageIsShownAndNothingIsStored)
     click(f.generate());
     EXPECT_EQ(f.status(), "No Input Data Selected");
     EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
-    EXPECT_EQ(stored(f.renderer()), (Stored{-40, 5, 18, 14, false, false, false, false}));
+    EXPECT_EQ(stored(f.renderer()), (Stored{-40, 5, 18, 14, false, false, false, false, false}));
     EXPECT_FALSE(f.renderer().do_save_animation);
     EXPECT_FALSE(fs::exists(png));
 }

@@ -397,7 +397,7 @@ TEST(MainWindow, LoadsStillsAndTablesShowABusyBarAndAWaitCursorThenPutThemBack)
     click(dsa_button());
     f.pick_output((tmp / "dsa.csv").string());
     click(csv_button());
-    click(f.tab_button(3, 3));
+    click(f.tab_button(3, 4));
     using Seen = BusySpy::Seen;
     EXPECT_EQ(spy.seen, (std::vector<Seen>{{"File Loaded", true, true},
                                            {"Image Generated", true, true},

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -84,12 +85,51 @@ std::vector<Damage> damaged_copies(const std::string& tag, const std::string& go
     return out;
 }
 
+// The annotation signal (the last one) of every record, its bytes flipped, its marks
+// moved and its onsets made absurd: the annotations are skipped, the samples still read.
+std::vector<Damage> damaged_annotations(const std::string& tag, const std::string& good)
+{
+    std::vector<Damage> out;
+    const int ns = std::stoi(good.substr(252, 4));
+    const size_t header = 256 * (static_cast<size_t>(ns) + 1);
+    const size_t records = std::stoul(good.substr(236, 8));
+    const size_t record = (good.size() - header) / records;
+    const size_t annotation_bytes = 2 * std::stoul(good.substr(256 + 216 * ns + (ns - 1) * 8, 8));
+    const size_t at = record - annotation_bytes;  // within a record
+    std::mt19937 random(20261218u);
+    const char specials[] = {'\0', '\x14', '\x15', '+', '-', '.', '9', 'e', '\xe9'};
+    for (int copy = 0; copy < 1500; ++copy) {
+        std::string b = good;
+        const int flips = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < flips; ++k) {
+            const size_t pos = header + (random() % records) * record + at + random() % annotation_bytes;
+            b[pos] = random() % 2 ? specials[random() % sizeof specials] : static_cast<char>(random() % 256);
+        }
+        out.push_back({tag + " annotation copy " + std::to_string(copy), std::move(b)});
+    }
+    // Onsets far away: a gap of centuries must not be filled with zeros.
+    for (const char* onset : {"+99999999999", "-5", "+0.0000001", "+1e9"}) {
+        std::string b = good;
+        std::string tal = std::string(onset) + "\x14\x14";
+        tal.resize(annotation_bytes, '\0');
+        b.replace(header + record + at, annotation_bytes, tal);
+        out.push_back({tag + " onset of record 1 " + onset, std::move(b)});
+    }
+    return out;
+}
+
+// How the damaged copies fared, for the note on the damage run.
+struct Outcomes {
+    size_t loaded = 0, loaded_with_warnings = 0, refused = 0;
+};
+
 // "" when the load either built a sound recording or refused with a reason.
-std::string check_load(const fs::path& p, const std::string& name)
+std::string check_load(const fs::path& p, const std::string& name, Outcomes& outcomes)
 {
     LoadReport report;
     try {
         const EEGArray rec(p.string(), report);
+        ++(report.warnings.empty() ? outcomes.loaded : outcomes.loaded_with_warnings);
         if (rec.data.empty() || rec.totalNumSamples != static_cast<int64_t>(rec.data[0].size()))
             return name + ": loaded without a channel 0\n";
         if (!(rec.sampleRate >= 1e-3 && rec.sampleRate <= 1e6))
@@ -101,6 +141,7 @@ std::string check_load(const fs::path& p, const std::string& name)
         // The file is refused, with a reason for the user.
         if (report.refused.size() != 1 || report.refused[0].reason.empty())
             return name + ": refused without a reason (" + e.what() + ")\n";
+        ++outcomes.refused;
     } catch (const std::exception& e) {
         return name + ": " + e.what() + "\n";
     }
@@ -124,20 +165,32 @@ TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
     std::string plain_bytes = plus_bytes;
     set_header_field(plain_bytes, 192, 44, "");
 
+    // Marked EDF+D, the same bytes go to the lenient reader, which places each record
+    // by the onset in its annotation signal.
+    std::string plus_d_bytes = plus_bytes;
+    plus_d_bytes.replace(plus_d_bytes.find("EDF+C"), 5, "EDF+D");
+
     std::vector<Damage> damages = damaged_copies("EDF+", plus_bytes);
     for (auto& d : damaged_copies("EDF", plain_bytes)) damages.push_back(std::move(d));
+    for (auto& d : damaged_copies("EDF+D", plus_d_bytes)) damages.push_back(std::move(d));
+    for (auto& d : damaged_annotations("EDF+D", plus_d_bytes)) damages.push_back(std::move(d));
+    for (auto& d : damaged_annotations("EDF+", plus_bytes)) damages.push_back(std::move(d));
     const fs::path shared = testpaths::shared_edf_dir() / "prerau_test.edf";
     if (fs::exists(shared)) damages.push_back({"prerau_test.edf", read_file(shared)});
-    ASSERT_GT(damages.size(), 5000u);
+    ASSERT_GT(damages.size(), 10000u);
 
     const fs::path copy = dir / "damaged.edf";
     const std::string failures = run_with_low_memory(
         [&] {
             std::string out;
+            Outcomes outcomes;
             for (const auto& d : damages) {
                 write_bytes(copy, d.bytes);
-                out += check_load(copy, d.name);
+                out += check_load(copy, d.name, outcomes);
             }
+            std::printf("%zu damaged copies: %zu loaded, %zu loaded with warnings, %zu refused\n",
+                        damages.size(), outcomes.loaded, outcomes.loaded_with_warnings, outcomes.refused);
+            std::fflush(stdout);
             if (edflib_get_number_of_open_files() != 0) out += "EDFlib still holds files open\n";
             return out;
         },

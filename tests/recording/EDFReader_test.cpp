@@ -181,10 +181,6 @@ TEST(EDFReader, RefusesWhatIsNoRecordingAndSaysWhy)
         set_signal_field(b, field, width, 0, text);
         return b;
     };
-    std::string discontinuous = good;
-    discontinuous.replace(discontinuous.find("EDF+C"), 5, "EDF+D");
-    std::string no_annotations = good;
-    set_signal_field(no_annotations, 0, 16, 2, "Annotations");
 
     fs::create_directory(dir / "folder.edf");
     const struct {
@@ -199,18 +195,15 @@ TEST(EDFReader, RefusesWhatIsNoRecordingAndSaysWhy)
          "the data are shorter than the header claims"},
         {"many_records", patched(236, 8, "99999999"),
          "the data are shorter than the header claims: 99999999 data"},
-        {"longer", good + "xx", "the file is longer than its header claims"},
-        {"huge_record", signal_patched(216, 8, "99999999"), "larger than the 10 MB that EDFlib reads"},
-        {"plus_d", discontinuous, "discontinuous EDF+D"},
-        {"no_annotation_signal", no_annotations, "marked EDF+C but has no annotation signal"},
-        {"patient", patched(8, 80, "nobody"), "the patient field does not hold the EDF+ subfields"},
-        {"start_date", patched(168, 8, "31.13.99"), "the start date field \"31.13.99\" is not a date"},
+        {"huge_record", signal_patched(216, 8, "99999999"),
+         "the file holds no whole 200000240-byte data record"},
+        {"longer", good + good.substr(header), "the file is longer than its header claims"},
+        {"records", patched(236, 8, "-2"), "the number of data records field \"-2\""},
+        {"cut_records", good.substr(0, good.size() - (good.size() - header) / 6 - 10),
+         "the data are shorter than the header claims"},
         {"signal_count", patched(252, 4, "x"), "the number of signals field \"x\" is not a whole number"},
         {"header_size", patched(184, 8, "1000"), "the header size field \"1000\" is not 1024"},
-        {"records", patched(236, 8, "-1"), "the number of data records field \"-1\""},
         {"duration_text", patched(244, 8, "one"), "the data record duration field \"one\" is not a number"},
-        {"duration_blank", patched(244, 8, " 1"), "the data record duration field \"1\" begins with a blank"},
-        {"label", signal_patched(0, 16, "L\x01"), "signal 0 (\"L?\"): the label field holds a character"},
         {"physical_text", signal_patched(104, 8, "8e+003.5"),
          "signal 0 (\"L1\"): the physical minimum field"},
         {"physical_equal", signal_patched(112, 8, "-3200"),
@@ -267,7 +260,7 @@ TEST(EDFReader, RefusesHeaderValuesNoRecordingCanHave)
         {"duration_1000", duration("1000"), ""},  // 1 sample per 1000 s: the lowest rate taken
         {"rate_below", duration("1001"),
          "signal 1 (\"L2\"): 1 samples per data record of 1001 s make 0.000999"},
-        {"duration_0", duration("0"), "the data record duration is 0 s"},
+        {"duration_0", duration("0"), "the data record duration of 0 s is not one a recording can have"},
         {"infinite_scale", infinite_scale,
          "signal 0 (\"L1\"): the physical range -1e+308 to 1e+308 over the digital range -32768 to 32767 "
          "gives no "
@@ -296,9 +289,6 @@ TEST(EDFReader, RefusesTheBrokenSharedFilesAndSaysWhy)
     const fs::path shared = testpaths::shared_edf_dir();
     if (!fs::exists(shared / "prerau_test.edf")) GTEST_SKIP() << "no shared EDF files";
     const std::pair<const char*, const char*> cases[] = {
-        {"eegmmidb_S001R04.edf", "signal 64 (\"EDF Annotations\"): the prefiltering field of an EDF+ "
-                                 "annotation signal must be blank"},
-        {"edfReader_edfPlusD.edf", "a discontinuous EDF+D recording"},
         {"prerau_test.edf", "signal 0 (\"C1\"): the physical maximum field \"8e+003.5\" is not a number"},
         {"edfio_SC4001EC-Hypnogram.edf", "no ordinary signal (the file holds only annotations)"},
     };

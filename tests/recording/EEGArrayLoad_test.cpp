@@ -291,8 +291,7 @@ TEST(EEGArrayLoad, RefusesTheBrokenSharedFiles)
     const fs::path shared = testpaths::shared_edf_dir();
     if (!fs::exists(shared / "prerau_test.edf")) GTEST_SKIP() << "no shared EDF files";
     const std::string good = (shared / "eeglab_test.edf").string();
-    for (const char* name : {"eegmmidb_S001R04.edf", "edfReader_edfPlusD.edf", "prerau_test.edf",
-                             "edfio_SC4001EC-Hypnogram.edf"}) {
+    for (const char* name : {"prerau_test.edf", "edfio_SC4001EC-Hypnogram.edf"}) {
         const std::string path = (shared / name).string();
         LoadReport alone;
         EXPECT_THROW(EEGArray rec(path, alone), std::runtime_error) << name;

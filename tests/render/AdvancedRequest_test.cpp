@@ -160,3 +160,23 @@ TEST(AdvancedRequest, InitialRequestIsFilledFromTheSettings)
     update_advanced_settings(renderer, odd);
     EXPECT_EQ(renderer.processingSettings.T_slow, 100);
 }
+
+TEST(UpdateAdvancedSettings, SpectralEstimateIsStoredWithThePressOrNotAtAll)
+{
+    RecordingBroadcaster status;
+    DSADisplay renderer;
+    renderer.broadcaster = &status;
+    EXPECT_EQ(initial_advanced_request(renderer).spectral_estimate, "Periodogram");
+    renderer.processingSettings.spectral_estimate.nw = 3;  // not the menu's: kept
+    EXPECT_TRUE(update_advanced_settings(renderer, {"10", "2.5", "40", "Multitaper"}));
+    EXPECT_TRUE(renderer.processingSettings.spectral_estimate.is_multitaper());
+    EXPECT_EQ(renderer.processingSettings.spectral_estimate.nw, 3);
+    EXPECT_EQ(initial_advanced_request(renderer).spectral_estimate, "Multitaper");
+
+    // Not a menu entry: nothing of the press is stored.
+    EXPECT_FALSE(update_advanced_settings(renderer, {"5", "2.5", "40", "Welch"}));
+    EXPECT_EQ(status.messages.back().first,
+              "Spectral Estimate must be Periodogram or Multitaper, not 'Welch'. Settings not updated.");
+    EXPECT_EQ(renderer.processingSettings.T_slow, 600);
+    EXPECT_TRUE(renderer.processingSettings.spectral_estimate.is_multitaper());
+}

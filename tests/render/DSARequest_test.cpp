@@ -132,22 +132,27 @@ TEST(SubmitDSA, OtherEndingsAreRefusedAfterTheSettingsAreStoredWithoutReadingThe
     }
 }
 
-TEST(SubmitDSA, AnimationEndingsReadTheStartAndSayAnimationsAreNotAvailableYet)
+// An animation ending makes the animation from the start time: 0.75 min of a one-minute
+// recording leaves 5 frames. A bad start time stops the press before anything is made.
+TEST(SubmitDSA, AnimationEndingsMakeTheAnimationFromTheStartTime)
 {
-    for (const char* output : {"dsa.mp4", "dsa.GIF"}) {
+    for (const char* output : {"dsa.GIF", "dsa.mp4"}) {
         Press press(output);
-        submit_dsa(press.renderer, typed_request(), nullptr);
-        ASSERT_EQ(press.status.messages.size(), 1u) << output;
-        EXPECT_EQ(press.status.messages[0].second, "error");
-        EXPECT_NE(press.status.messages[0].first.find("not available"), std::string::npos);
-        EXPECT_EQ(written(press.renderer), kTyped) << output;
-        EXPECT_TRUE(press.dir_empty()) << output;
+        press.renderer.ffmpeg_location = "ffmpeg";
+        DSARequest request = typed_request();
+        request.sonicate = false;  // the sound track has its own tests
+        submit_dsa(press.renderer, request, nullptr);
+        const Messages expected{{"Setting Up Plots", "info"},
+                                {"Saving Initial Animation to " + press.renderer.outputFileName, "info"},
+                                {"Complete", "success"}};
+        EXPECT_EQ(press.status.messages, expected) << output;
+        EXPECT_TRUE(fs::is_regular_file(press.renderer.outputFileName)) << output;
 
         Press bad_start(output);
-        DSARequest request = typed_request();
         request.start_time = "";
         EXPECT_THROW(submit_dsa(bad_start.renderer, request, nullptr), FieldError) << output;
         EXPECT_TRUE(bad_start.status.messages.empty()) << output;
+        EXPECT_TRUE(bad_start.dir_empty()) << output;
     }
 }
 

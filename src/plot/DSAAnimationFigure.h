@@ -1,0 +1,101 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+#include <memory>
+#include <vector>
+
+#include "plot/Figure.h"
+#include "plot/PlotStyle.h"
+#include "spectral/DSAMatrix.h"
+
+class QCustomPlot;
+class DSAAnimationPanel;
+class DSAAnimationSpectrogramPanel;
+
+// What the animated DSA display shows and how, read from the settings when the
+// animation is built.
+struct DSAAnimationSettings {
+    bool time_domain = false;       // time trace of the current epoch
+    bool frequency_domain = false;  // its spectrum
+    bool spectrogram = true;        // the scrolling DSA panel
+    bool sef_panel = false;         // history of the spectral edge frequency
+    bool sef_overlay = false;       // the SEF as a white line over the DSA panel
+    bool spectrum_as_scatter = true;
+
+    double T_fast = 2.5;         // s, one epoch
+    double T_slow = 1200;        // s, the slow window
+    double time_amplitude = 40;  // uV, half-range of the time trace
+    double min_db_power = -40;   // dB, colour limits
+    double max_db_power = 5;
+    double outside_db_to_plot = 10;  // dB shown beyond the limits in the spectrum panel
+    double max_plot_frequency = 40;  // Hz
+    double font_size = 18;           // pt, axis labels and the colour bar label
+    double tick_size = 14;           // pt, tick labels of the panels
+
+    int num_frequency_points = 0;     // rows of the DSA panel
+    double f_top = 0;                 // Hz of the highest displayed bin
+    int num_image_frames = 0;         // W = int(T_slow / T_fast), columns and history length
+    int initial_spectrum_points = 0;  // int(max_plot_frequency x T_fast)
+
+    int panel_count() const { return time_domain + frequency_domain + spectrogram + sef_panel; }
+};
+
+// What changes from frame to frame; the frame update writes it, painting reads it.
+// Only the items of panels that are on are used.
+struct DSAAnimationData {
+    std::vector<double> trace_t_s;   // time trace: seconds from the epoch's start
+    std::vector<double> trace_uV;    // and microvolts
+    std::vector<double> spectrum_f;  // spectrum: Hz (all bins, negative ones included)
+    std::vector<double> spectrum_db;
+    bool spectrum_coloured = false;  // false: the initial points, in the default colour
+    DSAMatrix spectrogram;           // num_frequency_points x W, highest bin first, oldest first
+    std::vector<double> overlay_hz;  // W SEF values over the DSA panel, oldest first; NaN: gap
+    std::vector<double> sef_hz;      // W SEF values of the SEF panel, oldest first; NaN: gap
+};
+
+// The animated DSA display: the panels that are on (time trace, spectrum, DSA, SEF,
+// in that order), stacked in one column of equal rows with a tight layout. The
+// static parts are painted once per frame size and kept; each paint copies them and
+// draws only what changes, so a frame costs little more than its new data.
+class DSAAnimationFigure : public Figure {
+public:
+    // Throws std::invalid_argument when no panel is on or the colour range is empty.
+    explicit DSAAnimationFigure(const DSAAnimationSettings& settings);
+    ~DSAAnimationFigure() override;
+
+    void paint(QPainter& painter, const QSize& pixels, double dpi) override;
+    // Lays the figure out (and paints its background) without painting a frame, so
+    // positions can be read in figure pixels.
+    void layout(const QSize& pixels, double dpi);
+
+    const DSAAnimationSettings& settings() const { return settings_; }
+    DSAAnimationData& data() { return data_; }
+    const DSAAnimationData& data() const { return data_; }
+    // After a change of data().spectrogram: its picture is made again at the next paint.
+    void spectrogram_changed();
+
+    // Positions of the SEF points: minutes over the DSA panel, seconds in the SEF panel.
+    const std::vector<double>& overlay_minutes() const { return overlay_minutes_; }
+    const std::vector<double>& sef_seconds() const { return sef_seconds_; }
+
+    // The panels in their order from the top, and the DSA panel (null when off).
+    const std::vector<DSAAnimationPanel*>& panels() const { return order_; }
+    DSAAnimationSpectrogramPanel* spectrogram_panel() const { return spectrogram_; }
+    QCustomPlot& plot() { return *plot_; }
+
+private:
+    void prepare(const QSize& pixels, double dpi);
+
+    DSAAnimationSettings settings_;
+    DSAAnimationData data_;
+    std::vector<double> overlay_minutes_;
+    std::vector<double> sef_seconds_;
+    std::unique_ptr<QCustomPlot> plot_;
+    std::vector<std::unique_ptr<DSAAnimationPanel>> owned_;
+    std::vector<DSAAnimationPanel*> order_;
+    DSAAnimationSpectrogramPanel* spectrogram_ = nullptr;
+    PlotStyle style_;
+    QImage background_;
+    QSize background_size_;
+    double background_dpi_ = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+#include <QImage>
+#include <QRectF>
+#include <memory>
+#include <vector>
+
+#include "plot/DSAAnimationPanel.h"
+#include "plot/DSAPanel.h"
+
+class QCustomPlot;
+class QCPLayoutGrid;
+struct DSAAnimationSettings;
+
+// The scrolling DSA: the still image's DSA panel (axes, ticks, colour bar) with the
+// matrix drawn per frame over the cached background, and the SEF overlay (a white
+// line 3 pt wide, at the SEF's own frequency on the panel's upward axis) when on.
+//
+// When the overlay's first point lies left of the image's whole-minute edge (T_slow
+// not a whole number of minutes, or not a multiple of T_fast), the time axis reaches
+// back to that point; the image keeps the still image's extent.
+class DSAAnimationSpectrogramPanel : public DSAAnimationPanel {
+public:
+    // `grid`: empty, in the plot's layout. `overlay_minutes`: the overlay's positions,
+    // kept by the figure for the panel's life.
+    DSAAnimationSpectrogramPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAAnimationSettings& settings,
+                                 const std::vector<double>& overlay_minutes);
+
+    QCPAxisRect* axis_rect() const override { return panel_->axis_rect(); }
+    void set_style(const PlotStyle& style) override;
+    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) override;
+
+    // The matrix changed: its picture is resampled at the next paint.
+    void image_changed() { image_valid_ = false; }
+    DSAPanel& dsa_panel() { return *panel_; }
+    // Where the matrix is drawn, in figure pixels (the plot laid out).
+    QRectF image_rect() const;
+
+private:
+    std::unique_ptr<DSAPanel> panel_;
+    const std::vector<double>& overlay_minutes_;
+    double min_db_, max_db_;
+    bool overlay_;
+    QImage image_;
+    bool image_valid_ = false;
+};

@@ -1,0 +1,30 @@
+#include "render/AnnotationRequest.h"
+
+#include <stdexcept>
+
+#include "files/AnnotationCSV.h"
+#include "files/CSVTable.h"
+#include "render/DSADisplay.h"
+
+void create_annotations_csv(DSADisplay& renderer)
+{
+    if (!renderer.eegData) {
+        renderer.external_broadcast("No Input Data Selected", "error");
+        return;
+    }
+    const std::string ending = renderer.get_ouput_file_ending();
+    if (ending != "csv") {
+        renderer.external_broadcast(
+            "File ending '." + ending + "' is not supported for this button. Try '.csv' instead.", "error");
+        return;
+    }
+    const auto& annotations = renderer.eegData->annotations;
+    if (annotations.empty()) renderer.external_broadcast("The recording holds no annotations.", "warn");
+    try {
+        write_csv_file(renderer.outputFileName, annotation_csv_text(annotations));
+    } catch (const std::runtime_error& e) {
+        renderer.external_broadcast(e.what(), "error");
+        return;
+    }
+    renderer.external_broadcast("Annotations CSV Written", "success");
+}

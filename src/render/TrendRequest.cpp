@@ -1,0 +1,49 @@
+#include "render/TrendRequest.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "files/CSVTable.h"
+#include "files/TrendCSV.h"
+#include "render/DSADisplay.h"
+
+TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& request)
+{
+    TrendOptions options;
+    options.T_fast = renderer.processingSettings.T_fast;
+    options.max_plot_frequency = renderer.graphicsSettings.frequencyDomainParameters.max_plot_frequency;
+    options.sefPercent = renderer.sefPercent;
+    options.estimate = renderer.processingSettings.spectral_estimate;
+    options.band_edges_hz = request.band_edges_hz;
+    options.burst = request.burst;
+    return options;
+}
+
+void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
+{
+    if (!renderer.eegData) {
+        renderer.external_broadcast("No Input Data Selected", "error");
+        return;
+    }
+    const std::string file_ending = renderer.get_ouput_file_ending();
+    if (file_ending != "csv") {
+        renderer.external_broadcast("File ending '." + file_ending +
+                                        "' is not supported for this button. Try '.csv' instead.",
+                                    "error");
+        return;
+    }
+    const EEGArray& eeg = *renderer.eegData;
+    const int channel = renderer.processingSettings.channel_number;
+    TrendTable table;
+    try {
+        if (channel < 0 || static_cast<std::size_t>(channel) >= eeg.data.size())
+            throw std::invalid_argument("the recording has no channel " + std::to_string(channel) + ".");
+        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.sampleRate,
+                                    trend_options(renderer, request));
+    } catch (const std::invalid_argument& e) {
+        renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
+        return;
+    }
+    write_csv_file(renderer.outputFileName, trend_csv_text(table));
+    renderer.external_broadcast("CSV Ouput Written", "success");
+}

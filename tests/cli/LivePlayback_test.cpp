@@ -1,0 +1,238 @@
+// orvanta-cli dsa --play: the live window's road from the command line.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <xcb/xcb.h>
+
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace {
+struct PlayRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+// The CLI in `dir` with the display variables as given (absent when empty).
+PlayRun run_cli(const QStringList& args, const TempDir& dir, const QString& platform, const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty()) env.insert("DISPLAY", display);
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    cli.start(QString::fromStdString(testpaths::cli_program().string()), args);
+    PlayRun run;
+    if (!cli.waitForFinished(60000)) {
+        cli.kill();
+        cli.waitForFinished();
+        return run;
+    }
+    run.exit_code = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = cli.readAllStandardOutput().toStdString();
+    run.err = cli.readAllStandardError().toStdString();
+    return run;
+}
+
+const QString kSample = QString::fromStdString(testpaths::sample_file().string());
+
+using Clock = std::chrono::steady_clock;
+// Generous: bounds waits for start-up on a loaded machine; it measures nothing.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+template <typename T> using XReply = std::unique_ptr<T, decltype(&free)>;
+
+// An Xvfb of its own on the first free display number, which it writes on its stdout.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        server_.start();
+        if (!server_.waitForStarted(30000)) return;
+        QByteArray out;
+        const auto deadline = Clock::now() + kPatience;
+        while (!out.contains('\n') && Clock::now() < deadline && server_.waitForReadyRead(1000))
+            out += server_.readAllStandardOutput();
+        if (out.contains('\n')) display_ = ":" + QString::fromLatin1(out.trimmed());
+    }
+    ~PrivateXServer()
+    {
+        server_.terminate();
+        if (!server_.waitForFinished(10000)) server_.kill();
+        server_.waitForFinished();
+    }
+    const QString& display() const { return display_; }  // empty when it did not start
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+struct XConnection {
+    xcb_connection_t* c;
+    explicit XConnection(const QString& display) : c(xcb_connect(display.toLatin1().constData(), nullptr)) {}
+    ~XConnection() { xcb_disconnect(c); }
+    bool ok() const { return xcb_connection_has_error(c) == 0; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        XReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name),
+                                  nullptr),
+            &free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The viewable top-level window titled `title`, or 0. Without a window manager
+    // every top-level window is a child of the root.
+    xcb_window_t viewable_window(const std::string& title) const
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &free);
+        if (!tree) return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            XReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr),
+                &free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            XReply<xcb_get_property_reply_t> name(
+                xcb_get_property_reply(
+                    c,
+                    xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                    nullptr),
+                &free);
+            if (!name) continue;
+            const std::string text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                   static_cast<size_t>(xcb_get_property_value_length(name.get())));
+            if (text == title) return children[i];
+        }
+        return 0;
+    }
+
+    QSize size_of(xcb_window_t window) const
+    {
+        XReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &free);
+        return geometry ? QSize(geometry->width, geometry->height) : QSize();
+    }
+
+    // What a window manager sends when the user clicks the window's close button.
+    void ask_to_close(xcb_window_t window) const
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+    }
+};
+}  // namespace
+
+TEST(LivePlayback, WithoutADisplayPlayStopsBeforeReadingAnythingAndSaysWhy)
+{
+    struct Case {
+        QString platform, display;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "", "--play needs a display, and DISPLAY is not set."},
+        {"xcb", "", "--play needs a display, and DISPLAY is not set."},
+        {"", ":87", "--play needs a display; the X display ':87' cannot be reached."},
+        {"offscreen", ":0",
+         "--play needs a display; the Qt platform 'offscreen' (QT_QPA_PLATFORM) shows no window."},
+        {"minimal;xcb", "", "the Qt platform 'minimal'"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const PlayRun run = run_cli({"dsa", kSample, "--play"}, dir, c.platform, c.display);
+        const std::string where = c.platform.toStdString() + " / " + c.display.toStdString();
+        EXPECT_EQ(run.exit_code, 1) << where << "\n" << run.err;
+        EXPECT_NE(run.err.find("Error: "), std::string::npos) << where;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << where << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << where << ": the recording was read";
+    }
+}
+
+TEST(LivePlayback, PlayTakesNoOutputFileAndAStillCommandStillNeedsOne)
+{
+    TempDir dir;
+    const QString mp4 = QString::fromStdString((dir / "x.mp4").string());
+    const PlayRun both = run_cli({"dsa", kSample, "--play", "-o", mp4}, dir, "offscreen", "");
+    EXPECT_EQ(both.exit_code, 2);
+    EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
+
+    const PlayRun neither = run_cli({"dsa", kSample}, dir, "offscreen", "");
+    EXPECT_EQ(neither.exit_code, 2);
+    EXPECT_NE(neither.err.find("--output is required"), std::string::npos) << neither.err;
+}
+
+TEST(LivePlayback, PlayOpensTheLiveWindowOnTheDisplayAndEndsWhenItIsClosed)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start (scripts/install.sh installs it)";
+    XConnection x(server.display());
+    ASSERT_TRUE(x.ok()) << server.display().toStdString();
+
+    TempDir work;
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", server.display());
+    cli.setProcessEnvironment(env);
+    cli.setWorkingDirectory(QString::fromStdString(work.path().string()));
+    // Two 2.5 s frames from minute 59.9, in 1080p frames on a 1024 x 768 screen.
+    cli.start(QString::fromStdString(testpaths::cli_program().string()),
+              {"dsa", kSample, "--play", "--start", "59.9", "--slow-time", "5", "--sef", "--sef-panel"});
+    ASSERT_TRUE(cli.waitForStarted(30000));
+
+    xcb_window_t window = 0;
+    for (const auto deadline = Clock::now() + kPatience; !window && Clock::now() < deadline;) {
+        if (cli.state() != QProcess::Running) break;
+        window = x.viewable_window("Orvanta DSA");
+        if (!window) QThread::msleep(50);
+    }
+    ASSERT_NE(window, 0u) << "the live window never appeared:\n"
+                          << cli.readAllStandardOutput().toStdString()
+                          << cli.readAllStandardError().toStdString();
+    const QSize size = x.size_of(window);
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768);
+    EXPECT_NEAR(double(size.width()) / size.height(), 16.0 / 9.0, 0.01);
+
+    // Past the last frame the window holds it: the program waits for the close.
+    EXPECT_FALSE(cli.waitForFinished(3500)) << "the program ended without the window being closed";
+    x.ask_to_close(window);
+    const bool ended = cli.waitForFinished(30000);
+    if (!ended) {
+        cli.kill();
+        cli.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "closing the window did not end the program";
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const std::string out = cli.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("Setting Up Plots"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Saving"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+}
