@@ -17,15 +17,10 @@ int main(int argc, char** argv)
     // Every step that runs ffmpeg (MP4 writer, muxer) reads it from the renderer.
     if (ffmpeg_location) renderer->ffmpeg_location = *ffmpeg_location;
 
+    // Stopped by a signal mid-write, leave no temporary file beside the output; the
+    // window's destructor does the same however the window ends.
     remove_temporaries_on_termination_signals();
-    int status = 0;
-    {
-        MainWindow window(std::move(renderer), ffmpeg_location);
-        window.show();
-        status = app.exec();
-    }
-    // However the window ended (Quit, closed, destroyed from outside), an output still
-    // being written when the loop stopped is half a file: remove its temporary.
-    remove_live_temporaries();
-    return status;
+    MainWindow window(std::move(renderer), ffmpeg_location);
+    window.show();
+    return app.exec();
 }

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include "files/LiveTemporaries.h"
 #include "gui/AdvancedTab.h"
 #include "gui/BusyIndicator.h"
 #include "gui/CSVTab.h"
@@ -182,6 +183,9 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
 
 MainWindow::~MainWindow()
 {
+    // However the window ends (Quit, closed, destroyed from outside), an output still
+    // being written now would be left as half a file: remove its temporary.
+    remove_live_temporaries();
     if (renderer_) {
         renderer_->broadcaster = nullptr;
         renderer_->animation_player = nullptr;

@@ -59,6 +59,14 @@ std::string random_tag()
 
 AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)), destination_(follow_links(target_))
 {
+    // A rename would put a plain file in place of a folder, a device or a pipe (a link
+    // to /dev/null, say): refuse that instead.
+    std::error_code status_error;
+    const fs::file_status status = fs::status(destination_, status_error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        done_ = true;
+        throw OutputWriteError(target_, "it is not a regular file");
+    }
     const fs::path folder = destination_.parent_path();
     // A long stem is cut so the name stays within NAME_MAX with its tag and ending.
     const std::string stem = destination_.stem().string().substr(0, 120);

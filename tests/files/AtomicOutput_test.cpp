@@ -149,6 +149,25 @@ TEST(AtomicOutput, UnwritableFolderFailsAtOnceWithTheReason)
     }
 }
 
+TEST(AtomicOutput, OnlyARegularFileIsReplaced)
+{
+    TempDir dir;
+    fs::create_directory(dir / "folder.csv");
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+    fs::create_symlink("pipe.csv", dir / "link.csv");
+    for (const char* name : {"folder.csv", "pipe.csv", "link.csv"}) {
+        try {
+            AtomicOutput output(dir / name);
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const OutputWriteError& e) {
+            EXPECT_EQ(e.reason(), "it is not a regular file") << name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.csv"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.csv"));
+    EXPECT_EQ(entries(dir.path()), 3);
+}
+
 TEST(AtomicOutput, LiveTemporariesAreRemovedOnRequestCommittedFilesAreNot)
 {
     TempDir dir;
