@@ -25,45 +25,47 @@ inline int64_t ceil_to_int(double v)
     return i < v ? i + 1 : i;
 }
 
-// x of the edge from a to b (a above b, a.y < b.y) at height y, in pixels. Both faces
-// that share an edge order it the same way and compute this with the same operations,
-// so they agree on it to the last bit.
+// y of the edge from a to b (a left of b, a.x < b.x) at x, in pixels. Both faces that
+// share an edge order it the same way and compute this with the same operations, so
+// they agree on it to the last bit.
 struct EdgeLine {
     double x0, y0, slope;
     EdgeLine(const ScreenVertex& a, const ScreenVertex& b)
         : x0(static_cast<double>(a.x) / kSubpixel), y0(static_cast<double>(a.y) / kSubpixel),
-          slope(static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y))
+          slope(static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x))
     {
     }
-    double at(double y) const { return x0 + (y - y0) * slope; }
+    double at(double x) const { return y0 + (x - x0) * slope; }
 };
 
-// One face's pixels in rows band_top .. band_bottom - 1. A pixel is covered when its
-// centre lies in the face's half-open spans: rows with centre in [top, bottom) and
-// columns with centre in [left, right), so of two faces sharing an edge exactly one
-// takes each pixel centre on it (no cracks, no seams).
+// One face's pixels in rows band_top .. band_bottom - 1, column by column (the
+// terrain's faces are mostly tall and narrow on screen, so columns are the short way
+// through them). A pixel is covered when its centre lies in the face's half-open
+// spans: columns with centre in [left, right) and rows with centre in [top, bottom),
+// so of two faces sharing an edge exactly one takes each pixel centre on it (no
+// cracks, no seams).
 void draw_face(ScreenVertex a, ScreenVertex b, ScreenVertex c, QRgb colour, int64_t band_top,
                int64_t band_bottom, int width, QRgb* pixels, qsizetype stride, float* depth_data)
 {
-    // Top to bottom; ties by x, so a shared edge has the same ends in both faces.
-    const auto above = [](const ScreenVertex& p, const ScreenVertex& q) {
-        return p.y < q.y || (p.y == q.y && p.x < q.x);
+    // Left to right; ties by y, so a shared edge has the same ends in both faces.
+    const auto before = [](const ScreenVertex& p, const ScreenVertex& q) {
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
     };
-    if (above(b, a)) std::swap(a, b);
-    if (above(c, b)) std::swap(b, c);
-    if (above(b, a)) std::swap(a, b);
-    if (a.y == c.y) return;  // no height
+    if (before(b, a)) std::swap(a, b);
+    if (before(c, b)) std::swap(b, c);
+    if (before(b, a)) std::swap(a, b);
+    if (a.x == c.x) return;  // no width
     const int64_t cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (cross == 0) return;  // no area
 
-    const double top = static_cast<double>(a.y) / kSubpixel, middle = static_cast<double>(b.y) / kSubpixel,
-                 bottom = static_cast<double>(c.y) / kSubpixel;
-    const int64_t first_row = std::max(band_top, ceil_to_int(top - 0.5));
-    const int64_t end_row = std::min(band_bottom, ceil_to_int(bottom - 0.5));
-    if (first_row >= end_row) return;
+    const double left = static_cast<double>(a.x) / kSubpixel, middle = static_cast<double>(b.x) / kSubpixel,
+                 right = static_cast<double>(c.x) / kSubpixel;
+    const int64_t first_column = std::max<int64_t>(0, ceil_to_int(left - 0.5));
+    const int64_t end_column = std::min<int64_t>(width, ceil_to_int(right - 0.5));
+    if (first_column >= end_column) return;
 
     // Depth as a plane over the pixels: d = da + gx (x - ax) + gy (y - ay).
-    const double ax = static_cast<double>(a.x) / kSubpixel, ay = top;
+    const double ax = left, ay = static_cast<double>(a.y) / kSubpixel;
     const double ux = static_cast<double>(b.x - a.x) / kSubpixel,
                  uy = static_cast<double>(b.y - a.y) / kSubpixel;
     const double vx = static_cast<double>(c.x - a.x) / kSubpixel,
@@ -73,27 +75,31 @@ void draw_face(ScreenVertex a, ScreenVertex b, ScreenVertex c, QRgb colour, int6
     const double gx = (du * vy - dv * uy) / det, gy = (dv * ux - du * vx) / det;
 
     const EdgeLine long_edge(a, c);
-    const bool middle_on_right = cross > 0;  // y grows downward: b lies right of a -> c
-    const std::optional<EdgeLine> upper = a.y != b.y ? std::optional<EdgeLine>(EdgeLine(a, b)) : std::nullopt;
-    const std::optional<EdgeLine> lower = b.y != c.y ? std::optional<EdgeLine>(EdgeLine(b, c)) : std::nullopt;
+    const bool middle_below = cross < 0;  // y grows downward: b lies below a -> c
+    const std::optional<EdgeLine> first_edge =
+        a.x != b.x ? std::optional<EdgeLine>(EdgeLine(a, b)) : std::nullopt;
+    const std::optional<EdgeLine> second_edge =
+        b.x != c.x ? std::optional<EdgeLine>(EdgeLine(b, c)) : std::nullopt;
 
-    for (int64_t y = first_row; y < end_row; ++y) {
-        const double yc = static_cast<double>(y) + 0.5;
-        const double x_long = long_edge.at(yc);
-        const double x_short = (yc < middle && upper) ? upper->at(yc) : lower ? lower->at(yc) : upper->at(yc);
-        const double left = middle_on_right ? x_long : x_short;
-        const double right = middle_on_right ? x_short : x_long;
-        const int64_t x_begin = std::max<int64_t>(0, ceil_to_int(left - 0.5));
-        const int64_t x_end = std::min<int64_t>(width, ceil_to_int(right - 0.5));
-        if (x_begin >= x_end) continue;
-        QRgb* row = pixels + y * stride;
-        float* depth_row = depth_data + y * width;
-        double d = a.depth + gx * (static_cast<double>(x_begin) + 0.5 - ax) + gy * (yc - ay);
-        for (int64_t x = x_begin; x < x_end; ++x, d += gx) {
+    for (int64_t x = first_column; x < end_column; ++x) {
+        const double xc = static_cast<double>(x) + 0.5;
+        const double y_long = long_edge.at(xc);
+        const double y_short = (xc < middle && first_edge) ? first_edge->at(xc)
+                               : second_edge               ? second_edge->at(xc)
+                                                           : first_edge->at(xc);
+        const double top = middle_below ? y_long : y_short;
+        const double bottom = middle_below ? y_short : y_long;
+        const int64_t y_begin = std::max(band_top, ceil_to_int(top - 0.5));
+        const int64_t y_end = std::min(band_bottom, ceil_to_int(bottom - 0.5));
+        if (y_begin >= y_end) continue;
+        QRgb* pixel = pixels + y_begin * stride + x;
+        float* depth_at = depth_data + y_begin * width + x;
+        double d = a.depth + gx * (xc - ax) + gy * (static_cast<double>(y_begin) + 0.5 - ay);
+        for (int64_t y = y_begin; y < y_end; ++y, d += gy, pixel += stride, depth_at += width) {
             const auto depth = static_cast<float>(d);
-            if (depth > depth_row[x]) {
-                depth_row[x] = depth;
-                row[x] = colour;
+            if (depth > *depth_at) {
+                *depth_at = depth;
+                *pixel = colour;
             }
         }
     }
