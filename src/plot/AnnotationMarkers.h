@@ -1,39 +1,28 @@
 #pragma once
 #include <qcustomplot.h>
 
-#include <QString>
+#include <QRectF>
 #include <vector>
 
-#include "recording/EDFAnnotation.h"
+#include "plot/AnnotationMark.h"
 
 class DSAPanel;
 
-// An annotation placed on a DSA panel's time axis: minutes from the panel's 0 (the
-// start time; negative to the left).
-struct AnnotationMark {
-    double minutes = 0;
-    double duration_minutes = 0;  // 0: a line only
-    QString label;
-};
-
-// The annotations that show in a window of `span_s` seconds ending at `end_s` on the
-// recording's time axis (an onset inside it, or a duration reaching into it), placed
-// in minutes from its end, in onset order.
-std::vector<AnnotationMark> marks_in_window(const EDFAnnotations& annotations, double end_s, double span_s);
-
-// Annotation markers over a DSA panel: a thin vertical line at each onset, a light
-// band over its duration, and a short label at the top of the panel. Labels are cut
+// Paints `marks` over the panel of `time_axis` (its axis rect): a thin vertical line at
+// each onset, a light band over its duration, a short label at the top. Labels are cut
 // to a few characters and stacked in up to three rows; a label that would still
 // overlap another is left out (its line stays), so crowded annotations never pile up.
-// Everything is placed from the panel's time axis at paint time, so a panel whose
-// axis or marks change (the animation's, as its columns scroll) needs only
-// set_marks. Sizes follow the panel's style: the line is its frame line, the label
-// font its tick font at 80 %. The plot owns the markers.
+// Sizes follow the panel's style: the line is its frame line, the label font its tick
+// font at 80 %. Returns where each label went (figure pixels), empty for one left out.
+// The animation's spectrogram panel calls it per frame, with the marks of its window.
+std::vector<QRectF> paint_annotation_marks(QPainter& painter, const QCPAxis& time_axis,
+                                           const std::vector<AnnotationMark>& marks);
+
+// Annotation markers over a DSA panel as a plot item, for figures painted whole (the
+// still image): paint_annotation_marks at paint time, from the panel's time axis as it
+// is then laid out. The plot owns the markers.
 class AnnotationMarkers : public QCPAbstractItem {
 public:
-    static constexpr int kMaxLabelRows = 3;
-    static constexpr int kMaxLabelChars = 12;
-
     // Adds the markers to the panel's plot, over the panel's image.
     AnnotationMarkers(QCustomPlot& plot, const DSAPanel& panel);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "plot/AnnotationMark.h"
 #include "plot/Figure.h"
 #include "plot/PlotStyle.h"
 #include "spectral/DSAMatrix.h"
@@ -51,6 +52,8 @@ struct DSAAnimationData {
     DSAMatrix spectrogram;           // num_frequency_points x W, highest bin first, oldest first
     std::vector<double> overlay_hz;  // W SEF values over the DSA panel, oldest first; NaN: gap
     std::vector<double> sef_hz;      // W SEF values of the SEF panel, oldest first; NaN: gap
+    // The annotations over the DSA panel, in minutes from its right edge (none: off).
+    std::vector<AnnotationMark> annotation_marks;
 };
 
 // The animated DSA display: the panels that are on (time trace, spectrum, DSA, SEF,

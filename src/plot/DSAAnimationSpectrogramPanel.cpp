@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "plot/AnnotationMarkers.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationLines.h"
 #include "plot/DSAResampler.h"
@@ -80,5 +81,12 @@ void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotSty
     if (overlay_)
         draw_axis_line(painter, *panel_->axis_rect(), overlay_minutes_, data.overlay_hz, Qt::white,
                        style.px(3.0));
+    // Placed per frame from the window's end, so they scroll with the columns.
+    if (!data.annotation_marks.empty()) {
+        painter.save();
+        painter.setClipRect(clip);
+        paint_annotation_marks(painter, *panel_->time_axis(), data.annotation_marks);
+        painter.restore();
+    }
     draw_panel_frame(painter, clip, style);
 }

@@ -185,6 +185,11 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
         }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.
         if (s.sef_overlay) push_history(data.overlay_hz, sef);
+        // The newest column ends where this epoch ends: the panel's 0.
+        if (do_show_annotations)
+            data.annotation_marks = marks_in_window(
+                eegData->annotations, static_cast<double>((epoch + 1) * n) / eegData->sampleRate,
+                processingSettings.T_slow);
     }
 }
 
