@@ -268,6 +268,13 @@ std::pair<int, int> probe_frames_and_audio(const fs::path& file)
 TEST(OrvantaCli, DSAAnimationByEndingWithItsOptions)
 {
     TempDir dir;
+    // The sound track's fixed temporary names are made in the working directory: a
+    // folder of this test's own, so that no other test's files meet them.
+    struct InFolder {
+        fs::path previous = fs::current_path();
+        explicit InFolder(const fs::path& dir) { fs::current_path(dir); }
+        ~InFolder() { fs::current_path(previous); }
+    } in_folder(dir.path());
     const fs::path mp4 = dir / "case.mp4";
     const CliResult r = run_cli({"dsa", kSample, "-o", mp4.string(), "--start", "59.5", "--resolution",
                                  "360p", "--sef", "--sound", "--freq-panel", "--time-panel", "--sef-panel"});
