@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <climits>
 
+#include "gui/ExternalDestroyWatch.h"
 #include "media/Animation.h"
 #include "plot/FigureImage.h"
 
@@ -32,7 +34,11 @@ LiveAnimationWindow::LiveAnimationWindow(Animation& animation, QSize figure_pixe
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.callOnTimeout(this, [this] { show_next_frame(); });
     resize(initial_size());
+    // A window destroyed by another X client gets no close request; it ends the play too.
+    destroy_watch_ = std::make_unique<ExternalDestroyWatch>(this, [this] { stop_playing(); });
 }
+
+LiveAnimationWindow::~LiveAnimationWindow() = default;
 
 QSize LiveAnimationWindow::initial_size() const
 {
@@ -95,11 +101,26 @@ void LiveAnimationWindow::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), Qt::black);
     const QRect target = frame_rect();
     if (target.isEmpty()) return;
-    if (scaled_.size() != target.size())
-        scaled_ = target.size() == frame_.size()
+    // Scaled to device pixels, so that a high-density screen gets a sharp frame.
+    const qreal ratio = devicePixelRatioF();
+    const QSize device_size = (QSizeF(target.size()) * ratio).toSize();
+    if (scaled_.size() != device_size) {
+        scaled_ = device_size == frame_.size()
                       ? frame_
-                      : frame_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage(target.topLeft(), scaled_);
+                      : frame_.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    painter.drawImage(QRectF(target), scaled_);
+}
+
+void LiveAnimationWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes it as a dialog closes: a window shown without a frame can still go.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LiveAnimationWindow::closeEvent(QCloseEvent* event)

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "gui/LiveAnimationClock.h"
 
 struct Animation;
+class ExternalDestroyWatch;
 
 // A top-level window that plays an animation in real time: frame k's step is applied
 // and its figure shown k frame intervals after frame 0 (LiveAnimationClock), each step
@@ -23,11 +25,13 @@ public:
     // `animation` must outlive the window. Nothing is drawn until start().
     LiveAnimationWindow(Animation& animation, QSize figure_pixels, double dpi, double frame_interval_s,
                         QWidget* parent = nullptr);
+    ~LiveAnimationWindow() override;
 
     // Starts the clock, applies frame 0's step and shows the window.
     void start();
 
-    // Called once, when the window is closed (by the user or by close()).
+    // Called once, when the window is closed (by the user, Escape or close()) or destroyed
+    // by another X client.
     std::function<void()> on_closed;
 
     int64_t frames_shown() const { return next_frame_; }
@@ -42,6 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;  // Escape closes the window
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -58,7 +63,8 @@ private:
     QElapsedTimer since_first_frame_;
     int64_t next_frame_ = 0;
     QImage frame_;
-    QImage scaled_;  // frame_ at frame_rect()'s size, made when first painted
+    QImage scaled_;  // frame_ at frame_rect()'s size in device pixels, made when first painted
+    std::unique_ptr<ExternalDestroyWatch> destroy_watch_;
     std::exception_ptr failure_;
     bool closed_ = false;
 };

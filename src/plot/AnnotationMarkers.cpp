@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "plot/DSAPanel.h"
 
@@ -51,13 +52,18 @@ void AnnotationMarkers::draw(QCPPainter* painter)
         const double x1 = std::min(area.right(), x_of(m.minutes + m.duration_minutes));
         if (x1 > x0) painter->fillRect(QRectF(x0, area.top(), x1 - x0, area.height()), kAnnotationBandColor);
     }
-    QPen line(kAnnotationLineColor, line_width);
-    line.setCapStyle(Qt::FlatCap);
-    painter->setPen(line);
-    for (const auto& m : marks_) {
-        const double x = std::round(x_of(m.minutes));
-        if (x >= area.left() && x <= area.right())
-            painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    // A white line with a dark edge each side shows on the light and the dark colours of the map.
+    const double edge = std::max(1.0, std::round(line_width / 2));
+    for (const auto& [colour, width] : {std::pair{kAnnotationEdgeColor, line_width + 2 * edge},
+                                        std::pair{kAnnotationLineColor, line_width}}) {
+        QPen pen(colour, width);
+        pen.setCapStyle(Qt::FlatCap);
+        painter->setPen(pen);
+        for (const auto& m : marks_) {
+            const double x = std::round(x_of(m.minutes));
+            if (x >= area.left() && x <= area.right())
+                painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        }
     }
 
     // Labels: greedy, left to right, into the first row where they clear the last label.

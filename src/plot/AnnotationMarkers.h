@@ -55,7 +55,8 @@ private:
     std::vector<QRectF> label_rects_;
 };
 
-// The marker colours: white lines and bands over the jet image, dark text on a light
-// box for the labels.
+// The marker colours: white lines edged in translucent black and light bands over the
+// jet image; the labels are dark text on a light box.
 inline const QColor kAnnotationLineColor{255, 255, 255, 230};
 inline const QColor kAnnotationBandColor{255, 255, 255, 40};
+inline const QColor kAnnotationEdgeColor{0, 0, 0, 110};

@@ -14,6 +14,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+std::string quoted(const fs::path& p)
+{
+    std::string q = "'";
+    q += p.string();
+    q += '\'';
+    return q;
+}
+
 std::string run(const std::string& args, int& code)
 {
     FILE* pipe = ::popen((testpaths::cli_program().string() + " " + args + " 2>&1").c_str(), "r");
@@ -32,8 +40,7 @@ TEST(AnnotationsCli, WritesTheTableAndInfoListsTheFirstFew)
     if (!fs::exists(file)) GTEST_SKIP() << "no shared EDF files";
     TempDir dir;
     int code = -1;
-    const std::string out =
-        run("annotations '" + file.string() + "' -o '" + (dir / "events.csv").string() + "'", code);
+    const std::string out = run("annotations " + quoted(file) + " -o " + quoted(dir / "events.csv"), code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("the prefiltering field of the annotation signal 64 is not blank"), std::string::npos)
         << out;
@@ -43,13 +50,13 @@ TEST(AnnotationsCli, WritesTheTableAndInfoListsTheFirstFew)
     for (const char c : table) lines += c == '\n';
     EXPECT_EQ(lines, 31u);
 
-    const std::string info = run("info '" + file.string() + "'", code);
+    const std::string info = run("info " + quoted(file), code);
     EXPECT_EQ(code, 0);
     EXPECT_NE(info.find("Annotations: 30\n       0.000 s  for 4.200 s  T0\n"), std::string::npos) << info;
     EXPECT_NE(info.find("  ... and 25 more\n"), std::string::npos) << info;
 
     const std::string refused =
-        run("annotations '" + file.string() + "' -o '" + (dir / "events.png").string() + "'", code);
+        run("annotations " + quoted(file) + " -o " + quoted(dir / "events.png"), code);
     EXPECT_NE(refused.find("File ending '.png' is not supported for this button. Try '.csv' instead."),
               std::string::npos)
         << refused;

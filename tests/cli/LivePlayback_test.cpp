@@ -187,52 +187,80 @@ TEST(LivePlayback, PlayTakesNoOutputFileAndAStillCommandStillNeedsOne)
     EXPECT_NE(neither.err.find("--output is required"), std::string::npos) << neither.err;
 }
 
-TEST(LivePlayback, PlayOpensTheLiveWindowOnTheDisplayAndEndsWhenItIsClosed)
-{
+// orvanta-cli dsa --play on a private X server, its window found by its title.
+struct LivePlay {
     PrivateXServer server;
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start (scripts/install.sh installs it)";
-    XConnection x(server.display());
-    ASSERT_TRUE(x.ok()) << server.display().toStdString();
-
+    std::unique_ptr<XConnection> x;
     TempDir work;
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", server.display());
-    cli.setProcessEnvironment(env);
-    cli.setWorkingDirectory(QString::fromStdString(work.path().string()));
-    // Two 2.5 s frames from minute 59.9, in 1080p frames on a 1024 x 768 screen.
-    cli.start(QString::fromStdString(testpaths::cli_program().string()),
-              {"dsa", kSample, "--play", "--start", "59.9", "--slow-time", "5", "--sef", "--sef-panel"});
-    ASSERT_TRUE(cli.waitForStarted(30000));
-
     xcb_window_t window = 0;
-    for (const auto deadline = Clock::now() + kPatience; !window && Clock::now() < deadline;) {
-        if (cli.state() != QProcess::Running) break;
-        window = x.viewable_window("Orvanta DSA");
-        if (!window) QThread::msleep(50);
+
+    // True when the live window appeared.
+    bool open(const QStringList& options)
+    {
+        if (server.display().isEmpty()) return false;
+        x = std::make_unique<XConnection>(server.display());
+        if (!x->ok()) return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", server.display());
+        cli.setProcessEnvironment(env);
+        cli.setWorkingDirectory(QString::fromStdString(work.path().string()));
+        cli.start(QString::fromStdString(testpaths::cli_program().string()),
+                  QStringList{"dsa", kSample, "--play"} + options);
+        if (!cli.waitForStarted(30000)) return false;
+        for (const auto deadline = Clock::now() + kPatience; !window && Clock::now() < deadline;) {
+            if (cli.state() != QProcess::Running) break;
+            window = x->viewable_window("Orvanta DSA");
+            if (!window) QThread::msleep(50);
+        }
+        return window != 0;
     }
-    ASSERT_NE(window, 0u) << "the live window never appeared:\n"
-                          << cli.readAllStandardOutput().toStdString()
-                          << cli.readAllStandardError().toStdString();
-    const QSize size = x.size_of(window);
+    // True when the program ended of itself.
+    bool ended()
+    {
+        if (cli.waitForFinished(30000)) return true;
+        cli.kill();
+        cli.waitForFinished();
+        return false;
+    }
+    std::string output()
+    {
+        return cli.readAllStandardOutput().toStdString() + cli.readAllStandardError().toStdString();
+    }
+};
+
+TEST(LivePlayback, PlayOpensTheLiveWindowOnTheDisplayAndEndsWhenItIsClosed)
+{
+    LivePlay play;
+    // Two 2.5 s frames from minute 59.9, in 1080p frames on a 1024 x 768 screen.
+    ASSERT_TRUE(play.open({"--start", "59.9", "--slow-time", "5", "--sef", "--sef-panel"}))
+        << "no live window on " << play.server.display().toStdString() << ":\n"
+        << play.output();
+    const QSize size = play.x->size_of(play.window);
     EXPECT_LE(size.width(), 1024);
     EXPECT_LE(size.height(), 768);
     EXPECT_NEAR(double(size.width()) / size.height(), 16.0 / 9.0, 0.01);
 
     // Past the last frame the window holds it: the program waits for the close.
-    EXPECT_FALSE(cli.waitForFinished(3500)) << "the program ended without the window being closed";
-    x.ask_to_close(window);
-    const bool ended = cli.waitForFinished(30000);
-    if (!ended) {
-        cli.kill();
-        cli.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "closing the window did not end the program";
-    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const std::string out = cli.readAllStandardOutput().toStdString();
+    EXPECT_FALSE(play.cli.waitForFinished(3500)) << "the program ended without the window being closed";
+    play.x->ask_to_close(play.window);
+    ASSERT_TRUE(play.ended()) << "closing the window did not end the program";
+    EXPECT_EQ(play.cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(play.cli.exitCode(), 0);
+    const std::string out = play.output();
     EXPECT_NE(out.find("Setting Up Plots"), std::string::npos) << out;
     EXPECT_EQ(out.find("Saving"), std::string::npos) << out;
     EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+}
+
+TEST(LivePlayback, ALiveWindowDestroyedByAnotherClientEndsThePlayToo)
+{
+    LivePlay play;
+    ASSERT_TRUE(play.open({"--start", "59.95", "--slow-time", "5"})) << play.output();
+    xcb_destroy_window(play.x->c, play.window);
+    xcb_flush(play.x->c);
+    ASSERT_TRUE(play.ended()) << "the program ran on without its window";
+    EXPECT_EQ(play.cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(play.cli.exitCode(), 0) << play.output();
 }

@@ -263,11 +263,20 @@ std::pair<int, int> probe_frames_and_audio(const fs::path& file)
 }
 }  // namespace
 
+// Runs what follows in a folder of its own: the sound track's temporary files are made
+// in the working directory, which parallel tests share.
+struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& dir) { fs::current_path(dir); }
+    ~InFolder() { fs::current_path(before); }
+};
+
 // mp4 and gif by the ending, with the display options: from minute 59.5 of the
 // 60-minute sample, 11 frames (epochs 1428 to 1438), with the sound track when asked.
 TEST(OrvantaCli, DSAAnimationByEndingWithItsOptions)
 {
     TempDir dir;
+    const InFolder cwd(dir.path());
     const fs::path mp4 = dir / "case.mp4";
     const CliResult r = run_cli({"dsa", kSample, "-o", mp4.string(), "--start", "59.5", "--resolution",
                                  "360p", "--sef", "--sound", "--freq-panel", "--time-panel", "--sef-panel"});

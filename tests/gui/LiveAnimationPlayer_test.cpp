@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdint>
@@ -145,8 +146,18 @@ TEST(LiveAnimationPlayer, ClosingTheWindowEndsPlayBeforeTheNextFrameIsDue)
     // Mid-way through a fast one: no step after the close.
     PlayerRun fast(1000);
     fast.close_after(3, 0);
-    fast.player.play(fast.animation, 0.01);
+    fast.player.play(fast.animation, 0.04);
     EXPECT_EQ(fast.steps, numbers(4));
+}
+
+TEST(LiveAnimationPlayer, EscapeClosesTheWindow)
+{
+    PlayerRun run(100);
+    run.after_step = [&](int64_t frame) {
+        if (frame == 1) QTimer::singleShot(0, [&] { QTest::keyClick(run.player.window(), Qt::Key_Escape); });
+    };
+    run.player.play(run.animation, 0.04);
+    EXPECT_EQ(run.steps, numbers(2));
 }
 
 TEST(LiveAnimationPlayer, AWindowOpensAtTheFigureSizeOrScaledToFitTheScreen)

@@ -210,6 +210,7 @@ TEST(WindowRoads, AnimationsAndTheTerrainAreWrittenFromTheirTabs)
     const std::string ffprobe = mediatest::find_on_path("ffprobe");
     ASSERT_FALSE(ffprobe.empty()) << "ffprobe is installed with ffmpeg";
     Road f;
+    const mediatest::WorkingDirectory cwd(f.dir.path());  // the sound track's temporary files
     f.start()->setText("59");
     f.open_tab(kDSA);
     click(f.tab_at(kDSA, 4, 1));  // Plot SEF

@@ -32,8 +32,6 @@ constexpr int kRecords = 6;
 const std::vector<int> kRates = {64, 32, 8};
 constexpr int kAnnotationSignal = 3;
 
-std::string header_field(const std::string& b, int offset, int width) { return b.substr(offset, width); }
-
 // Every sample must equal EDFlib's, bit for bit; `records` of them per signal when
 // the lenient reading keeps fewer records.
 void expect_samples_equal(const std::vector<std::vector<double>>& ours, const EDFlibReading& ref, int records,
@@ -271,10 +269,20 @@ TEST(LenientReading, TheSharedFilesThatEDFlibRefusesAreRead)
         const auto begin = d[5].begin() + second * 200;  // "sine 1 Hz"
         EXPECT_TRUE(std::all_of(begin, begin + 200, [](double v) { return v == 0.0; })) << second;
     }
-    for (const int second : {0, 2, 4, 9, 12, 15, 19}) {
-        const auto begin = d[5].begin() + second * 200;
-        EXPECT_FALSE(std::all_of(begin, begin + 200, [](double v) { return v == 0.0; })) << second;
-    }
+    // Marked EDF+C and its annotation lists unchecked, EDFlib reads the same records one
+    // after the other: each record's samples must be EDFlib's, at its own second.
+    std::string contiguous = read_file(shared / "edfReader_edfPlusD.edf");
+    contiguous.replace(contiguous.find("EDF+D"), 5, "EDF+C");
+    write_bytes(dir / "contiguous.edf", contiguous);
+    const EDFlibReading joined = read_with_edflib(dir / "contiguous.edf", false);
+    ASSERT_EQ(joined.samples.size(), d.size());
+    const int seconds[] = {0, 2, 4, 5, 6, 7, 8, 9, 12, 15, 19};
+    for (size_t s = 0; s < d.size(); ++s)
+        for (size_t k = 0; k < std::size(seconds); ++k)
+            EXPECT_TRUE(std::equal(joined.samples[s].begin() + k * 200,
+                                   joined.samples[s].begin() + (k + 1) * 200,
+                                   d[s].begin() + seconds[k] * 200))
+                << "signal " << s << " record " << k;
 }
 
 // Every shared file that EDFlib reads goes its way, with its values to the bit.

@@ -486,3 +486,59 @@ TEST(DSAAnimation, FollowsTheSpectralEstimateOfTheSettings)
     run.renderer.processingSettings.spectral_estimate.nw = 400;  // above half of 640 samples
     EXPECT_THROW(run.renderer.create_dsa_animation(20, nullptr), std::runtime_error);
 }
+
+// A slow window of 1.5 minutes: the image keeps its whole-minute extent (-1 .. 0) and
+// the time axis reaches back to the overlay's first point (-1.5) only when it is on.
+TEST(DSAAnimation, TheTimeAxisSpansTheOverlaysPointsOfAFractionalSlowWindow)
+{
+    for (const bool overlay : {false, true}) {
+        DSAAnimationSettings s;
+        s.T_slow = 90;
+        s.sef_overlay = overlay;
+        s.num_frequency_points = 101;
+        s.f_top = 40;
+        s.num_image_frames = 36;
+        DSAAnimationFigure figure(s);
+        figure.layout(QSize(1280, 720), 80);
+        const QCPRange range = figure.spectrogram_panel()->dsa_panel().time_axis()->range();
+        EXPECT_DOUBLE_EQ(range.lower, overlay ? -1.5 : -1.0);
+        EXPECT_DOUBLE_EQ(figure.overlay_minutes().front(), -1.5);
+        EXPECT_DOUBLE_EQ(figure.spectrogram_panel()->dsa_panel().left_minutes(), -1.0);
+        const QRectF image = figure.spectrogram_panel()->image_rect();
+        const QRect panel = figure.spectrogram_panel()->axis_rect()->rect();
+        EXPECT_NEAR(image.right(), panel.left() + panel.width(), 1);
+        EXPECT_NEAR(image.width(), overlay ? panel.width() * 2 / 3.0 : panel.width(), 1);
+    }
+}
+
+// The spectrum as a line: no points before the first update, one per bin after it,
+// drawn in the default line colour.
+TEST(DSAAnimation, SpectrumAsALine)
+{
+    AnimationRun run(make_recording(2, coded_tone));
+    run.renderer.graphicsSettings.frequencyDomainParameters.do_frequency_domain_plot = true;
+    run.renderer.graphicsSettings.frequencyDomainParameters.do_frequency_domain_as_colored_scatter = false;
+    run.renderer.processingSettings.T_slow = 60;
+    run.player.before_first = [](DSAAnimationFigure& figure) {
+        EXPECT_TRUE(figure.data().spectrum_f.empty());
+    };
+    bool checked = false;
+    run.player.on_frame = [&](int64_t frame, DSAAnimationFigure& figure) {
+        if (frame != 0) return;
+        EXPECT_EQ(figure.data().spectrum_db.size(), 640u);
+        const QImage image = render_figure(figure, QSize(1280, 720), 80);
+        QCPAxisRect* spectrum = figure.panels().front()->axis_rect();
+        // The 10 Hz tone of epoch 0 (1 uV: 20 log10(0.001 x 320) = -9.9 dB) is the line's peak.
+        const double x = spectrum->axis(QCPAxis::atBottom)->coordToPixel(10);
+        const double y = spectrum->axis(QCPAxis::atLeft)->coordToPixel(20 * std::log10(0.001 * 320));
+        int top = -1;  // the line's highest pixel in that column
+        for (int row = spectrum->rect().top() + 2; row < spectrum->rect().bottom() - 2 && top < 0; ++row)
+            if (image.pixelColor(static_cast<int>(x), row) != QColor(Qt::white)) top = row;
+        EXPECT_NEAR(top, y, 2);
+        const QColor at_peak = image.pixelColor(static_cast<int>(x), top + 1);
+        EXPECT_GT(at_peak.blue(), at_peak.red() + 60) << mediatest::describe(at_peak);
+        checked = true;
+    };
+    run.renderer.create_dsa_animation(0, nullptr);
+    EXPECT_TRUE(checked);
+}

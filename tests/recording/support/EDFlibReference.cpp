@@ -6,10 +6,12 @@
 #include <memory>
 #include <stdexcept>
 
-EDFlibReading read_with_edflib(const std::filesystem::path& path)
+EDFlibReading read_with_edflib(const std::filesystem::path& path, bool annotations)
 {
     auto hdr = std::make_unique<edf_hdr_struct>();
-    if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_READ_ALL_ANNOTATIONS) != 0)
+    if (edfopen_file_readonly(path.c_str(), hdr.get(),
+                              annotations ? EDFLIB_READ_ALL_ANNOTATIONS : EDFLIB_DO_NOT_READ_ANNOTATIONS) !=
+        0)
         throw std::runtime_error("EDFlib refuses " + path.string() + ": " + std::to_string(hdr->filetype));
     EDFlibReading out;
     for (int s = 0; s < hdr->edfsignals; ++s) {

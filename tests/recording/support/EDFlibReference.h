@@ -14,8 +14,9 @@ struct EDFlibReading {
     };
     std::vector<Annotation> annotations;
 };
-// Throws std::runtime_error with EDFlib's code when EDFlib refuses the file.
-EDFlibReading read_with_edflib(const std::filesystem::path& path);
+// Throws std::runtime_error with EDFlib's code when EDFlib refuses the file. Without
+// `annotations`, EDFlib neither reads nor checks the annotation lists.
+EDFlibReading read_with_edflib(const std::filesystem::path& path, bool annotations = true);
 
 struct WrittenAnnotation {
     double onset_s;
