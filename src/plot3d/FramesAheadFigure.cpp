@@ -68,7 +68,10 @@ void FramesAheadFigure::work()
             ready_.emplace(frame, std::move(image));
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
+            if (!failure_ || frame < failed_frame_) {
+                failure_ = std::current_exception();
+                failed_frame_ = frame;
+            }
         }
         changed_.notify_all();
     }
@@ -77,15 +80,17 @@ void FramesAheadFigure::work()
 QImage FramesAheadFigure::take(int64_t frame)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (failure_) std::rethrow_exception(failure_);
+    // A failed frame fails its own paint; the frames before it were claimed earlier
+    // and still arrive.
+    if (failure_ && frame >= failed_frame_) std::rethrow_exception(failure_);
     if (frame < consumed_) return QImage();  // handed over already: the caller paints it again
     // Frames the caller skipped are dropped, and the workers go on from this one.
     consumed_ = std::max(consumed_, frame);
     next_to_paint_ = std::max(next_to_paint_, frame);
     ready_.erase(ready_.begin(), ready_.lower_bound(frame));
     changed_.notify_all();
-    changed_.wait(lock, [&] { return failure_ || ready_.count(frame); });
-    if (failure_) std::rethrow_exception(failure_);
+    changed_.wait(lock, [&] { return ready_.count(frame) || (failure_ && frame >= failed_frame_); });
+    if (!ready_.count(frame)) std::rethrow_exception(failure_);
     auto it = ready_.find(frame);
     QImage image = std::move(it->second);
     ready_.erase(it);

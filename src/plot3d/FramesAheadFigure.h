@@ -19,6 +19,7 @@
 // stays flat), and paint() hands over the one for the current frame, in order. When
 // the axes' view, the size or the dpi is not what the frame was painted for, paint()
 // draws the axes itself, so the picture is always that of the axes' current view.
+// A frame that fails on a worker throws from its own paint().
 class FramesAheadFigure : public Figure {
 public:
     FramesAheadFigure(const Axes3D& axes, std::function<View(int64_t)> view_of_frame, int64_t total_frames,
@@ -53,6 +54,7 @@ private:
     int64_t consumed_ = 0;       // frames before this one are no longer wanted
     int64_t window_;             // how far ahead of consumed_ workers may paint
     bool stopping_ = false;
-    std::exception_ptr failure_;
+    std::exception_ptr failure_;  // of the earliest frame that failed, failed_frame_
+    int64_t failed_frame_ = 0;
     std::vector<std::thread> workers_;
 };
