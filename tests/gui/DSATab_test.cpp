@@ -184,7 +184,7 @@ TEST(DSATab, AFieldThatIsNoNumberStopsThePressAtThatField)
         {4,
          "soon",
          "Start Time (min): expected a number, got \"soon\"",
-         {-30, 9, 12, 8, true, false, false, false}},
+         {-30, 9, 12, 8, true, false, false, false, false}},
     };
     for (const auto& c : cases) {
         DSATabFixture f;

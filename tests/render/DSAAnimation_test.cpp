@@ -402,7 +402,9 @@ TEST(DSAAnimation, PanelsFormOneColumnOfEqualRows)
                 EXPECT_GT(r.height(), size.height() / (2 * c.count)) << i;
                 EXPECT_GE(r.top(), 0);
                 EXPECT_LE(r.bottom(), size.height());
-                if (i > 0) EXPECT_GT(r.top(), panels[i - 1]->axis_rect()->rect().bottom()) << i;
+                if (i > 0) {
+                    EXPECT_GT(r.top(), panels[i - 1]->axis_rect()->rect().bottom()) << i;
+                }
             }
         }
     }

@@ -190,8 +190,12 @@ TEST(RunSpecAnimation, FollowsTheScriptFrameByFrame)
             EXPECT_NEAR(axes.view().elevation, 67.45, 1e-9);
             EXPECT_NEAR(axes.view().azimuth, -29.95, 1e-9);
         }
-        if (i >= 121 && i <= 179) ASSERT_EQ(axes.view(), (View{89.9, -89.9})) << i;
-        if (i >= 301) ASSERT_EQ(axes.view(), (View{45, 30})) << i;
+        if (i >= 121 && i <= 179) {
+            ASSERT_EQ(axes.view(), (View{89.9, -89.9})) << i;
+        }
+        if (i >= 301) {
+            ASSERT_EQ(axes.view(), (View{45, 30})) << i;
+        }
     }
 }
 
