@@ -35,6 +35,6 @@ run spectrogram_animation ./build/bench/spectrogram_bench --benchmark_filter='Ff
 run research ./build/bench/research_bench --benchmark_repetitions=15 "${mix[@]}" "${agg[@]}"
 run live_player ./build/bench/live_player_bench
 run edf_damage ./build/tests/recording_EDFDamage_test
-run annotations_gif bash -c 'for a in "" --annotations; do for i in 1 2 3; do /usr/bin/time -f "$a %e s" \
+run annotations_gif bash -c 'for i in 1 2 3; do for a in "" --annotations; do /usr/bin/time -f "$a %e s" \
     ./build/cli/orvanta-cli dsa ../shared/data/edf/eegmmidb_S001R04.edf -o /tmp/orvanta_bench_a.gif $a \
     --start 1 --slow-time 1 --fast-time 0.5 --resolution 720p > /dev/null; done; done'
