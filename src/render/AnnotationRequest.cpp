@@ -4,20 +4,12 @@
 
 #include "files/AnnotationCSV.h"
 #include "files/CSVTable.h"
+#include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 
 void create_annotations_csv(DSADisplay& renderer)
 {
-    if (!renderer.eegData) {
-        renderer.external_broadcast("No Input Data Selected", "error");
-        return;
-    }
-    const std::string ending = renderer.get_ouput_file_ending();
-    if (ending != "csv") {
-        renderer.external_broadcast(
-            "File ending '." + ending + "' is not supported for this button. Try '.csv' instead.", "error");
-        return;
-    }
+    if (!csv_output_ready(renderer)) return;
     const auto& annotations = renderer.eegData->annotations;
     if (annotations.empty()) renderer.external_broadcast("The recording holds no annotations.", "warn");
     try {

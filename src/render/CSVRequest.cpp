@@ -10,20 +10,26 @@ namespace {
 // The two buttons differ only in the export they call.
 template <typename Export> void submit_csv(DSADisplay& renderer, const CSVRequest& request, Export create_csv)
 {
+    if (!csv_output_ready(renderer)) return;
+    (renderer.*create_csv)(read_real_field(kStartTimeLabel, request.start_time));
+}
+}  // namespace
+
+bool csv_output_ready(DSADisplay& renderer)
+{
     if (!renderer.eegData) {
         renderer.external_broadcast("No Input Data Selected", "error");
-        return;
+        return false;
     }
     const std::string file_ending = renderer.get_ouput_file_ending();
     if (file_ending != "csv") {
         renderer.external_broadcast("File ending '." + file_ending +
                                         "' is not supported for this button. Try '.csv' instead.",
                                     "error");
-        return;
+        return false;
     }
-    (renderer.*create_csv)(read_real_field(kStartTimeLabel, request.start_time));
+    return true;
 }
-}  // namespace
 
 CSVRequest initial_csv_request(const DSADisplay& renderer)
 {

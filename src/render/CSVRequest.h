@@ -9,6 +9,12 @@ struct CSVRequest {
     std::string start_time;  // "Start Time (min)", floating point, minutes
 };
 
+// Whether a table can be written for the loaded recording: without one, "No Input Data
+// Selected" (error); with an output ending other than "csv", "File ending '.{ending}'
+// is not supported for this button. Try '.csv' instead." (error). Every table's
+// request asks this first.
+bool csv_output_ready(DSADisplay& renderer);
+
 // The tab as it is built: the start-time field as start-up fills it.
 CSVRequest initial_csv_request(const DSADisplay& renderer);
 

@@ -5,6 +5,7 @@
 
 #include "files/CSVTable.h"
 #include "files/TrendCSV.h"
+#include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 
 TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& request)
@@ -21,17 +22,7 @@ TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& reque
 
 void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
 {
-    if (!renderer.eegData) {
-        renderer.external_broadcast("No Input Data Selected", "error");
-        return;
-    }
-    const std::string file_ending = renderer.get_ouput_file_ending();
-    if (file_ending != "csv") {
-        renderer.external_broadcast("File ending '." + file_ending +
-                                        "' is not supported for this button. Try '.csv' instead.",
-                                    "error");
-        return;
-    }
+    if (!csv_output_ready(renderer)) return;
     const EEGArray& eeg = *renderer.eegData;
     const int channel = renderer.processingSettings.channel_number;
     TrendTable table;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/support/RunCli.h"
 #include "render/DSADisplay.h"
 #include "support/EDFFixture.h"
 #include "support/TempDir.h"
@@ -21,44 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct CliResult {
-    int exit_code = -1;
-    std::string out;  // standard output and standard error, interleaved
-};
-
-std::string quoted(const std::string& arg)
-{
-    std::string q = "'";
-    for (const char ch : arg) {
-        if (ch == '\'')
-            q += "'\\''";
-        else
-            q += ch;
-    }
-    q += '\'';
-    return q;
-}
-
-// Standard error goes to `stderr_file` when one is given, else along with standard output.
-CliResult run_cli(const std::vector<std::string>& args, const fs::path& stderr_file = {})
-{
-    std::string command = quoted(testpaths::cli_program().string());
-    for (const auto& a : args) {
-        command += ' ';
-        command += quoted(a);
-    }
-    command += stderr_file.empty() ? " 2>&1" : " 2>" + quoted(stderr_file.string());
-    CliResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, got);
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -90,19 +53,19 @@ const std::string kSample = testpaths::sample_file().string();
 
 TEST(OrvantaCli, HelpNamesTheCommandsOptionsAndDefaults)
 {
-    const CliResult top = run_cli({"--help"});
+    const CliRun top = run_orvanta_cli({"--help"});
     EXPECT_EQ(top.exit_code, 0);
     for (const char* part : {"info", "dsa", "csv", "Examples:", "Exit status"})
         EXPECT_TRUE(contains(top.out, part)) << part << "\n" << top.out;
 
-    const CliResult dsa = run_cli({"dsa", "--help"});
+    const CliRun dsa = run_orvanta_cli({"dsa", "--help"});
     EXPECT_EQ(dsa.exit_code, 0);
     for (const char* part : {"--output", "--channel", "--start", "--resolution", "--min-db", "--max-db",
                              "--font-size", "--tick-size", "--slow-time", "--fast-time", "--time-amplitude",
                              "1080p (1920x1080)", "4k", "720p", "-40", "2.5", "Examples:"})
         EXPECT_TRUE(contains(dsa.out, part)) << part << "\n" << dsa.out;
 
-    const CliResult csv = run_cli({"csv", "--help"});
+    const CliRun csv = run_orvanta_cli({"csv", "--help"});
     EXPECT_EQ(csv.exit_code, 0);
     for (const char* part : {"--table", "dsa", "time", "Examples:"})
         EXPECT_TRUE(contains(csv.out, part)) << part << "\n" << csv.out;
@@ -133,7 +96,7 @@ TEST(OrvantaCli, BadUsageExitsWithTwoAndWritesNothing)
         {"csv", kSample, "-o", csv, "--fast-time", ""},
     };
     for (const auto& args : cases) {
-        const CliResult r = run_cli(args);
+        const CliRun r = run_orvanta_cli(args);
         std::string shown;
         for (const auto& a : args) (shown += a) += ' ';
         EXPECT_EQ(r.exit_code, 2) << shown << "\n" << r.out;
@@ -178,7 +141,7 @@ TEST(OrvantaCli, FailedOperationsExitWithOneAndSayWhy)
          "Unable to draw the DSA: Min dB (10) must be below Max dB (5)."},
     };
     for (const auto& c : cases) {
-        const CliResult r = run_cli(c.args);
+        const CliRun r = run_orvanta_cli(c.args);
         EXPECT_EQ(r.exit_code, 1) << c.message << "\n" << r.out;
         EXPECT_TRUE(contains(r.out, c.message)) << r.out;
         EXPECT_FALSE(contains(r.out, "\x1b[")) << "colour codes without a terminal";
@@ -191,8 +154,8 @@ TEST(OrvantaCli, DSACSVCarriesTheOptionsIntoTheRenderer)
     // The file must be the renderer's own for the same settings, read in-process.
     TempDir dir;
     const fs::path out = dir / "case.CSV";
-    const CliResult r = run_cli({"csv", kSample, "-o", out.string(), "--channel", "r2", "--start", "30",
-                                 "--slow-time", "5", "--fast-time", "2"});
+    const CliRun r = run_orvanta_cli({"csv", kSample, "-o", out.string(), "--channel", "r2", "--start", "30",
+                                      "--slow-time", "5", "--fast-time", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "File Loaded"));
     EXPECT_TRUE(contains(r.out, "CSV Ouput Written"));
@@ -215,8 +178,8 @@ TEST(OrvantaCli, TimeCSVWritesTheWindowsSamples)
 {
     TempDir dir;
     const fs::path out = dir / "samples.csv";
-    const CliResult r = run_cli({"csv", kSample, "-o", out.string(), "--table", "time", "--start", "1",
-                                 "--slow-time", "0.5", "--channel", "L2"});
+    const CliRun r = run_orvanta_cli({"csv", kSample, "-o", out.string(), "--table", "time", "--start", "1",
+                                      "--slow-time", "0.5", "--channel", "L2"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto lines = lines_of(read_file(out));
     ASSERT_EQ(lines.size(), 1u + 30 * 256);
@@ -229,13 +192,13 @@ TEST(OrvantaCli, DSAImageAtTheChosenResolution)
 {
     TempDir dir;
     const fs::path png = dir / "case.png";
-    const CliResult r = run_cli({"dsa", kSample, "-o", png.string()});
+    const CliRun r = run_orvanta_cli({"dsa", kSample, "-o", png.string()});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "Image Generated")) << r.out;
     EXPECT_EQ(png_size(png), std::make_pair(1920, 1080));
 
     const fs::path small = dir / "small.PNG";
-    const CliResult r2 = run_cli({"dsa", kSample, "-o", small.string(), "--resolution", "720P"});
+    const CliRun r2 = run_orvanta_cli({"dsa", kSample, "-o", small.string(), "--resolution", "720P"});
     ASSERT_EQ(r2.exit_code, 0) << r2.out;
     EXPECT_EQ(png_size(small), std::make_pair(1280, 720));
 }
@@ -278,8 +241,9 @@ TEST(OrvantaCli, DSAAnimationByEndingWithItsOptions)
     TempDir dir;
     const InFolder cwd(dir.path());
     const fs::path mp4 = dir / "case.mp4";
-    const CliResult r = run_cli({"dsa", kSample, "-o", mp4.string(), "--start", "59.5", "--resolution",
-                                 "360p", "--sef", "--sound", "--freq-panel", "--time-panel", "--sef-panel"});
+    const CliRun r =
+        run_orvanta_cli({"dsa", kSample, "-o", mp4.string(), "--start", "59.5", "--resolution", "360p",
+                         "--sef", "--sound", "--freq-panel", "--time-panel", "--sef-panel"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "Attaching Audio to Video")) << r.out;
     EXPECT_TRUE(contains(r.out, "Complete")) << r.out;
@@ -289,8 +253,8 @@ TEST(OrvantaCli, DSAAnimationByEndingWithItsOptions)
     EXPECT_EQ(audio, 1);
 
     const fs::path gif = dir / "case.gif";
-    const CliResult g = run_cli({"dsa", kSample, "-o", gif.string(), "--start", "59.5", "--resolution",
-                                 "360p", "--time-panel", "--sound"});
+    const CliRun g = run_orvanta_cli({"dsa", kSample, "-o", gif.string(), "--start", "59.5", "--resolution",
+                                      "360p", "--time-panel", "--sound"});
     ASSERT_EQ(g.exit_code, 0) << g.out;
     EXPECT_FALSE(contains(g.out, "Sonicated")) << g.out;
     EXPECT_EQ(probe_frames_and_audio(gif), std::make_pair(11, 0));
@@ -305,7 +269,7 @@ TEST(OrvantaCli, EveryResolutionNameAndShortFormIsAccepted)
     for (const char* name :
          {"360p", "480p", "720p", "1080p", "1440p", "4k", "4K", "360p (640x360)", "480p (640x480)",
           "720p (1280x720)", "1080p (1920x1080)", "2560x1440", "4K (3840x2160)"}) {
-        const CliResult r = run_cli({"dsa", kSample, "-o", png, "--resolution", name, "--start", "-1"});
+        const CliRun r = run_orvanta_cli({"dsa", kSample, "-o", png, "--resolution", name, "--start", "-1"});
         EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.out;
         EXPECT_TRUE(contains(r.out, "Unable to generate DSA Frame.")) << name;
     }
@@ -337,7 +301,7 @@ TEST(OrvantaCli, ErrorsAndTheirCausesGoToStandardErrorTheRestToStandardOutput)
         {{"csv", kSample, "-o", (dir / "x.csv").string(), "--start", "soon"}, 2, {"--start", "\"soon\""}},
     };
     for (const auto& c : cases) {
-        const CliResult r = run_cli(c.args, err);
+        const CliRun r = run_orvanta_cli(c.args, err);
         const std::string errors = read_file(err);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.on_stderr[0] << "\n" << r.out << errors;
         for (const auto& part : c.on_stderr) {
@@ -358,7 +322,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
 {
     const fs::path shared = testpaths::shared_edf_dir();
     if (!fs::exists(shared / "edfio_short_psg.edf")) GTEST_SKIP() << "no shared EDF files";
-    const CliResult psg = run_cli({"info", (shared / "edfio_short_psg.edf").string()});
+    const CliRun psg = run_orvanta_cli({"info", (shared / "edfio_short_psg.edf").string()});
     ASSERT_EQ(psg.exit_code, 0) << psg.out;
     const auto has_line = [](const std::string& out, std::vector<std::string> parts) {
         for (const auto& line : lines_of(out)) {
@@ -378,7 +342,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
                          "them at 100 Hz, so R2 would be shown on a wrong time scale."))
         << psg.out;
 
-    const CliResult mne = run_cli({"info", (shared / "mne_test_reduced.edf").string()});
+    const CliRun mne = run_orvanta_cli({"info", (shared / "mne_test_reduced.edf").string()});
     ASSERT_EQ(mne.exit_code, 0) << mne.out;
     EXPECT_TRUE(has_line(mne.out, {" A10 ", " 3072 samples", " 512 Hz", " 6.00 s"})) << mne.out;
     EXPECT_TRUE(has_line(mne.out, {" A1 ", " 6 samples", " 1 Hz", " 6.00 s"})) << mne.out;
@@ -396,7 +360,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string(),
                       c = (dir / "c.edf").string();
     const fs::path joined_err = dir / "joined_stderr.txt";
-    const CliResult joined = run_cli({"info", c, b, a}, joined_err);
+    const CliRun joined = run_orvanta_cli({"info", c, b, a}, joined_err);
     ASSERT_EQ(joined.exit_code, 0) << joined.out;
     const std::vector<std::string> diagnostics = lines_of(read_file(joined_err));
     ASSERT_EQ(diagnostics.size(), 2u) << read_file(joined_err);
@@ -414,7 +378,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     EXPECT_TRUE(contains(joined.out, "  R1 = signal 2 \"F7\"\n")) << joined.out;
 
     const fs::path err = dir / "stderr.txt";
-    const CliResult refused = run_cli({"info", c}, err);
+    const CliRun refused = run_orvanta_cli({"info", c}, err);
     EXPECT_EQ(refused.exit_code, 1) << refused.out;
     EXPECT_TRUE(contains(read_file(err), "Error Opening file(s). No such files or invalid data format."))
         << refused.out << read_file(err);
@@ -425,7 +389,7 @@ TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
     TempDir dir;
     const std::string sample = testpaths::sample_file().string();
     const fs::path trends = dir / "trends.csv";
-    CliResult r = run_cli({"trends", sample, "-o", trends.string(), "--channel", "R1"});
+    CliRun r = run_orvanta_cli({"trends", sample, "-o", trends.string(), "--channel", "R1"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const auto lines = lines_of(read_file(trends));
     ASSERT_EQ(lines.size(), 1u + 1440);  // 60 minutes of 2.5 s epochs
@@ -434,9 +398,10 @@ TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
 
     // --estimate multitaper changes the DSA table; the defaults stay those of the window.
     const fs::path plain = dir / "plain.csv", tapered = dir / "tapered.csv", again = dir / "again.csv";
-    ASSERT_EQ(run_cli({"csv", sample, "-o", plain.string()}).exit_code, 0);
-    ASSERT_EQ(run_cli({"csv", sample, "-o", again.string(), "--estimate", "periodogram"}).exit_code, 0);
-    r = run_cli(
+    ASSERT_EQ(run_orvanta_cli({"csv", sample, "-o", plain.string()}).exit_code, 0);
+    ASSERT_EQ(run_orvanta_cli({"csv", sample, "-o", again.string(), "--estimate", "periodogram"}).exit_code,
+              0);
+    r = run_orvanta_cli(
         {"csv", sample, "-o", tapered.string(), "--estimate", "multitaper", "--nw", "3", "--tapers", "5"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(read_file(plain), read_file(again));
@@ -444,10 +409,10 @@ TEST(OrvantaCliResearch, TrendsWritesARowPerEpochAndTheEstimateReachesTheTables)
     EXPECT_EQ(lines_of(read_file(plain)).size(), lines_of(read_file(tapered)).size());
     // So does the 3D terrain's mesh, with the same number of triangles.
     const fs::path plain_stl = dir / "plain.stl", tapered_stl = dir / "tapered.stl";
-    ASSERT_EQ(run_cli({"spectrogram", sample, "-o", plain_stl.string()}).exit_code, 0);
-    ASSERT_EQ(
-        run_cli({"spectrogram", sample, "-o", tapered_stl.string(), "--estimate", "multitaper"}).exit_code,
-        0);
+    ASSERT_EQ(run_orvanta_cli({"spectrogram", sample, "-o", plain_stl.string()}).exit_code, 0);
+    ASSERT_EQ(run_orvanta_cli({"spectrogram", sample, "-o", tapered_stl.string(), "--estimate", "multitaper"})
+                  .exit_code,
+              0);
     EXPECT_NE(read_file(plain_stl), read_file(tapered_stl));
     EXPECT_EQ(fs::file_size(plain_stl), fs::file_size(tapered_stl));
 }
@@ -464,11 +429,12 @@ TEST(OrvantaCliResearch, BadEstimateAndBandOptionsAreUsageErrors)
           std::vector<std::string>{"trends", sample, "-o", out, "--band-edges", "0.5,8,4,12,30"},
           std::vector<std::string>{"trends", sample, "-o", out, "--band-edges", "0.5,4,8"}}) {
         SCOPED_TRACE(args[4] + " " + args[5]);
-        EXPECT_EQ(run_cli(args).exit_code, 2);
+        EXPECT_EQ(run_orvanta_cli(args).exit_code, 2);
         EXPECT_FALSE(fs::exists(out));
     }
     // An NW the 640-sample epoch cannot take is the operation's failure, told by the request.
-    const CliResult r = run_cli({"trends", sample, "-o", out, "--estimate", "multitaper", "--nw", "400"});
+    const CliRun r =
+        run_orvanta_cli({"trends", sample, "-o", out, "--estimate", "multitaper", "--nw", "400"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(contains(r.out, "Spectral Estimate: The multitaper NW must be above 0")) << r.out;
 }
@@ -477,7 +443,7 @@ namespace {
 // The SHA-256 as coreutils computes it, to check ours against.
 std::string sha256sum(const fs::path& file)
 {
-    FILE* pipe = ::popen(("sha256sum " + quoted(file.string())).c_str(), "r");
+    FILE* pipe = ::popen(("sha256sum " + shell_quoted(file.string())).c_str(), "r");
     if (!pipe) return {};
     char hex[65] = {};
     const size_t got = std::fread(hex, 1, 64, pipe);
@@ -511,7 +477,7 @@ TEST(OrvantaCliResearch, RecordBesideTheOutputAndRemakeGivesTheSameBytes)
         SCOPED_TRACE(c.output);
         std::vector<std::string> args = c.args;
         args.push_back("--record");
-        CliResult r = run_cli(args);
+        CliRun r = run_orvanta_cli(args);
         ASSERT_EQ(r.exit_code, 0) << r.out;
         const fs::path output = dir / c.output, record = dir / (c.output + ".json");
         ASSERT_TRUE(fs::exists(record));
@@ -538,7 +504,7 @@ TEST(OrvantaCliResearch, RecordBesideTheOutputAndRemakeGivesTheSameBytes)
         }
         const std::string made = read_file(output);
         fs::remove(output);
-        r = run_cli({"remake", record.string()});
+        r = run_orvanta_cli({"remake", record.string()});
         ASSERT_EQ(r.exit_code, 0) << r.out;
         EXPECT_TRUE(contains(r.out, "the same bytes as recorded")) << r.out;
         EXPECT_EQ(read_file(output), made);
@@ -547,9 +513,9 @@ TEST(OrvantaCliResearch, RecordBesideTheOutputAndRemakeGivesTheSameBytes)
     // An input that changed since is refused, and nothing is made.
     std::ofstream(case_file, std::ios::app) << "x";
     fs::remove(dir / "trends.csv");
-    const CliResult r = run_cli({"remake", (dir / "trends.csv.json").string()});
+    const CliRun r = run_orvanta_cli({"remake", (dir / "trends.csv.json").string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(contains(r.out, "is not the file the output was made from")) << r.out;
     EXPECT_FALSE(fs::exists(dir / "trends.csv"));
-    EXPECT_EQ(run_cli({"remake", (dir / "nothing.json").string()}).exit_code, 1);
+    EXPECT_EQ(run_orvanta_cli({"remake", (dir / "nothing.json").string()}).exit_code, 1);
 }

@@ -153,11 +153,11 @@ TEST(LenientReading, BDFDeviationsReadWithEDFlibsSamples)
 TEST(LenientReading, EDFPlusMarkWithoutAnnotationSignalReadsAsPlainEDF)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 4;
-    spec.channels = {{"L1", 32, [](long long i) { return i * 3.1 - 100; }},
+    EDFFileSpec plus;
+    plus.records = 4;
+    plus.channels = {{"L1", 32, [](long long i) { return i * 3.1 - 100; }},
                      {"L2", 16, constant_signal(-7.0)}};
-    write_edf(dir / "plus.edf", spec);
+    write_edf(dir / "plus.edf", plus);
     std::string bytes = read_file(dir / "plus.edf");
     std::string plain = bytes;
     set_header_field(plain, 192, 44, "");  // the repair: no EDF+ mark, the signal is ordinary

@@ -2,13 +2,15 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/TestPaths.h"
 
 // One run of the built orvanta-cli: its exit code and what it wrote on standard
-// output and standard error, interleaved.
+// output and standard error, interleaved (standard output alone when standard error
+// went to a file).
 struct CliRun {
     int exit_code = -1;
     std::string out;
@@ -21,11 +23,13 @@ inline std::string shell_quoted(const std::string& arg)
     return q + "'";
 }
 
-inline CliRun run_orvanta_cli(const std::vector<std::string>& args)
+// Standard error goes to `stderr_file` when one is given, else along with standard output.
+inline CliRun run_orvanta_cli(const std::vector<std::string>& args,
+                              const std::filesystem::path& stderr_file = {})
 {
     std::string command = shell_quoted(testpaths::cli_program().string());
     for (const auto& a : args) command += ' ' + shell_quoted(a);
-    command += " 2>&1";
+    command += stderr_file.empty() ? " 2>&1" : " 2>" + shell_quoted(stderr_file.string());
     CliRun result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
