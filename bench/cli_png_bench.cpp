@@ -9,11 +9,6 @@
 // run with --benchmark_repetitions=11 and read the medians.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -21,35 +16,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildRun.h"
 
 namespace {
 const std::string kCli = ORVANTA_CLI_PATH;
 const std::string kSample = std::string(ORVANTA_SAMPLE_DIR) + "/orvanta_sample.edf";
-
-// Runs the CLI with stdout and stderr to /dev/null; returns the exit code and fills
-// the child's peak RSS in kB.
-int run_child(const std::vector<std::string>& args, long& max_rss_kb)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(kCli.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-    max_rss_kb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void run_cli(benchmark::State& state, const std::vector<std::string>& args)
 {
@@ -59,16 +30,15 @@ void run_cli(benchmark::State& state, const std::vector<std::string>& args)
     }
     long peak_kb = 0;
     for (auto _ : state) {
-        long rss_kb = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        const int code = run_child(args, rss_kb);
+        const ChildRun run = run_child(kCli, args);
         const auto t1 = std::chrono::steady_clock::now();
-        if (code != 0) {
+        if (run.exit_code != 0) {
             state.SkipWithError("orvanta-cli failed");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        peak_kb = std::max(peak_kb, rss_kb);
+        peak_kb = std::max(peak_kb, run.max_rss_kb);
     }
     state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
 }
