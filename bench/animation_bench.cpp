@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -24,12 +23,10 @@
 #include <string>
 
 #include "media/Animation.h"
-#include "media/FfmpegDiscovery.h"
-#include "media/FfmpegPipeSink.h"
-#include "media/FfmpegProcess.h"
 #include "plot/Figure.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
+#include "support/MediaBench.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +34,6 @@ namespace {
 
 constexpr int kMP4Frames = 150;  // 5 s: long enough that start-up and flushing do not dominate
 constexpr int kGIFFrames = 60;
-
-std::string ffmpeg_on_path()
-{
-    const auto found = find_on_search_path(FfmpegSearchEnvironment::from_process(), "ffmpeg");
-    return found ? found->string() : std::string();
-}
 
 // A plot-like picture: a jet-coloured "spectrogram" that scrolls one column per
 // frame, axes, ticks and a label with the frame number.
@@ -90,12 +81,6 @@ private:
         return img;
     }
     QImage strip_;
-};
-
-class NoProgress : public ProgressSink {
-public:
-    void set_bar_max(int64_t) override {}
-    void update_bar(int64_t, int64_t) override {}
 };
 
 struct Setup {
@@ -161,13 +146,11 @@ void BM_FfmpegAloneMP4_1080p(benchmark::State& state)
             out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
         }
     }
-    const auto args = FfmpegPipeSink::encoder_arguments(1920, 1080, 30, FfmpegProcess::path_argument(raw),
-                                                        FfmpegProcess::path_argument(s.folder / "alone.mp4"));
     for (auto _ : state) {
-        FfmpegProcess ffmpeg(s.display.ffmpeg_location, args, FfmpegProcess::Input::Null);
-        const int status = ffmpeg.wait();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError(ffmpeg.error_text().c_str());
+        const std::string error =
+            encode_raw_alone(s.display.ffmpeg_location, raw, 1920, 1080, 30, s.folder / "alone.mp4");
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
     }

@@ -28,15 +28,13 @@
 #include <vector>
 
 #include "media/Animation.h"
-#include "media/FfmpegDiscovery.h"
-#include "media/FfmpegPipeSink.h"
-#include "media/FfmpegProcess.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/FigureImage.h"
 #include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "settings/Resolutions.h"
+#include "support/MediaBench.h"
 
 namespace fs = std::filesystem;
 
@@ -45,18 +43,6 @@ namespace {
 constexpr double kStartMin = 20;  // 959 frames of the 60-minute sample
 
 const fs::path kSample = fs::path(ORVANTA_SAMPLE_DIR) / "orvanta_sample.edf";
-
-std::string ffmpeg_on_path()
-{
-    const auto found = find_on_search_path(FfmpegSearchEnvironment::from_process(), "ffmpeg");
-    return found ? found->string() : std::string();
-}
-
-class NoProgress : public ProgressSink {
-public:
-    void set_bar_max(int64_t) override {}
-    void update_bar(int64_t, int64_t) override {}
-};
 
 // Runs the frames of an animation without a window, handing each drawn frame on.
 class FramePlayer : public AnimationPlayer {
@@ -160,9 +146,6 @@ void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
         c.display.create_dsa_animation(kStartMin, nullptr);
     }
     const QSize px = c.pixels();
-    const auto args =
-        FfmpegPipeSink::encoder_arguments(px.width(), px.height(), 30, FfmpegProcess::path_argument(raw),
-                                          FfmpegProcess::path_argument(c.folder / "alone.mp4"));
     c.display.do_save_animation = true;
     c.display.outputFileName = (c.folder / "dsa.mp4").string();
     std::vector<double> ours, alone;
@@ -172,10 +155,9 @@ void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
             c.display.create_dsa_animation(kStartMin, &c.progress);
             ours.push_back(seconds_since(start));
             start = std::chrono::steady_clock::now();
-            FfmpegProcess ffmpeg(c.display.ffmpeg_location, args, FfmpegProcess::Input::Null);
-            const int status = ffmpeg.wait();
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                return state.SkipWithError(ffmpeg.error_text().c_str());
+            const std::string error = encode_raw_alone(c.display.ffmpeg_location, raw, px.width(),
+                                                       px.height(), 30, c.folder / "alone.mp4");
+            if (!error.empty()) return state.SkipWithError(error.c_str());
             alone.push_back(seconds_since(start));
         }
     }

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,33 +25,19 @@
 #include <string>
 #include <vector>
 
-#include "media/FfmpegDiscovery.h"
-#include "media/FfmpegPipeSink.h"
-#include "media/FfmpegProcess.h"
 #include "plot/FigureImage.h"
 #include "plot/JetColormap.h"
 #include "plot3d/Axes3D.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
+#include "support/MediaBench.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double kStartMin = 20;
-
-std::string ffmpeg_on_path()
-{
-    const auto found = find_on_search_path(FfmpegSearchEnvironment::from_process(), "ffmpeg");
-    return found ? found->string() : std::string();
-}
-
-class NoProgress : public ProgressSink {
-public:
-    void set_bar_max(int64_t) override {}
-    void update_bar(int64_t, int64_t) override {}
-};
 
 // The 3D tab's returning script with its default views.
 CameraScript tab_script(bool reset = true)
@@ -140,13 +125,11 @@ void BM_FfmpegAlone_1080p(benchmark::State& state)
             out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
         }
     }
-    const auto args = FfmpegPipeSink::encoder_arguments(1920, 1080, 30, FfmpegProcess::path_argument(raw),
-                                                        FfmpegProcess::path_argument(s.folder / "alone.mp4"));
     for (auto _ : state) {
-        FfmpegProcess ffmpeg(s.display.ffmpeg_location, args, FfmpegProcess::Input::Null);
-        const int status = ffmpeg.wait();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError(ffmpeg.error_text().c_str());
+        const std::string error =
+            encode_raw_alone(s.display.ffmpeg_location, raw, 1920, 1080, 30, s.folder / "alone.mp4");
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
     }
