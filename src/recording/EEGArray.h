@@ -38,6 +38,14 @@ public:
     // The EDF+ annotations of every file read, in file order, each file's onsets
     // shifted by the durations of the files before it.
     EDFAnnotations annotations;
+    // Stretches of the joined time axis that hold no recorded data but zeros put in
+    // for a gap (EDF+ record onsets, files placed by clock), in samples from the first
+    // sample; sorted, not overlapping; empty for a recording without gaps.
+    struct GapSpan {
+        int64_t start_sample = 0;
+        int64_t length_samples = 0;
+    };
+    std::vector<GapSpan> gap_spans;
     // What the last load noticed: files refused with their reasons, and the joins that
     // change the meaning of the data. Nothing is printed while loading.
     LoadReport load_report;
