@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,6 +48,10 @@ public:
         int64_t length_samples = 0;
     };
     std::vector<GapSpan> gap_spans;
+    // When the first sample was recorded: the first file's header start date and time
+    // (with the EDF+ sub-second start when it has one); empty when the header's date
+    // or time is not valid.
+    std::optional<std::chrono::system_clock::time_point> start_clock;
     // What the last load noticed: files refused with their reasons, and the joins that
     // change the meaning of the data. Nothing is printed while loading.
     LoadReport load_report;
