@@ -12,6 +12,9 @@ deb=out/$(basename "$deb")
 rm -rf out/package
 echo "Package: $deb"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Installed-Size\|Version\):/\1:/p'
+# Every dependency must be installable from the machine's sources (simulated: nothing is installed).
+apt-get install -s "./$deb" > /dev/null
+echo "apt-get can install it with its dependencies"
 # --fail-on error: warnings are reported, errors fail the run.
 lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "lintian: no errors"
