@@ -1,5 +1,7 @@
 #include "spectral/MedianFilter.h"
 
+#include "report/ProgressSink.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
@@ -19,7 +21,7 @@ int mirrored(int p, int n)
 }  // namespace
 
 std::vector<double> median_filter(const std::vector<double>& values, int rows, int cols, int window_rows,
-                                  int window_cols)
+                                  int window_cols, const ProgressSink* progress)
 {
     if (window_rows < 1 || window_cols < 1)
         throw std::invalid_argument("median_filter needs a window of 1 or more");
@@ -54,6 +56,7 @@ std::vector<double> median_filter(const std::vector<double>& values, int rows, i
                              window.end());
             out[static_cast<std::size_t>(i) * cols + j] = window[rank];
         }
+        throw_if_cancelled(progress);
     }
     return out;
 }
