@@ -1,5 +1,7 @@
 #include "spectral/MedianFilter.h"
 
+#include "report/ProgressSink.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -53,7 +55,7 @@ private:
 }  // namespace
 
 std::vector<double> median_filter(const std::vector<double>& values, int rows, int cols, int window_rows,
-                                  int window_cols)
+                                  int window_cols, const ProgressSink* progress)
 {
     if (window_rows < 1 || window_cols < 1)
         throw std::invalid_argument("median_filter needs a window of 1 or more");
@@ -96,6 +98,7 @@ std::vector<double> median_filter(const std::vector<double>& values, int rows, i
             }
             out[static_cast<std::size_t>(i) * cols + j] = distinct[counts.kth(middle)];
         }
+        throw_if_cancelled(progress);
     }
     return out;
 }
