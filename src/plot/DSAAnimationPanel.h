@@ -23,7 +23,7 @@ public:
 };
 
 // The frame of an axis rect, `style.line_width()` pixels wide and centred on the
-// rect's edges.
+// lines where QCustomPlot draws the rect's axes (the still's frame).
 void draw_panel_frame(QPainter& painter, const QRect& rect, const PlotStyle& style);
 
 // Hides the four axis lines of `rect` (the frame is drawn by draw_panel_frame over
