@@ -61,22 +61,20 @@ QRectF DSAAnimationSpectrogramPanel::image_rect() const
 }
 
 void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
-                                                const DSAAnimationData& data)
+                                                const DSAAnimationData& data) const
 {
     const QRectF target = image_rect();
     const QSize size(static_cast<int>(std::lround(target.width())),
                      static_cast<int>(std::lround(target.height())));
-    if (!image_valid_ || image_.size() != size) {
-        image_ = resample_dsa(data.spectrogram, size, min_db_, max_db_);
-        image_valid_ = true;
-    }
+    // Made from the matrix at every paint: every frame update changes it.
+    const QImage image = resample_dsa(data.spectrogram, size, min_db_, max_db_);
     const QRect clip = panel_->axis_rect()->rect();
     painter.save();
     painter.setClipRect(clip);
-    if (!image_.isNull())
+    if (!image.isNull())
         painter.drawImage(
             QPoint(static_cast<int>(std::lround(target.left())), static_cast<int>(std::lround(target.top()))),
-            image_);
+            image);
     painter.restore();
     if (overlay_)
         draw_axis_line(painter, *panel_->axis_rect(), overlay_minutes_, data.overlay_hz, Qt::white,

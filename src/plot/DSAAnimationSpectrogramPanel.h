@@ -1,5 +1,4 @@
 #pragma once
-#include <QImage>
 #include <QRectF>
 #include <memory>
 #include <vector>
@@ -27,10 +26,8 @@ public:
 
     QCPAxisRect* axis_rect() const override { return panel_->axis_rect(); }
     void set_style(const PlotStyle& style) override;
-    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) override;
+    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) const override;
 
-    // The matrix changed: its picture is resampled at the next paint.
-    void image_changed() { image_valid_ = false; }
     DSAPanel& dsa_panel() { return *panel_; }
     // Where the matrix is drawn, in figure pixels (the plot laid out).
     QRectF image_rect() const;
@@ -40,6 +37,4 @@ private:
     const std::vector<double>& overlay_minutes_;
     double min_db_, max_db_;
     bool overlay_;
-    QImage image_;
-    bool image_valid_ = false;
 };

@@ -57,7 +57,7 @@ void DSAAnimationSpectrumPanel::draw_points(QPainter& painter, const PlotStyle& 
 }
 
 void DSAAnimationSpectrumPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
-                                             const DSAAnimationData& data)
+                                             const DSAAnimationData& data) const
 {
     if (as_scatter_)
         draw_points(painter, style, data);

@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <stdexcept>
 
 #include "media/Animation.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/DSAAnimationFigure.h"
+#include "plot/DSAFramesPaintedAhead.h"
+#include "plot/FigureImage.h"
 #include "render/AnimationPlayer.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DSAEpochUpdate.h"
 #include "render/RequestMessages.h"
 #include "report/ProgressSink.h"
 
@@ -48,14 +49,6 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
     s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
     return s;
-}
-
-// Drops the oldest value and appends `newest`.
-void push_history(std::vector<double>& history, double newest)
-{
-    if (history.empty()) return;
-    std::move(history.begin() + 1, history.end(), history.begin());
-    history.back() = newest;
 }
 
 }  // namespace
@@ -94,9 +87,11 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 
     const DSAAnimationSettings settings = animation_settings(*this, run->grid);
     if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
-    run->sef_needed = settings.sef_panel || settings.sef_overlay;
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
+    run->update = std::make_unique<DSAEpochUpdate>(
+        run->channel, run->grid, run->estimate, run->figure->settings(),
+        do_show_annotations ? &eegData->annotations : nullptr, eegData->sampleRate, sefPercent);
 
     // Compared in double first: a start far past the end never overflows the conversion.
     const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
@@ -119,11 +114,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     // Only the epochs that the matrix's columns and the SEF histories still hold at the
     // start leave a trace; the ones before them would be shifted out again, so the
     // pre-roll begins with the first epoch that stays.
-    const DSAAnimationData& data = run->figure->data();
-    const int64_t kept =
-        std::max<int64_t>({1, data.spectrogram.cols, static_cast<int64_t>(data.sef_hz.size()),
-                           static_cast<int64_t>(data.overlay_hz.size())});
-    run->global_index = std::max<int64_t>(0, run->frames_to_skip - kept);
+    const DSAAnimationData initial = run->figure->data();
+    const int64_t kept = DSAEpochStates::kept_epochs(initial);
+    const int64_t first_epoch = std::max<int64_t>(0, run->frames_to_skip - kept);
+    run->global_index = first_epoch;
     for (int64_t i = run->global_index; i < run->frames_to_skip; ++i) run_animation(i);
 
     Animation animation;
@@ -143,6 +137,22 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         animation_player->play(animation, processingSettings.T_fast);
         return;
     }
+    // Every frame's data follows from the recording and the frame's number, so the
+    // frames are painted ahead on workers, each building its frames' data itself.
+    const RenderSettings& render = graphicsSettings.renderSettings;
+    const DSAEpochUpdate& update = *run->update;
+    const int64_t skipped = run->frames_to_skip;
+    DSAFramesPaintedAhead ahead(
+        *run->figure,
+        [&update, &initial, first_epoch, kept, skipped]() -> DSAFramesPaintedAhead::FrameData {
+            auto states = std::make_shared<DSAEpochStates>(update, initial, first_epoch, kept);
+            return [states, skipped](int64_t frame) -> const DSAAnimationData& {
+                return states->at(skipped + frame);
+            };
+        },
+        [&run = *run] { return run.global_index - 1 - run.frames_to_skip; }, run->total_frames,
+        figure_pixels(render.figure_size, render.dpi), render.dpi);
+    animation.figure = &ahead;
     save_animation(animation, tk_progress_bar, do_add_audio_to_animation, start_time_min,
                    run->grid.num_samples);
 }
@@ -151,58 +161,7 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
 {
     if (!animation_run) throw std::logic_error("run_animation outside a DSA animation run");
     DSAAnimationRun& run = *animation_run;
-    const int64_t n = run.grid.num_samples;
-    const int64_t epoch = run.global_index++;
-    // Only whole epochs are read: past the last one the display stays as it is.
-    if (epoch < 0 || (epoch + 1) * n > static_cast<int64_t>(run.channel.size())) return;
-    const std::span<const double> samples =
-        run.channel.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
-    DSAAnimationFigure& figure = *run.figure;
-    const DSAAnimationSettings& s = figure.settings();
-    DSAAnimationData& data = figure.data();
-
-    if (s.time_domain) {
-        data.trace_uV.resize(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
-    }
-
-    calc_epoch_spectrum(samples, run.spectrum, run.estimate);
-
-    double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
-    if (run.sef_needed) {
-        if (const auto value =
-                calc_SEF_value(run.grid.frequencies, run.spectrum.magnitudes, run.grid.num_frequency_points))
-            sef = *value;
-        if (s.sef_panel) push_history(data.sef_hz, sef);
-    }
-
-    if (s.frequency_domain) {
-        data.spectrum_f = run.grid.frequencies;
-        data.spectrum_db = run.spectrum.db;
-        data.spectrum_coloured = true;
-    }
-
-    if (s.spectrogram) {
-        DSAMatrix& m = data.spectrogram;
-        const int P = m.rows, W = m.cols;
-        if (W > 0) {
-            const int64_t zero = run.grid.zero_index();
-            for (int r = 0; r < P; ++r) {
-                double* row = &m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W)];
-                std::memmove(row, row + 1, static_cast<std::size_t>(W - 1) * sizeof(double));
-                // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
-                row[W - 1] = run.spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
-            }
-            figure.spectrogram_changed();
-        }
-        // At the SEF itself: the panel's frequency axis runs upward in true Hz.
-        if (s.sef_overlay) push_history(data.overlay_hz, sef);
-        // The newest column ends where this epoch ends: the panel's 0.
-        if (do_show_annotations)
-            data.annotation_marks = marks_in_window(
-                eegData->annotations, static_cast<double>((epoch + 1) * n) / eegData->sampleRate,
-                processingSettings.T_slow);
-    }
+    run.update->apply(run.global_index++, run.figure->data(), run.spectrum);
 }
 
 void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_bar, bool add_sound,

@@ -8,6 +8,7 @@
 #include "spectral/EpochSpectrum.h"
 
 class DSAAnimationFigure;
+class DSAEpochUpdate;
 
 // The state of one run of the animated DSA display, shared by create_dsa_animation
 // and its frame update (DSADisplay::run_animation). Made afresh by every run.
@@ -18,10 +19,10 @@ struct DSAAnimationRun {
     int64_t global_index = 0;         // the next epoch to show
     int64_t frames_to_skip = 0;
     int64_t total_frames = 0;
-    bool sef_needed = false;    // the SEF panel or the overlay is on
     EpochSpectrum spectrum;     // buffers of the frame's transform
     SpectralEstimate estimate;  // as the settings held it when the run began
     std::unique_ptr<DSAAnimationFigure> figure;
+    std::unique_ptr<DSAEpochUpdate> update;  // what an epoch changes in the figure's data
 
     DSAAnimationRun();
     ~DSAAnimationRun();

@@ -76,7 +76,6 @@ TEST(DSAAnimationFrame, PictureAndTicksMeetTheFrameAsInTheStill)
         settings.num_image_frames = kCols;
         DSAAnimationFigure animation(settings);
         animation.data().spectrogram.values = m.values;
-        animation.spectrogram_changed();
         const QImage frame = render_figure(animation, c.pixels, c.dpi);
         const QRect frame_rect = animation.spectrogram_panel()->axis_rect()->rect();
 
