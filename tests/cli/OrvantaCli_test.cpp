@@ -355,6 +355,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
         edf.channels.push_back({label, 256, constant_signal(1)});
     write_edf(dir / "a.edf", edf);
     for (auto& c : edf.channels) c.samples_per_record = 128;
+    edf.start_s = 2;
     write_edf(dir / "b.edf", edf);
     write_bytes(dir / "c.edf", "not a recording");
     const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string(),
