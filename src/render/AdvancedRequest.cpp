@@ -36,7 +36,7 @@ void store(DSADisplay& renderer, const AdvancedValues& values)
 std::optional<double> loaded_rate(const DSADisplay& renderer)
 {
     if (!renderer.eegData) return std::nullopt;
-    return renderer.eegData->sampleRate;
+    return renderer.eegData->channel_rate_hz(renderer.processingSettings.channel_number);
 }
 
 std::optional<std::string> refusal_of(const DSADisplay& renderer, const AdvancedValues& values)

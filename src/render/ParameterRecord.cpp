@@ -79,7 +79,7 @@ nlohmann::json parameter_record(const DSADisplay& renderer, const fs::path& outp
         {"version", kOrvantaVersion},
         {"inputs", inputs},
         {"sample_rate_hz", eeg.sampleRate},
-        {"channel", {{"position", channel}, {"label", label}}},
+        {"channel", {{"position", channel}, {"label", label}, {"rate_hz", eeg.channel_rate_hz(channel)}}},
         {"settings", settings_of(renderer)},
         {"request", request},
         {"loader_warnings", eeg.load_report.warnings},

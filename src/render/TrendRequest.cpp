@@ -29,7 +29,7 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
     try {
         if (channel < 0 || static_cast<std::size_t>(channel) >= eeg.data.size())
             throw std::invalid_argument("the recording has no channel " + std::to_string(channel) + ".");
-        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.sampleRate,
+        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.channel_rate_hz(channel),
                                     trend_options(renderer, request));
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
