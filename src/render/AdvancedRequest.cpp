@@ -22,7 +22,7 @@ AdvancedValues current_values(const DSADisplay& renderer)
 {
     return {renderer.processingSettings.T_slow, renderer.processingSettings.T_fast,
             renderer.graphicsSettings.timeDomainParameters.time_amplitude,
-            renderer.processingSettings.spectral_estimate.estimator};
+            renderer.processingSettings.spectral_estimate.estimator, renderer.processingSettings.file_join};
 }
 
 void store(DSADisplay& renderer, const AdvancedValues& values)
@@ -31,6 +31,7 @@ void store(DSADisplay& renderer, const AdvancedValues& values)
     renderer.processingSettings.T_fast = values.T_fast;
     renderer.graphicsSettings.timeDomainParameters.time_amplitude = values.time_amplitude;
     renderer.processingSettings.spectral_estimate.estimator = values.estimator;
+    renderer.processingSettings.file_join = values.file_join;
 }
 
 std::optional<double> loaded_rate(const DSADisplay& renderer)
@@ -65,7 +66,8 @@ AdvancedRequest initial_advanced_request(const DSADisplay& renderer)
     return {number_text(renderer.processingSettings.T_slow / 60),
             number_text(renderer.processingSettings.T_fast),
             number_text(renderer.graphicsSettings.timeDomainParameters.time_amplitude),
-            spectral_estimate_text(renderer.processingSettings.spectral_estimate.estimator)};
+            spectral_estimate_text(renderer.processingSettings.spectral_estimate.estimator),
+            renderer.processingSettings.file_join == FileJoin::clock};
 }
 
 std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
@@ -117,7 +119,10 @@ bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& reque
         renderer.external_broadcast(*refusal + " Settings not updated.", "error");
         return false;
     }
+    values.file_join = request.join_by_clock ? FileJoin::clock : FileJoin::end_to_end;
+    const bool rejoin = values.file_join != renderer.processingSettings.file_join && renderer.eegData;
     store(renderer, values);
     renderer.external_broadcast("Updated Advanced Settings", "info");
+    if (rejoin) renderer.load_eeg_data(EEGArray::FileList(renderer.loaded_files));
     return true;
 }

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "recording/FileJoin.h"
 #include "spectral/SpectralEstimate.h"
 
 class DSADisplay;
@@ -15,6 +16,8 @@ struct AdvancedRequest {
     // "Periodogram" or "Multitaper", stored in spectral_estimate.estimator (its NW and
     // tapers stay as they are).
     std::string spectral_estimate = "Periodogram";
+    // "Join by Clock", stored in file_join; a change reloads a loaded recording.
+    bool join_by_clock = false;
 };
 
 // The menu text of an estimator, and back (std::invalid_argument for another text).
@@ -30,6 +33,7 @@ struct AdvancedValues {
     double T_fast;          // s
     double time_amplitude;  // uV
     SpectralEstimator estimator = SpectralEstimator::periodogram;
+    FileJoin file_join = FileJoin::end_to_end;
 };
 
 // Why no operation could work with `values`, as the status line tells it, or none.
@@ -43,7 +47,8 @@ std::optional<std::string> advanced_settings_refusal(const AdvancedValues& value
 
 // Reads the three fields in that order and the menu, checks the values against the bounds above
 // (the sample rate of the loaded recording, when there is one), stores them and reports
-// "Updated Advanced Settings" (info); returns true. A press whose values miss a bound
+// "Updated Advanced Settings" (info), then, when "Join by Clock" changed and a
+// recording is loaded, loads its files again joined the new way; returns true. A press whose values miss a bound
 // stores none of them and reports why (error), naming the field and the bound; returns
 // false. A field that is no number throws FieldError: the fields before it are stored
 // when, together with the values the later fields keep, they meet every bound (else
