@@ -186,6 +186,15 @@ void add_unit_notice(const std::vector<ReadFile>& files, std::vector<std::string
                        ". Its values are taken as they are, and its DSA's dB are not those of microvolts.");
 }
 
+// 1000000, not 1e+06.
+std::string factor_text(double factor)
+{
+    std::ostringstream s;
+    s.precision(12);
+    s << factor;
+    return s.str();
+}
+
 // Microvolts per physical unit of each signal (1 for microvolts and for what is no
 // voltage), and the warning that names the signals converted.
 std::vector<double> unit_factors(const std::string& path, const std::vector<EDFReader::Signal>& signals,
@@ -208,7 +217,7 @@ std::vector<double> unit_factors(const std::string& path, const std::vector<EDFR
         std::string listed;
         for (const auto& [factor, who] : converted)
             listed += (listed.empty() ? "" : "; ") + std::string("signal(s) ") + who + " multiplied by " +
-                      number_text(factor);
+                      factor_text(factor);
         warnings.push_back(path + ": physical values not in microvolts are converted to microvolts: " + listed +
                            ".");
     }

@@ -19,6 +19,7 @@ void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf)
         throw std::runtime_error("EDFlib refuses the record duration");
     }
     set_fixture_start(handle, edf.start_s);
+    if (edf.start_fraction_100ns) edf_set_subsecond_starttime(handle, edf.start_fraction_100ns);
     for (int s = 0; s < n; ++s) {
         const auto& sig = edf.channels[s];
         edf_set_samplefrequency(handle, s, sig.samples_per_record);

@@ -21,6 +21,7 @@ struct EDFFileSpec {
     // The header's start time: seconds after 2026-01-01 00:00:00 (less than a day).
     // Files of one case that follow each other start where the one before ends.
     int start_s = 0;
+    int start_fraction_100ns = 0;  // EDF+ sub-second start
 };
 
 // EDFlib's writer stamps the current time unless told: a fixed start for every
