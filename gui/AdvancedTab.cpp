@@ -49,10 +49,9 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
     grid->addWidget(join_by_clock, 5, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     QObject::connect(update, &QPushButton::clicked, update, guarded([=, &renderer] {
-                         update_advanced_settings(renderer, {slow_time->text().toStdString(),
-                                                             fast_time->text().toStdString(),
-                                                             time_amplitude->text().toStdString(),
-                                                             estimate->currentText().toStdString(),
-                                                             join_by_clock->isChecked()});
+                         update_advanced_settings(
+                             renderer, {slow_time->text().toStdString(), fast_time->text().toStdString(),
+                                        time_amplitude->text().toStdString(),
+                                        estimate->currentText().toStdString(), join_by_clock->isChecked()});
                      }));
 }

@@ -5,9 +5,9 @@
 
 #include "recording/EDFHeader.h"
 #include "recording/EDFReader.h"
+#include "recording/EDFlibNumber.h"
 #include "recording/HeaderText.h"
 #include "recording/TAL.h"
-#include "recording/EDFlibNumber.h"
 
 namespace {
 

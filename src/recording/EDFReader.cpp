@@ -229,8 +229,8 @@ void EDFReader::finish_placing()
                                 "read as continuous.");
         return;
     }
-    const std::string marked =
-        discontinuous_ ? "it is marked " + plus + "D and its" : "it is marked " + plus + "C (continuous), but its";
+    const std::string marked = discontinuous_ ? "it is marked " + plus + "D and its"
+                                              : "it is marked " + plus + "C (continuous), but its";
     warnings_.push_back(path_ + ": " + marked + " data records leave " + std::to_string(placing_.gaps) +
                         (placing_.gaps == 1 ? " gap" : " gaps") + " of " +
                         number_text(static_cast<double>(placing_.missing) / kTicksPerSecond) +
@@ -269,8 +269,9 @@ int64_t EDFReader::first_record_onset_ticks() const
     std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
     const int fd = ::open(path_.c_str(), O_RDONLY);
     if (fd < 0) return 0;
-    const bool whole = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(header_bytes_ + offset)) ==
-                       static_cast<ssize_t>(buffer.size());
+    const bool whole =
+        ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(header_bytes_ + offset)) ==
+        static_cast<ssize_t>(buffer.size());
     ::close(fd);
     if (!whole) return 0;
     return parse_tal_slice(buffer.data(), buffer.size()).record_onset_ticks.value_or(0);

@@ -118,9 +118,9 @@ struct Placement {
     std::optional<std::string> refusal;
 };
 
-Placement place_file(FileJoin join, const std::optional<Placed>& before, const std::optional<Clock>& first_start,
-                     const std::string& path, const std::optional<Clock>& start, double recorded_s,
-                     std::vector<std::string>& notices)
+Placement place_file(FileJoin join, const std::optional<Placed>& before,
+                     const std::optional<Clock>& first_start, const std::string& path,
+                     const std::optional<Clock>& start, double recorded_s, std::vector<std::string>& notices)
 {
     Placement p;
     if (join == FileJoin::clock && !start)
@@ -133,13 +133,17 @@ Placement place_file(FileJoin join, const std::optional<Placed>& before, const s
     const std::string at = clock_text(*start);
     if (join == FileJoin::end_to_end) {
         if (by_clock >= kClockStepS)
-            notices.push_back(path + " starts at " + at + ", " + size + " after " + before->path +
-                              " ends, by the start times in their headers: joined end to end, everything from it "
-                              "on is drawn " + size + " early (join by clock to place each file at its start time).");
+            notices.push_back(
+                path + " starts at " + at + ", " + size + " after " + before->path +
+                " ends, by the start times in their headers: joined end to end, everything from it "
+                "on is drawn " +
+                size + " early (join by clock to place each file at its start time).");
         else if (by_clock <= -kClockStepS)
-            notices.push_back(path + " starts at " + at + ", " + size + " before " + before->path +
-                              " ends, by the start times in their headers: the two overlap, and joined end to end "
-                              "everything from it on is drawn " + size + " late.");
+            notices.push_back(
+                path + " starts at " + at + ", " + size + " before " + before->path +
+                " ends, by the start times in their headers: the two overlap, and joined end to end "
+                "everything from it on is drawn " +
+                size + " late.");
         return p;
     }
     const double offset_s = seconds_between(*first_start, *start);
@@ -174,8 +178,8 @@ void add_unit_notice(const std::vector<ReadFile>& files, std::vector<std::string
             if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
         }
         if (units.empty()) continue;
-        std::string which = std::string(channel_map()[c].name) + " (signal " + std::to_string(c) + " \"" + label +
-                            "\") ";
+        std::string which =
+            std::string(channel_map()[c].name) + " (signal " + std::to_string(c) + " \"" + label + "\") ";
         for (size_t i = 0; i < units.size(); ++i) which += (i ? " and " : "") + units[i];
         listed.push_back(which);
     }
@@ -206,8 +210,10 @@ std::vector<double> unit_factors(const std::string& path, const std::vector<EDFR
         const double factor = microvolts_per_unit(signals[s].dimension).value_or(1.0);
         factors.push_back(factor);
         if (factor == 1.0) continue;
-        const std::string who = std::to_string(s) + " \"" + signals[s].label + "\" (\"" + signals[s].dimension + "\")";
-        auto it = std::find_if(converted.begin(), converted.end(), [&](const auto& c) { return c.first == factor; });
+        const std::string who =
+            std::to_string(s) + " \"" + signals[s].label + "\" (\"" + signals[s].dimension + "\")";
+        auto it = std::find_if(converted.begin(), converted.end(),
+                               [&](const auto& c) { return c.first == factor; });
         if (it == converted.end())
             converted.emplace_back(factor, who);
         else
@@ -218,8 +224,8 @@ std::vector<double> unit_factors(const std::string& path, const std::vector<EDFR
         for (const auto& [factor, who] : converted)
             listed += (listed.empty() ? "" : "; ") + std::string("signal(s) ") + who + " multiplied by " +
                       factor_text(factor);
-        warnings.push_back(path + ": physical values not in microvolts are converted to microvolts: " + listed +
-                           ".");
+        warnings.push_back(
+            path + ": physical values not in microvolts are converted to microvolts: " + listed + ".");
     }
     return factors;
 }
@@ -237,8 +243,8 @@ struct FileAdded {
 // of zeros in each (a file placed by the clock), converting to millivolts while each
 // block is in cache. On failure the channels are put back as they were, so a refused
 // file adds nothing.
-FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path, const std::vector<size_t>& planned,
-                      double gap_s)
+FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
+                      const std::vector<size_t>& planned, double gap_s)
 {
     const auto& signals = reader.signals();
     const size_t old_channels = rec.data.size();
@@ -265,7 +271,8 @@ FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path, c
             auto& channel = rec.data[static_cast<size_t>(s)];
             channel.insert(channel.end(), values, values + n);
         });
-        for (const auto& [first, length] : reader.gap_spans()) added.gaps.emplace_back(file_start0 + first, length);
+        for (const auto& [first, length] : reader.gap_spans())
+            added.gaps.emplace_back(file_start0 + first, length);
     } catch (...) {
         rec.data.resize(old_channels);
         for (size_t c = 0; c < old_channels; ++c) rec.data[c].resize(old_sizes[c]);

@@ -33,9 +33,11 @@ std::optional<std::chrono::system_clock::time_point> header_start_clock(const st
     if (!is_edf_start_date(date) || !is_edf_start_time(time)) return std::nullopt;
     const int day = two_digits(date, 0), month = two_digits(date, 3), yy = two_digits(date, 6);
     const int year = plus_year(fixed.substr(88, 80), day, month).value_or(yy >= 85 ? 1900 + yy : 2000 + yy);
-    const std::chrono::year_month_day ymd{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+    const std::chrono::year_month_day ymd{std::chrono::year(year),
+                                          std::chrono::month(static_cast<unsigned>(month)),
                                           std::chrono::day(static_cast<unsigned>(day))};
     if (!ymd.ok() || year % 100 != yy) return std::nullopt;
     using namespace std::chrono;
-    return sys_days(ymd) + hours(two_digits(time, 0)) + minutes(two_digits(time, 3)) + seconds(two_digits(time, 6));
+    return sys_days(ymd) + hours(two_digits(time, 0)) + minutes(two_digits(time, 3)) +
+           seconds(two_digits(time, 6));
 }

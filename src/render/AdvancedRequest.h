@@ -48,9 +48,9 @@ std::optional<std::string> advanced_settings_refusal(const AdvancedValues& value
 // Reads the three fields in that order and the menu, checks the values against the bounds above
 // (the sample rate of the loaded recording, when there is one), stores them and reports
 // "Updated Advanced Settings" (info), then, when "Join by Clock" changed and a
-// recording is loaded, loads its files again joined the new way; returns true. A press whose values miss a bound
-// stores none of them and reports why (error), naming the field and the bound; returns
-// false. A field that is no number throws FieldError: the fields before it are stored
-// when, together with the values the later fields keep, they meet every bound (else
-// nothing is stored), the later ones keep their values, and nothing is reported.
+// recording is loaded, loads its files again joined the new way; returns true. A press whose values miss a
+// bound stores none of them and reports why (error), naming the field and the bound; returns false. A field
+// that is no number throws FieldError: the fields before it are stored when, together with the values the
+// later fields keep, they meet every bound (else nothing is stored), the later ones keep their values, and
+// nothing is reported.
 bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request);

@@ -192,9 +192,9 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
         if (s.sef_overlay) push_history(data.overlay_hz, sef);
         // The newest column ends where this epoch ends: the panel's 0.
         if (do_show_annotations)
-            data.annotation_marks = marks_in_window(
-                eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
-                processingSettings.T_slow);
+            data.annotation_marks =
+                marks_in_window(eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
+                                processingSettings.T_slow);
     }
 }
 

@@ -337,9 +337,9 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     EXPECT_TRUE(has_line(psg.out, {"EEG Fpz-Cz", " 30000 samples", " 100 Hz", "300.00 s"})) << psg.out;
     EXPECT_TRUE(contains(psg.out, "  L1 = signal 0 \"EEG Fpz-Cz\" at 100 Hz\n")) << psg.out;
     EXPECT_TRUE(contains(psg.out, "  R2 = signal 3 \"Resp oro-nasal\" at 1 Hz\n")) << psg.out;
-    EXPECT_TRUE(contains(psg.out,
-                         "Sample rates differ between the signals: signals 3-6 at 1 Hz. Each is analysed at its "
-                         "own rate."))
+    EXPECT_TRUE(contains(
+        psg.out, "Sample rates differ between the signals: signals 3-6 at 1 Hz. Each is analysed at its "
+                 "own rate."))
         << psg.out;
 
     const CliRun mne = run_orvanta_cli({"info", (shared / "mne_test_reduced.edf").string()});

@@ -351,12 +351,13 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
     EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted});  // sorted: pc_dotted, pa, pc, pc
     EXPECT_EQ(twice.totalNumSamples, 2 * 2 * 256);
     // c.edf, read first under its dotted name, starts 2 s after a.edf: their clocks overlap.
-    EXPECT_EQ(twice.load_report.warnings,
-              (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",
-                                        pc + " is named more than once; it is read once.",
-                                        pa + " starts at 2026-01-01 00:00:00, 4 s before " + pc_dotted +
-                                            " ends, by the start times in their headers: the two overlap, and "
-                                            "joined end to end everything from it on is drawn 4 s late."}));
+    EXPECT_EQ(
+        twice.load_report.warnings,
+        (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",
+                                  pc + " is named more than once; it is read once.",
+                                  pa + " starts at 2026-01-01 00:00:00, 4 s before " + pc_dotted +
+                                      " ends, by the start times in their headers: the two overlap, and "
+                                      "joined end to end everything from it on is drawn 4 s late."}));
 }
 
 // Each channel keeps the rate of its own signal for display; the outputs use sampleRate.
@@ -369,8 +370,9 @@ TEST(EEGArrayLoad, KeepsEachChannelsRate)
     EXPECT_DOUBLE_EQ(rec.sampleRate, 100.0);
     // Rates that differ within one file join nothing; R2 takes a signal without a unit.
     EXPECT_EQ(rec.load_report.warnings,
-              std::vector<std::string>{"Not a voltage: R2 (signal 3 \"Resp oro-nasal\") has no unit. Its values are "
-                                       "taken as they are, and its DSA's dB are not those of microvolts."});
+              std::vector<std::string>{
+                  "Not a voltage: R2 (signal 3 \"Resp oro-nasal\") has no unit. Its values are "
+                  "taken as they are, and its DSA's dB are not those of microvolts."});
 }
 
 TEST(EEGArrayLoad, LoadsTheGeneratedSample)

@@ -36,7 +36,8 @@ struct GapFixture {
     EDFlibReading reference;
     GapFixture()
     {
-        write_annotated_edf(dir / "good.edf", kRates, kRecords, {{0.5, 1.25, "Eyes closed"}, {3.0, -1, "Stim"}});
+        write_annotated_edf(dir / "good.edf", kRates, kRecords,
+                            {{0.5, 1.25, "Eyes closed"}, {3.0, -1, "Stim"}});
         good = read_file(dir / "good.edf");
         layout = record_layout(good);
         reference = read_with_edflib(dir / "good.edf");
@@ -71,9 +72,10 @@ TEST(RecordingReadings, EDFPlusCWhoseOnsetsLeaveAGapIsPlacedByThem)
         EXPECT_FALSE(reader.lenient());
         const auto data = reader.read_all();
         ASSERT_EQ(reader.warnings().size(), 1u) << testing::PrintToString(reader.warnings());
-        EXPECT_THAT(reader.warnings()[0],
-                    HasSubstr("it is marked EDF+C (continuous), but its data records leave 1 gap of 2 s in all; "
-                              "each channel holds zeros there"));
+        EXPECT_THAT(
+            reader.warnings()[0],
+            HasSubstr("it is marked EDF+C (continuous), but its data records leave 1 gap of 2 s in all; "
+                      "each channel holds zeros there"));
         EXPECT_DOUBLE_EQ(reader.duration_s(), 6.0);
         for (size_t s = 0; s < kRates.size(); ++s) {
             const size_t rate = static_cast<size_t>(kRates[s]);
@@ -131,9 +133,8 @@ TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
         const char* dimension;  // as written in signal 0's field
         double factor;          // microvolts per unit; 0: not a voltage
     } cases[] = {
-        {"V", 1e6},         {"mV", 1e3},      {"m V", 1e3},       {"MV", 1e3},  {"nV", 1e-3},
-        {"uV", 1},          {"UV", 1},        {"\xC2\xB5V", 1},   {"\xB5V", 1}, {"\xB5 V", 1},
-        {"DegC", 0},        {"", 0},          {"mmHg", 0},
+        {"V", 1e6},       {"mV", 1e3},  {"m V", 1e3},  {"MV", 1e3}, {"nV", 1e-3}, {"uV", 1},   {"UV", 1},
+        {"\xC2\xB5V", 1}, {"\xB5V", 1}, {"\xB5 V", 1}, {"DegC", 0}, {"", 0},      {"mmHg", 0},
     };
     for (const auto& c : cases) {
         std::string bytes = uv_bytes;
@@ -142,7 +143,8 @@ TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
         const EEGArray rec((dir / "unit.edf").string());
         const double factor = c.factor == 0 ? 1.0 : c.factor;
         for (size_t i = 0; i < physical[0].size(); ++i)
-            ASSERT_EQ(rec.data[0][i], factor == 1.0 ? physical[0][i] * 0.001 : physical[0][i] * factor * 0.001)
+            ASSERT_EQ(rec.data[0][i],
+                      factor == 1.0 ? physical[0][i] * 0.001 : physical[0][i] * factor * 0.001)
                 << c.dimension << " " << i;
         EXPECT_EQ(rec.data[1], uv.data[1]) << c.dimension;
         const auto& w = rec.load_report.warnings;
@@ -162,10 +164,11 @@ TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
     set_signal_field(volts, kDimension, 8, 1, "V");
     write_bytes(dir / "volts.edf", volts);
     const EEGArray rec((dir / "volts.edf").string());
-    EXPECT_EQ(rec.load_report.warnings,
-              std::vector<std::string>{(dir / "volts.edf").string() +
-                                       ": physical values not in microvolts are converted to microvolts: "
-                                       "signal(s) 0 \"L1\" (\"V\"), 1 \"L2\" (\"V\") multiplied by 1000000."});
+    EXPECT_EQ(
+        rec.load_report.warnings,
+        std::vector<std::string>{(dir / "volts.edf").string() +
+                                 ": physical values not in microvolts are converted to microvolts: "
+                                 "signal(s) 0 \"L1\" (\"V\"), 1 \"L2\" (\"V\") multiplied by 1000000."});
 }
 
 TEST(RecordingReadings, LabelsAreReadAsUTF8OrLatin1)
@@ -191,7 +194,8 @@ TEST(RecordingReadings, LabelsAreReadAsUTF8OrLatin1)
          "Fp1-R\xC3\xA9"
          "f",
          "the label field of signal 0 holds bytes that are not printable ASCII (read as UTF-8)"},
-        {"S\x01", "S?", "the label field of signal 0 holds bytes that are not printable ASCII (shown as \"?\")"},
+        {"S\x01", "S?",
+         "the label field of signal 0 holds bytes that are not printable ASCII (shown as \"?\")"},
         {"S\x85x", "S?x", "(shown as \"?\")"},  // a C1 control in Latin-1
     };
     for (const auto& c : cases) {
@@ -242,6 +246,7 @@ TEST(RecordingReadings, TheStartClockIsTheHeadersWithTheSubSecondStart)
         if (*c.recording) set_header_field(bytes, 88, 80, c.recording);
         write_bytes(dir / "clock.edf", bytes);
         const EEGArray rec((dir / "clock.edf").string());
-        EXPECT_EQ(rec.start_clock ? clock_text(*rec.start_clock) : "", c.clock) << c.date << " " << c.recording;
+        EXPECT_EQ(rec.start_clock ? clock_text(*rec.start_clock) : "", c.clock)
+            << c.date << " " << c.recording;
     }
 }

@@ -1,0 +1,84 @@
+// A channel recorded at another rate than signal 0 is analysed at its own rate: its DSA,
+// its tables and its animation are those of the same signal in a file of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "render/DSADisplay.h"
+#include "support/EDFFixture.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+double tone(long long i, double hz, double rate)
+{
+    return 40 * std::sin(2 * std::numbers::pi * hz * i / rate);
+}
+
+// 128 Hz "L2" beside 256 Hz ones (10 Hz tone), and the same signal alone at 128 Hz.
+struct MixedRates {
+    TempDir dir;
+    fs::path mixed = dir / "mixed.edf", alone = dir / "alone.edf";
+    MixedRates()
+    {
+        EDFFileSpec spec;
+        spec.records = 300;
+        const auto slow = [](long long i) { return tone(i, 10, 128); };
+        spec.channels = {{"L1", 256, [](long long i) { return tone(i, 6, 256); }},
+                         {"L2", 128, slow},
+                         {"R1", 256, constant_signal(1)}};
+        write_edf(mixed, spec);
+        spec.channels = {{"L2", 128, slow}};
+        write_edf(alone, spec);
+    }
+};
+
+std::string table_of(const fs::path& input, int channel, const fs::path& out, bool time_table)
+{
+    DSADisplay renderer;
+    RecordingBroadcaster status;
+    renderer.broadcaster = &status;
+    renderer.load_eeg_data(input.string());
+    renderer.processingSettings.channel_number = channel;
+    renderer.processingSettings.T_slow = 60;
+    renderer.outputFileName = out.string();
+    if (time_table)
+        renderer.create_time_csv_file(2);
+    else
+        renderer.create_dsa_csv_file(4);
+    const std::string text = read_file(out);
+    EXPECT_GT(text.size(), 1000u) << input << " " << testing::PrintToString(status.messages);
+    return text;
+}
+}  // namespace
+
+TEST(ChannelRates, AChannelAtAnotherRateIsAnalysedAtItsOwn)
+{
+    MixedRates f;
+    const EEGArray mixed(f.mixed.string()), alone(f.alone.string());
+    EXPECT_DOUBLE_EQ(mixed.sampleRate, 256);
+    EXPECT_DOUBLE_EQ(mixed.channel_rate_hz(1), 128);
+    // Within the recording, at its end and beyond it: the windows of the signal alone.
+    for (const double start_s : {10.0, 150.0, 300.0, 1e6}) {
+        const DSAMatrix m = mixed.get_dsa_frame(2.5, 120, 40, start_s, 1);
+        const DSAMatrix a = alone.get_dsa_frame(2.5, 120, 40, start_s, 0);
+        EXPECT_EQ(m.values, a.values) << start_s;
+        EXPECT_EQ(m.row_frequencies, a.row_frequencies) << start_s;
+    }
+    // The tone sits at its true 10 Hz, not at 5 Hz.
+    const DSAMatrix m = mixed.get_dsa_frame(2.5, 120, 40, 150, 1);
+    int loudest = 0;
+    for (int r = 0; r < m.rows; ++r)
+        if (m.at(r, m.cols - 1) > m.at(loudest, m.cols - 1)) loudest = r;
+    EXPECT_DOUBLE_EQ(m.row_frequencies[static_cast<size_t>(loudest)], 10.0);
+
+    // The tables are those of the signal alone, byte for byte.
+    EXPECT_EQ(table_of(f.mixed, 1, f.dir / "m.csv", false), table_of(f.alone, 0, f.dir / "a.csv", false));
+    EXPECT_EQ(table_of(f.mixed, 1, f.dir / "mt.csv", true), table_of(f.alone, 0, f.dir / "at.csv", true));
+}
