@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "plot/DSAAnimationFigure.h"
+#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
+#include "render/DSADisplay_animation.h"
+#include "render/TrendRequest.h"
 #include "support/EDFFixture.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -56,6 +60,45 @@ std::string table_of(const fs::path& input, int channel, const fs::path& out, bo
     EXPECT_GT(text.size(), 1000u) << input << " " << testing::PrintToString(status.messages);
     return text;
 }
+// Plays every frame at once and keeps what the last one shows.
+struct LastFrame : AnimationPlayer {
+    DSADisplay* renderer = nullptr;
+    int64_t frames = 0;
+    std::vector<double> spectrogram;
+    void play(Animation& animation, double) override
+    {
+        frames = animation.total_frames;
+        for (int64_t i = 0; i < frames; ++i) animation.frame_step(i);
+        spectrogram = renderer->animation_run->figure->data().spectrogram.values;
+    }
+};
+
+LastFrame animate(const fs::path& input, int channel)
+{
+    DSADisplay renderer;
+    RecordingBroadcaster status;
+    renderer.broadcaster = &status;
+    renderer.load_eeg_data(input.string());
+    renderer.processingSettings.channel_number = channel;
+    renderer.processingSettings.T_slow = 60;
+    LastFrame player;
+    player.renderer = &renderer;
+    renderer.animation_player = &player;
+    renderer.create_dsa_animation(1);
+    return player;
+}
+
+std::string trends_of(const fs::path& input, int channel, const fs::path& out)
+{
+    DSADisplay renderer;
+    RecordingBroadcaster status;
+    renderer.broadcaster = &status;
+    renderer.load_eeg_data(input.string());
+    renderer.processingSettings.channel_number = channel;
+    renderer.outputFileName = out.string();
+    submit_trend_table(renderer, {});
+    return read_file(out);
+}
 }  // namespace
 
 TEST(ChannelRates, AChannelAtAnotherRateIsAnalysedAtItsOwn)
@@ -81,4 +124,14 @@ TEST(ChannelRates, AChannelAtAnotherRateIsAnalysedAtItsOwn)
     // The tables are those of the signal alone, byte for byte.
     EXPECT_EQ(table_of(f.mixed, 1, f.dir / "m.csv", false), table_of(f.alone, 0, f.dir / "a.csv", false));
     EXPECT_EQ(table_of(f.mixed, 1, f.dir / "mt.csv", true), table_of(f.alone, 0, f.dir / "at.csv", true));
+    const std::string trends = trends_of(f.alone, 0, f.dir / "atr.csv");
+    EXPECT_GT(trends.size(), 1000u);
+    EXPECT_EQ(trends_of(f.mixed, 1, f.dir / "mtr.csv"), trends);
+
+    // The animation runs over the channel's own epochs and shows what the signal alone shows.
+    const LastFrame mixed_run = animate(f.mixed, 1), alone_run = animate(f.alone, 0);
+    EXPECT_EQ(alone_run.frames, 119 - 24);  // the last whole epoch is 119, from minute 1
+    EXPECT_EQ(mixed_run.frames, alone_run.frames);
+    ASSERT_FALSE(alone_run.spectrogram.empty());
+    EXPECT_EQ(mixed_run.spectrogram, alone_run.spectrogram);
 }
