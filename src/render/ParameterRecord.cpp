@@ -41,6 +41,7 @@ nlohmann::json settings_of(const DSADisplay& r)
         {"max_db_power", fdp.max_db_power},
         {"sefPercent", r.sefPercent},
         {"spectral_estimate", estimate},
+        {"file_join", ps.file_join == FileJoin::clock ? "clock" : "end"},
         {"figure_size_in", {rs.figure_size.width, rs.figure_size.height}},
         {"dpi", rs.dpi},
         {"font_size_pt", rs.font_size},
