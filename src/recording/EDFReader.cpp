@@ -185,12 +185,15 @@ void EDFReader::open_leniently(int edflib_code)
 // the time axis stays true; one that starts earlier is refused.
 void EDFReader::place_record(int64_t r, int64_t onset)
 {
-    if (r == 0) placing_.expected = onset;
-    // Onsets written to fewer decimals than the record duration are off by a little:
-    // within half a sample of the fastest signal a record follows the one before.
-    int max_spr = 1;
-    for (const auto& raw : raw_) max_spr = std::max(max_spr, raw.samples_per_record);
-    const int64_t tolerance = duration_ticks_ / (2 * static_cast<int64_t>(max_spr));
+    if (r == 0) {
+        placing_.expected = onset;
+        // Onsets written to fewer decimals than the record duration are off by a little:
+        // within half a sample of the fastest signal a record follows the one before.
+        int max_spr = 1;
+        for (const auto& raw : raw_) max_spr = std::max(max_spr, raw.samples_per_record);
+        placing_.tolerance = duration_ticks_ / (2 * static_cast<int64_t>(max_spr));
+    }
+    const int64_t tolerance = placing_.tolerance;
     const int64_t expected = placing_.expected;
     if (onset != expected && std::abs(onset - expected) <= tolerance) onset = expected;
     if (onset < expected)
@@ -251,7 +254,7 @@ std::vector<std::pair<int64_t, int64_t>> EDFReader::gap_spans() const
     return spans;
 }
 
-std::optional<std::chrono::system_clock::time_point> EDFReader::start_clock()
+std::optional<std::chrono::system_clock::time_point> EDFReader::start_clock() const
 {
     const auto clock = header_start_clock(fixed_header_);
     if (!clock) return std::nullopt;

@@ -97,7 +97,7 @@ public:
     // When the file's first sample was recorded: the header's start date and time
     // (see header_start_clock) plus the first record's onset (the EDF+ sub-second
     // start); none when the header's date or time is not valid.
-    std::optional<std::chrono::system_clock::time_point> start_clock();
+    std::optional<std::chrono::system_clock::time_point> start_clock() const;
 
     // Receives the next n physical values of signal s in a scratch buffer that it may
     // change; the buffer is reused after it returns. Runs of one signal come in order.
@@ -163,7 +163,7 @@ private:
     std::string fixed_header_;  // the 256 bytes of the fixed header
     // Where the records placed so far end, and the gaps they left (100 ns).
     struct Placing {
-        int64_t expected = 0, missing = 0, gaps = 0;
+        int64_t expected = 0, missing = 0, gaps = 0, tolerance = 0;
     } placing_;
     // With gaps: the time missing before each record, summed from the start (100 ns).
     std::vector<int64_t> gap_before_;
