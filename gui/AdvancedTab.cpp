@@ -9,6 +9,7 @@
 
 #include "gui/GridWidgets.h"
 #include "gui/SlotGuard.h"
+#include "gui/WindowOperations.h"
 #include "render/AdvancedRequest.h"
 #include "render/DSADisplay.h"
 #include "render/WindowFields.h"
@@ -49,9 +50,12 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
     grid->addWidget(join_by_clock, 5, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     QObject::connect(update, &QPushButton::clicked, update, guarded([=, &renderer] {
-                         update_advanced_settings(
-                             renderer, {slow_time->text().toStdString(), fast_time->text().toStdString(),
-                                        time_amplitude->text().toStdString(),
-                                        estimate->currentText().toStdString(), join_by_clock->isChecked()});
+                         const AdvancedRequest request{
+                             slow_time->text().toStdString(), fast_time->text().toStdString(),
+                             time_amplitude->text().toStdString(), estimate->currentText().toStdString(),
+                             join_by_clock->isChecked()};
+                         update_advanced_settings(renderer, request);
                      }));
+    // The settings must not change under a running operation.
+    if (WindowOperations* operations = WindowOperations::of(frame)) operations->add_starter(update);
 }
