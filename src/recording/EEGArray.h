@@ -52,6 +52,8 @@ public:
     // When the first sample was recorded: the first file's header start date and time
     // (with the EDF+ sub-second start when it has one); empty when the header's date
     // or time is not valid.
+    // The header's clock time carries no zone: it is held as if it were UTC, so that
+    // formatting it in UTC shows the time the header gives (see StartClock.h).
     std::optional<std::chrono::system_clock::time_point> start_clock;
     // What the last load noticed: files refused with their reasons, and the joins that
     // change the meaning of the data. Nothing is printed while loading.
