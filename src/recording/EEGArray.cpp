@@ -456,10 +456,12 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
         try {
             EDFReader reader(path);
             const std::optional<Clock> start = reader.start_clock();
-            const Placement placement = place_file(join, before, first_start, path, start,
-                                                   recorded_s + reader.duration_s(), clock_notices);
+            std::vector<std::string> notices;  // told only when the file is read
+            const Placement placement =
+                place_file(join, before, first_start, path, start, recorded_s + reader.duration_s(), notices);
             if (placement.refusal) throw EDFReadError(path, *placement.refusal);
             FileAdded added = append_file(rec, reader, path, planned, placement.gap_s);
+            clock_notices.insert(clock_notices.end(), notices.begin(), notices.end());
             if (!before) first_start = start;
             joined_s += placement.gap_s;
             before = Placed{path, start, joined_s + added.duration_s, joined_s};
