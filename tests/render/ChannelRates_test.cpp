@@ -2,8 +2,11 @@
 // its tables and its animation are those of the same signal in a file of its own.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -134,4 +137,45 @@ TEST(ChannelRates, AChannelAtAnotherRateIsAnalysedAtItsOwn)
     EXPECT_EQ(mixed_run.frames, alone_run.frames);
     ASSERT_FALSE(alone_run.spectrogram.empty());
     EXPECT_EQ(mixed_run.spectrogram, alone_run.spectrogram);
+}
+
+// The still's annotation markers sit on the window the channel's DSA shows: one that
+// ends before channel 0 does, at its own rate, when the start is past the end.
+TEST(ChannelRates, TheStillsMarkersFollowTheChannelsOwnEnd)
+{
+    TempDir dir;
+    const auto recording = [](bool beside) {
+        auto rec = std::make_unique<EEGArray>();
+        std::vector<double> slow(128 * 150);
+        for (size_t i = 0; i < slow.size(); ++i) slow[i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
+        if (beside) {
+            rec->sampleRate = 256;
+            rec->data = {std::vector<double>(256 * 180, 0.001), slow};
+            rec->channel_rates_hz = {256, 128};
+        } else {
+            rec->sampleRate = 128;
+            rec->data = {slow};
+            rec->channel_rates_hz = {128};
+        }
+        rec->totalNumSamples = static_cast<int64_t>(rec->data[0].size());
+        rec->annotations = {{140, 4.0, "Eyes open"}};
+        return rec;
+    };
+    const auto still = [&](bool beside, const char* name) {
+        DSADisplay renderer;
+        RecordingBroadcaster status;
+        renderer.broadcaster = &status;
+        renderer.graphicsSettings.renderSettings.figure_size = {4.8, 2.7};
+        renderer.graphicsSettings.renderSettings.dpi = 100;
+        renderer.processingSettings.T_slow = 120;
+        renderer.processingSettings.channel_number = beside ? 1 : 0;
+        renderer.do_show_annotations = true;
+        renderer.eegData = recording(beside);
+        renderer.outputFileName = (dir / name).string();
+        renderer.create_dsa_image(10);
+        return QImage(QString::fromStdString(renderer.outputFileName)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage alone = still(false, "alone.png");
+    ASSERT_FALSE(alone.isNull());
+    EXPECT_EQ(still(true, "beside.png"), alone);
 }
