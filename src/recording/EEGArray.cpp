@@ -186,8 +186,12 @@ void add_unit_notice(const std::vector<ReadFile>& files, std::vector<std::string
     if (listed.empty()) return;
     std::string text;
     for (size_t i = 0; i < listed.size(); ++i) text += (i ? "; " : "") + listed[i];
-    warnings.push_back("Not a voltage: " + text +
-                       ". Its values are taken as they are, and its DSA's dB are not those of microvolts.");
+    warnings.push_back(
+        "Not a voltage: " + text +
+        (listed.size() == 1
+             ? ". Its values are taken as they are, and its DSA's dB are not those of microvolts."
+             : ". Their values are taken as they are, and their DSAs' dB are not those of "
+               "microvolts."));
 }
 
 // 1000000, not 1e+06.
