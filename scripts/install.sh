@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
   xvfb xauth poppler-utils libxcb1-dev clang-format
-  admesh
+  admesh libssl-dev
 )
 
 missing=()
