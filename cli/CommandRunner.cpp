@@ -342,6 +342,11 @@ int run_command_line(const std::vector<std::string>& arguments, const std::optio
         return app.exit(e) == 0 ? kExitDone : kExitUsage;
     }
 
+    // Qt's own notices (a missing XDG_RUNTIME_DIR, fonts) are no errors.
+    if (line.quiet)
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << std::endl;
+        });
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
     // The tables and the summary draw nothing and start faster without it. Only --play
     // shows a window, on the display that the environment names.
