@@ -232,7 +232,8 @@ TEST(EDFDamage, ScalesOutsideAnythingAnAmplifierRecordsAreRefusedWithTheBound)
             LoadReport report;
             EXPECT_THROW(EEGArray((dir / "scaled.edf").string(), report), std::runtime_error);
             ASSERT_EQ(report.refused.size(), 1u);
-            EXPECT_NE(report.refused[0].reason.find("outside anything an amplifier records"), std::string::npos)
+            EXPECT_NE(report.refused[0].reason.find("outside anything an amplifier records"),
+                      std::string::npos)
                 << report.refused[0].reason;
             EXPECT_NE(report.refused[0].reason.find("+-1e9"), std::string::npos) << report.refused[0].reason;
         }
