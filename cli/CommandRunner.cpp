@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -237,6 +239,14 @@ int run_command(const CommandLine& line, const CommandSteps& steps)
         }
     }
 
+    // The inputs are hashed for the record on threads of their own while they are loaded
+    // and the output is made: a day's recording takes about as long to hash as the run
+    // takes to load it. A file the loader refuses is never asked for.
+    std::map<std::string, std::shared_future<std::string>> input_hashes;
+    if (rec.record && steps.writes_output)
+        for (const std::string& path : rec.files)
+            input_hashes.emplace(path, std::async(std::launch::async, [path] { return file_sha256(path); }));
+
     if (steps.prepare) steps.prepare(renderer);
     renderer.load_eeg_data(rec.files);
     if (!renderer.eegData) return kExitFailed;
@@ -270,8 +280,12 @@ int run_command(const CommandLine& line, const CommandSteps& steps)
     nlohmann::json request = {{"command", steps.name}};
     if (steps.request) request.update(steps.request());
     try {
+        const auto hashed = [&input_hashes](const std::string& path) {
+            const auto found = input_hashes.find(path);
+            return found != input_hashes.end() ? found->second.get() : file_sha256(path);
+        };
         const auto record = parameter_record(renderer, rec.output, request,
-                                             recorded_arguments(line.arguments), fs::current_path());
+                                             recorded_arguments(line.arguments), fs::current_path(), hashed);
         write_parameter_record(rec.output, record);
     } catch (const std::exception& e) {
         console.broadcast(std::string("The parameter record could not be written: ") + e.what(), "error");

@@ -55,7 +55,7 @@ std::string file_sha256(const fs::path& file)
 
 nlohmann::json parameter_record(const DSADisplay& renderer, const fs::path& output,
                                 const nlohmann::json& request, const std::vector<std::string>& arguments,
-                                const fs::path& working_directory)
+                                const fs::path& working_directory, const InputHasher& input_sha256)
 {
     if (!renderer.eegData)
         throw std::runtime_error("A parameter record needs the recording the output was made from.");
@@ -64,7 +64,7 @@ nlohmann::json parameter_record(const DSADisplay& renderer, const fs::path& outp
     for (const std::string& path : eeg.load_report.read)
         inputs.push_back({{"path", fs::absolute(path).lexically_normal().string()},
                           {"size", fs::file_size(path)},
-                          {"sha256", file_sha256(path)}});
+                          {"sha256", input_sha256 ? input_sha256(path) : file_sha256(path)}});
     const int channel = renderer.processingSettings.channel_number;
     const std::string label = channel >= 0 && static_cast<size_t>(channel) < eeg.channel_labels.size()
                                   ? eeg.channel_labels[static_cast<size_t>(channel)]

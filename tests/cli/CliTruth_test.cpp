@@ -312,3 +312,42 @@ TEST(CliTruth, TheRecordHoldsEveryOptionOfTheRequest)
     EXPECT_EQ(record.at("request").at("spectral_estimate"), "Multitaper");
     EXPECT_EQ(record.at("settings").at("spectral_estimate").at("estimator"), "multitaper");
 }
+
+// A scale no amplifier records is refused at load with its bound, so that no table,
+// trend or image holds inf, nan or -2000 dB for it.
+TEST(CliTruth, AScaleNoAmplifierRecordsIsRefusedBeforeAnyOutput)
+{
+    TempDir dir;
+    EDFFileSpec spec;
+    spec.records = 30;
+    for (const char* label : {"Fp1", "Fp2", "F7", "F8"})
+        spec.channels.push_back({label, 256, [](long long i) { return 50.0 * ((i % 64) < 32 ? 1 : -1); }});
+    write_edf(dir / "good.edf", spec);
+    const std::string good = read_file(dir / "good.edf");
+    struct Case {
+        std::string name, physical_min, physical_max;
+    };
+    const fs::path err = dir / "stderr.txt";
+    for (const Case& c :
+         {Case{"maximum 1e308", "-3200", "1e308"}, Case{"range 0 to 1e-300", "0", "1e-300"}}) {
+        std::string bytes = good;
+        set_signal_field(bytes, 104, 8, 0, c.physical_min);
+        set_signal_field(bytes, 112, 8, 0, c.physical_max);
+        write_bytes(dir / "scaled.edf", bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"csv", (dir / "scaled.edf").string(), "-o", (dir / "t.csv").string(),
+                                       "--slow-time", "0.25", "--start", "0.25"},
+              std::vector<std::string>{"trends", (dir / "scaled.edf").string(), "-o",
+                                       (dir / "t.csv").string()},
+              std::vector<std::string>{"dsa", (dir / "scaled.edf").string(), "-o", (dir / "t.png").string(),
+                                       "--slow-time", "0.25", "--start", "0.25", "--resolution", "360p"}}) {
+            SCOPED_TRACE(c.name + " " + args[0]);
+            const CliRun r = run_orvanta_cli(args, err);
+            EXPECT_EQ(r.exit_code, 1) << r.out << read_file(err);
+            EXPECT_TRUE(contains(read_file(err), "is outside anything an amplifier records"))
+                << read_file(err);
+            EXPECT_FALSE(fs::exists(dir / "t.csv"));
+            EXPECT_FALSE(fs::exists(dir / "t.png"));
+        }
+    }
+}
