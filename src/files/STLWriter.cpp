@@ -54,13 +54,9 @@ void write_binary_stl(const std::filesystem::path& path, const TriangleMesh& mes
         out += 2;  // attribute byte count, 0
     }
 
+    // Through the temporary file's own descriptor: a failed write says why ("No space
+    // left on device", "File too large"), and the earlier file stays.
     AtomicOutput output(path);
-    {
-        std::ofstream file(output.temp_path(), std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("Cannot write the STL file " + path.string());
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) throw std::runtime_error("Writing the STL file " + path.string() + " failed");
-    }
+    output.write_all(bytes.data(), bytes.size());
     output.commit();
 }

@@ -54,8 +54,9 @@ public:
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
     // data format." (error) and none. Before either, each refused file is named on the
-    // console ("Unable to load file: {file}") with its reason on the next line. The
-    // files are joined as processingSettings.file_join says.
+    // console ("Unable to load file: {file}") with its reason on the next line; so is,
+    // before the error, each file that cannot be opened at all ("Reason: No such file or
+    // directory"). The files are joined as processingSettings.file_join says.
     void load_eeg_data(const EEGArray::FileList& inputFileName);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.

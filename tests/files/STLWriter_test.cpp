@@ -12,6 +12,7 @@
 #include "files/STLWriter.h"
 #include "spectral/Terrain.h"
 #include "spectral/TerrainMesh.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -157,4 +158,27 @@ TEST(TerrainSTL, UnwritableFolderThrowsAndLeavesNoFile)
     EXPECT_THROW(write_binary_stl(dir / "missing" / "t.stl", terrain_surface_mesh(bumpy_terrain(2, 2)), "x"),
                  std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// A write that fails part-way (a full disk; here a file size limit, which fails the same
+// way) names the system's cause, and the earlier file stays whole.
+TEST(TerrainSTL, AFailedWriteGivesItsCauseAndKeepsTheEarlierFile)
+{
+    TempDir dir;
+    const auto path = dir / "t.stl";
+    write_binary_stl(path, terrain_surface_mesh(bumpy_terrain(3, 3)), "earlier");
+    const std::string earlier = read_file(path);
+    std::string message;
+    {
+        const FileSizeLimit limit(1000);  // far below the 40 x 40 terrain's mesh
+        try {
+            write_binary_stl(path, terrain_surface_mesh(bumpy_terrain(40, 40)), "x");
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+    EXPECT_EQ(read_file(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
