@@ -16,7 +16,7 @@ void add_annotations_command(CLI::App& app, CommandLine& line)
         "annotations", "Write the EDF+ annotations of every file as a CSV table: onset (s, on the joined "
                        "recording's time axis), duration (s, empty when none) and text");
     cmd->add_option("files", opt->files, "EDF file(s) of one case")->required();
-    add_join_option(*cmd, opt->join);
+    add_join_option(*cmd, *opt);
     cmd->add_option("-o,--output", opt->output, "Output table, ending .csv")->required();
     add_console_options(*cmd, line);
     cmd->footer("Example:\n  orvanta-cli annotations case/*.edf -o events.csv");

@@ -58,7 +58,7 @@ FieldOptions add_recording_options(CLI::App& cmd, RecordingOptions& opt, const s
     cmd.add_option("--channel", opt.channel, "EEG channel")
         ->capture_default_str()
         ->transform(CLI::IsMember(channels, CLI::ignore_case));
-    add_join_option(cmd, opt.join);
+    add_join_option(cmd, opt);
     if (advanced.size() == 0) return {};
     FieldOptions made = add_request_options(cmd, opt.advanced, advanced_request_fields(), advanced);
     if (const auto estimate = made.find("--estimate"); estimate != made.end())
@@ -151,19 +151,17 @@ bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
     renderer.processingSettings.channel_number = channel_number_of(opt.channel);
     renderer.processingSettings.spectral_estimate.nw = opt.estimate.nw;
     renderer.processingSettings.spectral_estimate.tapers = opt.estimate.tapers;
-    // The files were loaded joined as --join says; the request keeps that join.
-    AdvancedRequest advanced = opt.advanced;
-    advanced.join_by_clock = renderer.processingSettings.file_join == FileJoin::clock;
-    return update_advanced_settings(renderer, advanced);
+    return update_advanced_settings(renderer, opt.advanced);
 }
 
-void add_join_option(CLI::App& cmd, std::string& join)
+void add_join_option(CLI::App& cmd, RecordingOptions& opt)
 {
-    cmd.add_option("--join", join,
+    cmd.add_option("--join", opt.join,
                    "How the files of a case meet: end (end to end, warning when their start times disagree) "
                    "or clock (each at its header start time: gaps hold zeros, overlaps are refused)")
         ->transform(CLI::IsMember({"end", "clock"}, CLI::ignore_case))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->each([&opt](const std::string& join) { opt.advanced.join_by_clock = join == "clock"; });
 }
 
 void apply_join_option(const std::string& join, DSADisplay& renderer)

@@ -31,8 +31,9 @@ struct RecordingOptions {
     std::string join = "end";        // --join: "end" (end to end) or "clock"
 };
 
-// Adds --join: how the files of a case meet ("end" or "clock").
-void add_join_option(CLI::App& cmd, std::string& join);
+// Adds --join: how the files of a case meet ("end" or "clock"), into `opt.join` and
+// the Advanced request's "Join by Clock".
+void add_join_option(CLI::App& cmd, RecordingOptions& opt);
 // Sets the renderer's file_join from --join's text, before a load.
 void apply_join_option(const std::string& join, DSADisplay& renderer);
 

@@ -17,7 +17,7 @@ void add_info_command(CLI::App& app, CommandLine& line)
         "info", "Print the channels, their labels, sample rates, samples and durations, "
                 "which signal each channel choice takes, and the annotations (count and the first few)");
     cmd->add_option("files", opt->files, "EDF file(s) of one case")->required();
-    add_join_option(*cmd, opt->join);
+    add_join_option(*cmd, *opt);
     add_console_options(*cmd, line);
     cmd->callback([&line, opt] {
         line.run = [&line, opt] {
