@@ -1,12 +1,18 @@
 #include "files/LiveTemporaries.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#include "files/LiveChildren.h"
 
 namespace {
 
@@ -14,6 +20,8 @@ enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 
 struct Slot {
     std::atomic<int> state{kFree};
+    bool folder = false;
+    int fd = -1;
     char path[PATH_MAX];
 };
 
@@ -24,6 +32,48 @@ Slot g_slots[kSlots];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots' states");
 
+// The kernel's directory entry, read with getdents64: readdir() may allocate.
+struct DirEntry64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// Removes what the open folder `fd` holds, `depth` levels of folders deep, with
+// system calls alone.
+void empty_folder(int fd, int depth) noexcept
+{
+    alignas(8) char buffer[2048];
+    ::lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got <= 0) return;
+        bool removed = false;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const DirEntry64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            if (::unlinkat(fd, name, 0) == 0) {
+                removed = true;
+                continue;
+            }
+            if (depth > 0) {
+                const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    empty_folder(sub, depth - 1);
+                    ::close(sub);
+                }
+            }
+            if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) removed = true;
+        }
+        // Removing entries while reading shifts the rest: read again from the start.
+        if (removed) ::lseek(fd, 0, SEEK_SET);
+    }
+}
+
 void on_termination(int sig)
 {
     const int saved_errno = errno;
@@ -33,19 +83,28 @@ void on_termination(int sig)
     errno = saved_errno;
 }
 
-}  // namespace
-
-int remember_temporary(const std::string& path) noexcept
+int remember(const std::string& path, bool folder, int fd) noexcept
 {
     if (path.size() >= PATH_MAX) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
         if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
         std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+        g_slots[i].folder = folder;
+        g_slots[i].fd = fd;
         g_slots[i].state.store(kLive, std::memory_order_release);
         return i;
     }
     return -1;
+}
+
+}  // namespace
+
+int remember_temporary(const std::string& path) noexcept { return remember(path, false, -1); }
+
+int remember_temporary_folder(const std::string& path, int folder_fd) noexcept
+{
+    return remember(path, true, folder_fd);
 }
 
 void forget_temporary(int slot) noexcept
@@ -55,8 +114,15 @@ void forget_temporary(int slot) noexcept
 
 void remove_live_temporaries() noexcept
 {
+    stop_live_children();
     for (Slot& slot : g_slots)
-        if (slot.state.load(std::memory_order_acquire) == kLive) ::unlink(slot.path);
+        if (slot.state.load(std::memory_order_acquire) == kLive && !slot.folder) ::unlink(slot.path);
+    for (Slot& slot : g_slots) {
+        if (slot.state.load(std::memory_order_acquire) != kLive || !slot.folder) continue;
+        // Through the descriptor: the folder as it was made, whatever now bears its name.
+        empty_folder(slot.fd, 2);
+        ::rmdir(slot.path);
+    }
 }
 
 void remove_temporaries_on_termination_signals()
