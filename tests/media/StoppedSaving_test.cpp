@@ -3,7 +3,9 @@
 // and nothing written afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -140,5 +142,51 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"gif_step_throws", "gif", false, How::FrameStepThrows, StopAt::Frame},
                       StopCase{"sound_step_throws", "mp4", true, How::FrameStepThrows, StopAt::Frame}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While a save runs, nothing of it lies in the shared folders under a name that another
+// user could swap: the output's folder holds only private folders (0700, ours) beside
+// the earlier file, and the working directory holds nothing.
+class WhileSavingTest : public StoppedSavingTest {};
+
+TEST_P(WhileSavingTest, EveryTemporaryIsInsideAPrivateFolder)
+{
+    const StopCase& c = GetParam();
+    const fs::path out = dir / "out" / (std::string("keep.") + c.ending);
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "work");
+    WorkingDirectory cwd(dir / "work");
+    std::ofstream(out, std::ios::binary) << "earlier";
+    display.outputFileName = out.string();
+    display.ffmpeg_location = ffmpeg;
+    Animation animation = make_animation(figure, 6);
+    int looked = 0;
+    animation.frame_step = [&](int64_t i) {
+        figure.frame = i;
+        if (i != 3) return;
+        ++looked;
+        EXPECT_TRUE(folder_listing(dir / "work").empty());
+        for (const std::string& name : folder_listing(dir / "out")) {
+            if (name == out.filename().string()) continue;
+            struct stat st {};
+            ASSERT_EQ(::lstat((dir / "out" / name).c_str(), &st), 0) << name;
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << name << " is a file in the shared folder";
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
+            EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    display.save_animation(animation, nullptr, c.sound, 0.0, 640);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(looked, 1);
+    EXPECT_TRUE(status.said("Complete"));
+    EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{out.filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WhileSavingTest,
+                         ::testing::Values(StopCase{"gif", "gif", false, How::Cancel, StopAt::Frame},
+                                           StopCase{"mp4", "mp4", false, How::Cancel, StopAt::Frame},
+                                           StopCase{"mp4_with_sound", "mp4", true, How::Cancel,
+                                                    StopAt::Frame}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
