@@ -172,7 +172,8 @@ void FfmpegPipeSink::finish()
     changed_.notify_all();
     stop_writer();
     if (writer_failed_) fail_from_encoder();
-    const int status = process_->wait_unless([this] { return stop_requested(); });
+    const int status = process_->wait_unless(stop_requested_ ? [this] { return stop_requested(); }
+                                                             : std::function<bool()>{});
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(
             ffmpeg_failure_message("while writing " + destination_.string(), *process_, status));

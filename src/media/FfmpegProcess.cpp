@@ -151,6 +151,7 @@ int FfmpegProcess::wait()
 
 int FfmpegProcess::wait_unless(const std::function<bool()>& stop_requested)
 {
+    if (!stop_requested) return wait();
     close_stdin();
     while (!reaped_) {
         int status = 0;
@@ -161,7 +162,7 @@ int FfmpegProcess::wait_unless(const std::function<bool()>& stop_requested)
         }
         if (r < 0 && errno != EINTR)
             throw std::runtime_error("Unable to wait for ffmpeg: " + errno_text(errno));
-        if (stop_requested && stop_requested()) {
+        if (stop_requested()) {
             kill();
             throw OperationCancelled();
         }

@@ -67,7 +67,7 @@ void save_animation(Animation& animation, const AnimationTarget& target, Progres
     else
         console_bar.emplace("Saving video", total_frames, std::cerr);
 
-    sink->stop_when([progress] { return progress != nullptr && progress->cancel_requested(); });
+    if (progress) sink->stop_when([progress] { return progress->cancel_requested(); });
     throw_if_cancelled(progress);
     sink->begin(pixels.width(), pixels.height(), target.fps);
     for (int64_t i = 0; i < total_frames; ++i) {

@@ -1,6 +1,7 @@
 #include "media/SonifiedVideo.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -32,7 +33,7 @@ void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report
     throw_if_cancelled(input.progress);
     report("Attaching Audio to Video", "info");
     const ProgressSink* progress = input.progress;
-    muxer::attach_audio(input.ffmpeg_location, input.silent_video, input.sound_track, duration_s,
-                        input.outputFileName,
-                        [progress] { return progress != nullptr && progress->cancel_requested(); });
+    muxer::attach_audio(
+        input.ffmpeg_location, input.silent_video, input.sound_track, duration_s, input.outputFileName,
+        progress ? [progress] { return progress->cancel_requested(); } : std::function<bool()>{});
 }
