@@ -13,19 +13,7 @@ int remember_child(pid_t pid) noexcept;
 bool release_child(int slot, pid_t pid) noexcept;
 
 // Kills every remembered child and its process group (SIGKILL) and reaps it, so none
-// writes afterwards; waits first for a spawn in progress on another thread to be
-// remembered. Async-signal-safe. The owner's later wait finds the child gone (ECHILD).
+// writes afterwards. Async-signal-safe. The owner's later wait finds the child gone
+// (ECHILD). A child is started and remembered inside a RegistrationWindow
+// (LiveTemporaries), so that the handler never misses one.
 void stop_live_children() noexcept;
-
-// Held around starting a child and remembering it: this thread takes no termination
-// signal meanwhile, and stop_live_children() on another thread waits for the end.
-class ChildSpawnWindow {
-public:
-    ChildSpawnWindow() noexcept;
-    ~ChildSpawnWindow();
-    ChildSpawnWindow(const ChildSpawnWindow&) = delete;
-    ChildSpawnWindow& operator=(const ChildSpawnWindow&) = delete;
-
-private:
-    unsigned char saved_mask_[128];  // sigset_t, kept opaque here
-};

@@ -1,8 +1,10 @@
 #include "files/LiveTemporaries.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +33,9 @@ constexpr int kSlots = 32;
 Slot g_slots[kSlots];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots' states");
+static_assert(sizeof(sigset_t) <= 128, "RegistrationWindow keeps a sigset_t");
+
+std::atomic<int> g_registering{0};
 
 // The kernel's directory entry, read with getdents64: readdir() may allocate.
 struct DirEntry64 {
@@ -114,6 +119,12 @@ void forget_temporary(int slot) noexcept
 
 void remove_live_temporaries() noexcept
 {
+    // A registration on another thread ends within microseconds; a second at most, so
+    // that a wedged one cannot keep the program from ending.
+    for (int waited_ms = 0; g_registering.load() > 0 && waited_ms < 1000; ++waited_ms) {
+        const timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+    }
     stop_live_children();
     for (Slot& slot : g_slots)
         if (slot.state.load(std::memory_order_acquire) == kLive && !slot.folder) ::unlink(slot.path);
@@ -134,4 +145,23 @@ void remove_temporaries_on_termination_signals()
     // program at once.
     action.sa_flags = SA_RESETHAND;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+RegistrationWindow::RegistrationWindow() noexcept
+{
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
+    sigset_t saved;
+    pthread_sigmask(SIG_BLOCK, &block, &saved);
+    std::memcpy(saved_mask_, &saved, sizeof saved);
+    g_registering.fetch_add(1);
+}
+
+RegistrationWindow::~RegistrationWindow()
+{
+    g_registering.fetch_sub(1);
+    sigset_t saved;
+    std::memcpy(&saved, saved_mask_, sizeof saved);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }

@@ -13,10 +13,25 @@ int remember_temporary(const std::string& path) noexcept;
 int remember_temporary_folder(const std::string& path, int folder_fd) noexcept;
 void forget_temporary(int slot) noexcept;
 
-// Stops every live child first (LiveChildren), so that none writes afterwards, then
+// Waits for registrations in progress on other threads (RegistrationWindow, a second
+// at most), stops every live child (LiveChildren) so that none writes afterwards, then
 // removes every remembered file and folder. Async-signal-safe.
 void remove_live_temporaries() noexcept;
 
 // On SIGINT, SIGTERM and SIGHUP: remove_live_temporaries(), then die of the same
 // signal with its default action, so the caller sees the signal as usual.
 void remove_temporaries_on_termination_signals();
+
+// Held around making a temporary (or starting a child) and remembering it: this thread
+// takes no termination signal meanwhile, and remove_live_temporaries() on another
+// thread waits for the end, so the clean-up never misses what was just made.
+class RegistrationWindow {
+public:
+    RegistrationWindow() noexcept;
+    ~RegistrationWindow();
+    RegistrationWindow(const RegistrationWindow&) = delete;
+    RegistrationWindow& operator=(const RegistrationWindow&) = delete;
+
+private:
+    unsigned char saved_mask_[128];  // sigset_t, kept opaque here
+};

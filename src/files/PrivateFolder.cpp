@@ -60,8 +60,9 @@ PrivateFolder::PrivateFolder(const fs::path& parent, const std::string& stem)
     std::string name(".");
     name.append(stem, 0, 120).append(".orvanta-tmp-XXXXXX");
     std::string pattern = (base / name).string();
-    // Listed before it exists would need its name; a signal in the few instructions
-    // between mkdtemp and the listing below leaves an empty folder at worst.
+    // No termination signal between making the folder and listing it: the handler would
+    // miss a folder it cannot see.
+    const RegistrationWindow window;
     if (!::mkdtemp(pattern.data())) fail(errno, "cannot make a private folder in " + base.string());
     path_ = pattern;
     fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

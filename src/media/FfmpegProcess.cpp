@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "files/LiveChildren.h"
+#include "files/LiveTemporaries.h"
 #include "report/ProgressSink.h"
 
 extern char** environ;
@@ -89,7 +90,7 @@ FfmpegProcess::FfmpegProcess(const std::string& ffmpeg, const std::vector<std::s
     {
         // No termination signal between the start and the listing: the handler would
         // miss a child it cannot see.
-        const ChildSpawnWindow window;
+        const RegistrationWindow window;
         rc = bare ? ::posix_spawnp(&pid_, ffmpeg.c_str(), &fa.actions, &attr, argv.data(), environ)
                   : ::posix_spawn(&pid_, ffmpeg.c_str(), &fa.actions, &attr, argv.data(), environ);
         if (rc == 0) child_slot_ = remember_child(pid_);
