@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // While a save runs, nothing of it lies in the shared folders under a name that another
 // user could swap: the output's folder holds only private folders (0700, ours) beside
-// the earlier file, and the working directory holds nothing.
+// the earlier file, and the working directory holds nothing. The new file keeps the
+// earlier one's permission bits.
 class WhileSavingTest : public StoppedSavingTest {};
 
 TEST_P(WhileSavingTest, EveryTemporaryIsInsideAPrivateFolder)
@@ -156,6 +157,7 @@ TEST_P(WhileSavingTest, EveryTemporaryIsInsideAPrivateFolder)
     fs::create_directory(dir / "work");
     WorkingDirectory cwd(dir / "work");
     std::ofstream(out, std::ios::binary) << "earlier";
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
     display.outputFileName = out.string();
     display.ffmpeg_location = ffmpeg;
     Animation animation = make_animation(figure, 6);
@@ -180,6 +182,9 @@ TEST_P(WhileSavingTest, EveryTemporaryIsInsideAPrivateFolder)
     EXPECT_EQ(looked, 1);
     EXPECT_TRUE(status.said("Complete"));
     EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{out.filename().string()});
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's permission bits";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WhileSavingTest,
