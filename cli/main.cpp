@@ -14,6 +14,7 @@
 #include "CommandDocs.h"
 #include "LivePlayback.h"
 #include "files/LiveTemporaries.h"
+#include "render/DeterministicHashes.h"
 #include "render/QtMessageFilter.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
@@ -82,6 +83,7 @@ int run_command_line(const std::vector<std::string>& arguments)
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         drop_runtime_dir_warning();
+        use_deterministic_hashes();
         if (!QApplication::instance()) qt = std::make_unique<QApplication>(qt_argc, qt_argv);
     }
     try {
