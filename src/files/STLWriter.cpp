@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -54,8 +53,7 @@ void write_binary_stl(const std::filesystem::path& path, const TriangleMesh& mes
         out += 2;  // attribute byte count, 0
     }
 
-    // Through the temporary file's own descriptor: a failed write says why ("No space
-    // left on device", "File too large"), and the earlier file stays.
+    // Through the exclusive descriptor: the cause of a failure (a full disk) is the system's.
     AtomicOutput output(path);
     output.write_all(bytes.data(), bytes.size());
     output.commit();

@@ -16,6 +16,7 @@
 class StatusBroadcaster;
 class ProgressSink;
 struct Animation;
+struct SoundFiles;
 class AnimationPlayer;
 struct DSAAnimationRun;
 class Axes3D;
@@ -145,10 +146,12 @@ public:
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to
     // tk_progress_bar or, without one, a console bar. With add_sound (MP4 only) the
-    // frames go to "temp_orvanta_video.mp4" and add_audio_to_animation follows.
+    // frames go to "temp_orvanta_video.mp4" in a private folder beside the output and
+    // add_audio_to_animation follows.
     void save_animation(Animation& animation, ProgressSink* tk_progress_bar, bool add_sound,
                         double start_time_min, int64_t num_samples);
 
-    // Lays the sonified channel under "temp_orvanta_video.mp4" into outputFileName.
-    void add_audio_to_animation(double start_time_min, int64_t num_samples);
+    // Lays the sonified channel under the silent video into outputFileName.
+    void add_audio_to_animation(double start_time_min, int64_t num_samples, const SoundFiles& files,
+                                const ProgressSink* progress);
 };

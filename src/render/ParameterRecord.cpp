@@ -89,7 +89,8 @@ fs::path record_path(const fs::path& output) { return fs::path(output.string() +
 
 void write_parameter_record(const fs::path& output, const nlohmann::json& record)
 {
-    write_csv_file(record_path(output), record.dump(2) + "\n");
+    // A name the user did not choose: a link planted there is replaced, never written through.
+    write_csv_file(record_path(output), record.dump(2) + "\n", LinkAtTarget::Replace);
 }
 
 std::vector<std::string> changed_inputs(const nlohmann::json& record)

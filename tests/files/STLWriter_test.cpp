@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "spectral/Terrain.h"
 #include "spectral/TerrainMesh.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallFilesystem.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -181,4 +184,26 @@ TEST(TerrainSTL, AFailedWriteGivesItsCauseAndKeepsTheEarlierFile)
     EXPECT_NE(message.find(path.string()), std::string::npos) << message;
     EXPECT_EQ(read_file(path), earlier);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(TerrainSTL, AFullDiskGivesItsCauseAndKeepsTheEarlierFile)
+{
+    SmallFilesystem disk(256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no small filesystem here: " << disk.why_not();
+    const std::filesystem::path target = disk / "t.stl";
+    std::ofstream(target, std::ios::binary) << "earlier mesh";
+    disk.leave_free(16 * 1024);
+    try {
+        write_binary_stl(target, terrain_surface_mesh(bumpy_terrain(60, 60)), "x");  // about 350 kB
+        ADD_FAILURE() << "no error on a full disk";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(target), "earlier mesh");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "t.stl"}));
 }
