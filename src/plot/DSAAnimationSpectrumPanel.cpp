@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationLines.h"
 #include "plot/JetColormap.h"

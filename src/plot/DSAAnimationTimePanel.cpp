@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationLines.h"
 

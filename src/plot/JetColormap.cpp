@@ -1,7 +1,5 @@
 #include "plot/JetColormap.h"
 
-#include <qcustomplot.h>
-
 #include <cmath>
 
 namespace {
@@ -59,19 +57,4 @@ QRgb jet_rgb(double value, double lo, double hi)
     if (!(t >= 0)) return jet_level(0);
     if (t >= 1) return jet_level(kJetLevels - 1);
     return jet_level(static_cast<int>(t * kJetLevels));
-}
-
-QCPColorGradient jet_gradient()
-{
-    QCPColorGradient gradient;
-    QMap<double, QColor> stops;
-    for (int i = 0; i < kJetLevels; ++i)
-        // Same arithmetic as QCustomPlot uses for its level positions, so that each
-        // level falls exactly on its stop and takes its colour unblended.
-        stops.insert(i * (1.0 / (kJetLevels - 1)), QColor(jet_level(i)));
-    gradient.setColorStops(stops);
-    gradient.setColorInterpolation(QCPColorGradient::ciRGB);
-    gradient.setLevelCount(kJetLevels);
-    gradient.setNanHandling(QCPColorGradient::nhTransparent);
-    return gradient;
 }

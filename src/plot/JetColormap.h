@@ -2,8 +2,6 @@
 #include <QRgb>
 #include <array>
 
-class QCPColorGradient;
-
 // The "jet" colour map as matplotlib defines it (dark blue, blue, cyan, yellow, red,
 // dark red) sampled into its 256-entry lookup table, so that colours match the
 // reference figures level for level.
@@ -15,7 +13,3 @@ QRgb jet_level(int i);
 // Colour of `value` with colour limits lo..hi: values below lo get the lowest colour,
 // values above hi the highest, NaN is transparent. Linear in between, 256 levels.
 QRgb jet_rgb(double value, double lo, double hi);
-
-// A QCustomPlot gradient holding exactly the 256 table entries as its levels (the
-// colour bar draws one band per level).
-QCPColorGradient jet_gradient();

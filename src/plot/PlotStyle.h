@@ -2,9 +2,6 @@
 #include <QFont>
 #include <QPen>
 
-class QCPAxis;
-class QCPAxisRect;
-
 // Sizes of one figure's text and lines, given in points as on paper and turned into
 // pixels at the figure's dpi: a P-point font is P x dpi / 72 pixels, whatever the
 // screen or the paint device reports as its resolution. The defaults are the
@@ -36,12 +33,3 @@ struct PlotStyle {
 
 // Font family of every figure, so that every machine draws the same text.
 inline constexpr const char* kPlotFontFamily = "DejaVu Sans";
-
-// The figure look for one axis: black line, outward ticks without sub-ticks, no grid,
-// labels in the style's fonts, numbers with a true minus sign. `show_ticks` false
-// draws the line only (the top and right sides of a frame).
-void apply_axis_style(QCPAxis& axis, const PlotStyle& style, bool show_ticks);
-
-// Frames an axis rect on all four sides, with ticks and tick labels on the bottom
-// and left only.
-void apply_axes_style(QCPAxisRect& rect, const PlotStyle& style);

@@ -14,6 +14,7 @@
 #include "plot/DSAPanel.h"
 #include "plot/FigureImage.h"
 #include "plot/JetColormap.h"
+#include "plot/JetGradient.h"
 #include "plot/PlotStyle.h"
 #include "plot/StillExport.h"
 #include "settings/Resolutions.h"
