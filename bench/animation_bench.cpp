@@ -22,8 +22,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "figure/Figure.h"
 #include "media/Animation.h"
-#include "plot/Figure.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "support/MediaBench.h"

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "figure/FigureImage.h"
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "settings/Resolutions.h"

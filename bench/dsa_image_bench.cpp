@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
+#include "figure/FigureImage.h"
+#include "figure/StillExport.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/FigureImage.h"
-#include "plot/StillExport.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "gui/LiveAnimationPlayer.h"
-#include "gui/LiveAnimationWindow.h"
+#include "figure/FigureImage.h"
+#include "live/LiveAnimationPlayer.h"
+#include "live/LiveAnimationWindow.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 

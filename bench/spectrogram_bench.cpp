@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "plot/FigureImage.h"
-#include "plot/JetColormap.h"
+#include "figure/FigureImage.h"
+#include "figure/JetColormap.h"
 #include "plot3d/Axes3D.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "render/DSADisplay.h"

@@ -11,7 +11,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
-#include "gui/LiveAnimationPlayer.h"
+#include "live/LiveAnimationPlayer.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"

@@ -11,8 +11,8 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
-#include "LivePlayback.h"
 #include "files/LiveTemporaries.h"
+#include "live/LiveDisplayCheck.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "figure/FigureImage.h"
 #include "media/AnimationFiles.h"
 #include "media/FfmpegPipeSink.h"
 #include "media/GIFSink.h"
-#include "plot/FigureImage.h"
 #include "report/ConsoleProgressBar.h"
 #include "report/ProgressSink.h"
 #include "settings/FileEnding.h"

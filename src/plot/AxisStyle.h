@@ -1,5 +1,5 @@
 #pragma once
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
 
 class QCPAxis;
 class QCPAxisRect;

@@ -1,7 +1,7 @@
 #include "plot/DSACellImage.h"
 
-#include "plot/EmbeddedImages.h"
-#include "plot/JetColormap.h"
+#include "figure/EmbeddedImages.h"
+#include "figure/JetColormap.h"
 
 void DSACellImage::set_image(QImage image, double left, double top)
 {

@@ -2,7 +2,7 @@
 
 #include <qcustomplot.h>
 
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 
 QCPColorGradient jet_gradient()
 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "plot/FigureImage.h"
+#include "figure/FigureImage.h"
 
 namespace {
 

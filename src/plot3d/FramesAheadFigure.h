@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "plot/Figure.h"
+#include "figure/Figure.h"
 #include "plot3d/Axes3D.h"
 
 // The figure of a camera animation whose frames depend on their number alone: worker

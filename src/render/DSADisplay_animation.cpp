@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/DSAAnimationFigure.h"
-#include "render/AnimationPlayer.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 

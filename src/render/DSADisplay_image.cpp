@@ -3,9 +3,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "figure/StillExport.h"
 #include "plot/AnnotationMarkers.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/StillExport.h"
 #include "render/ColourRangeCheck.h"
 
 void DSADisplay::create_dsa_image(double time)

@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "figure/FigureImage.h"
+#include "figure/StillExport.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
-#include "plot/StillExport.h"
 #include "plot3d/Axes3D.h"
 #include "plot3d/FramesAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"

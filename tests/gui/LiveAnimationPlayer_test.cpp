@@ -1,6 +1,6 @@
 // The live player over animations of our own: a figure filled with one colour per
 // frame, so that what the window shows tells which frame it is.
-#include "gui/LiveAnimationPlayer.h"
+#include "live/LiveAnimationPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/LiveAnimationWindow.h"
+#include "figure/Figure.h"
 #include "gui/TkProgress.h"
 #include "gui/support/WindowFixture.h"
+#include "live/LiveAnimationWindow.h"
 #include "media/Animation.h"
-#include "plot/Figure.h"
 #include "render/DSADisplay.h"
 #include "render/DSADisplay_animation.h"
 #include "render/DSARequest.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "plot/FigureImage.h"
+#include "figure/FigureImage.h"
 #include "plot3d/FramesAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
 

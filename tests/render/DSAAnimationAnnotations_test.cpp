@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "figure/FigureImage.h"
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "support/TestFiles.h"
 

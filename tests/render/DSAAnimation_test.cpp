@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "../media/support/MediaTestSupport.h"
+#include "figure/FigureImage.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "figure/JetColormap.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/JetColormap.h"
 #include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
 #include "support/DSATestMatrix.h"

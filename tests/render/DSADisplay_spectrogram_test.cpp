@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 #include "plot3d/Axes3D.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"

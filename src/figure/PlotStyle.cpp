@@ -1,4 +1,4 @@
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "plot/FigureImage.h"
+#include "figure/FigureImage.h"
 
 #include <QPainter>
 
 #include <cmath>
 
-#include "plot/Figure.h"
+#include "figure/Figure.h"
 
 QImage render_figure(Figure& figure, const QSize& pixels, double dpi)
 {

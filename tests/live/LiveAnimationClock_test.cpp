@@ -1,4 +1,4 @@
-#include "gui/LiveAnimationClock.h"
+#include "live/LiveAnimationClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plot/EmbeddedImages.h"
+#include "figure/EmbeddedImages.h"
 
 #include <QBuffer>
 

@@ -1,4 +1,4 @@
-#include "gui/ExternalDestroyWatch.h"
+#include "live/ExternalDestroyWatch.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "plot/CheckedFileDevice.h"
+#include "figure/CheckedFileDevice.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

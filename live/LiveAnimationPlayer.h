@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "render/AnimationPlayer.h"
+#include "media/AnimationPlayer.h"
 
 struct RenderSettings;
 class LiveAnimationWindow;

@@ -1,4 +1,4 @@
-#include "gui/LiveAnimationWindow.h"
+#include "live/LiveAnimationWindow.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,9 +11,9 @@
 #include <chrono>
 #include <climits>
 
-#include "gui/ExternalDestroyWatch.h"
+#include "figure/FigureImage.h"
+#include "live/ExternalDestroyWatch.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
 
 namespace {
 // Room left on the screen for the window's frame and the desktop's panels.

@@ -1,4 +1,4 @@
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
-#include "gui/LiveAnimationPlayer.h"
+#include "live/LiveAnimationPlayer.h"
 
 #include <QEventLoop>
 
 #include <exception>
 
-#include "gui/LiveAnimationWindow.h"
+#include "figure/FigureImage.h"
+#include "live/LiveAnimationWindow.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
 #include "settings/GraphicsSettings.h"
 
 LiveAnimationPlayer::LiveAnimationPlayer(const RenderSettings& render) : render_(render) {}

@@ -1,4 +1,4 @@
-#include "LivePlayback.h"
+#include "live/LiveDisplayCheck.h"
 
 #include <xcb/xcb.h>
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "gui/LiveAnimationClock.h"
+#include "live/LiveAnimationClock.h"
 
 struct Animation;
 class ExternalDestroyWatch;

@@ -1,4 +1,4 @@
-#include "plot/StillExport.h"
+#include "figure/StillExport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "figure/CheckedFileDevice.h"
+#include "figure/EmbeddedImages.h"
+#include "figure/Figure.h"
+#include "figure/FigureImage.h"
 #include "files/AtomicOutput.h"
 #include "files/PNGEncoder.h"
-#include "plot/CheckedFileDevice.h"
-#include "plot/EmbeddedImages.h"
-#include "plot/Figure.h"
-#include "plot/FigureImage.h"
 
 namespace fs = std::filesystem;
 
