@@ -55,8 +55,12 @@ int run_dsa(const DSAOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
-    LiveAnimationPlayer player(renderer.graphicsSettings.renderSettings);
-    renderer.animation_player = &player;
+    // A live window only for --play; every other run writes a file and shows nothing.
+    std::unique_ptr<LiveAnimationPlayer> player;
+    if (opt.request.play_live) {
+        player = std::make_unique<LiveAnimationPlayer>(renderer.graphicsSettings.renderSettings);
+        renderer.animation_player = player.get();
+    }
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     renderer.do_spectral_edge_frequency = opt.sef_panel;

@@ -1,6 +1,6 @@
 // orvanta-cli: the window's operations without the window, for batch work.
 #include <CLI/CLI.hpp>
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <exception>
@@ -13,6 +13,7 @@
 #include "CliOptions.h"
 #include "files/LiveTemporaries.h"
 #include "live/LiveDisplayCheck.h"
+#include "live/WidgetApplication.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 
@@ -68,7 +69,7 @@ int run_command_line(const std::vector<std::string>& arguments)
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
     // The tables and the summary draw nothing and start faster without it. Only --play
     // shows a window, on the display that the environment names.
-    std::unique_ptr<QApplication> qt;
+    std::unique_ptr<QCoreApplication> qt;
     if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
         if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
             if (const auto problem = live_display_problem()) {
@@ -78,7 +79,7 @@ int run_command_line(const std::vector<std::string>& arguments)
         } else if (!std::getenv("QT_QPA_PLATFORM")) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
-        if (!QApplication::instance()) qt = std::make_unique<QApplication>(qt_argc, qt_argv);
+        if (!QCoreApplication::instance()) qt = make_widget_application(qt_argc, qt_argv);
     }
     try {
         return run();

@@ -6,7 +6,7 @@
 struct RenderSettings;
 class LiveAnimationWindow;
 
-// The window layer's AnimationPlayer: each play() opens a LiveAnimationWindow over the
+// The live window's AnimationPlayer: each play() opens a LiveAnimationWindow over the
 // animation, at the figure size and dpi that `render` holds at that moment, and runs
 // a local event loop until the window is closed. Reports no status.
 class LiveAnimationPlayer : public AnimationPlayer {
