@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     auto renderer = std::make_unique<DSADisplay>();
     // Every step that runs ffmpeg (MP4 writer, muxer) reads it from the renderer.
-    if (ffmpeg_location) renderer->ffmpeg_location = *ffmpeg_location;
+    if (ffmpeg_location) renderer->set_ffmpeg_location(*ffmpeg_location);
 
     // Stopped by a signal mid-write, leave no temporary file beside the output; the
     // window's destructor does the same however the window ends.

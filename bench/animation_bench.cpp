@@ -90,7 +90,7 @@ struct Setup {
     fs::path folder;
     Setup(double w_in, double h_in, int dpi)
     {
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         display.graphicsSettings.renderSettings.figure_size = {w_in, h_in};
         display.graphicsSettings.renderSettings.dpi = dpi;
         folder = fs::temp_directory_path() / ("orvanta-bench-" + std::to_string(::getpid()));
@@ -117,7 +117,7 @@ void keep(const fs::path& file)
 void BM_SaveAnimationMP4_1080p(benchmark::State& state)
 {
     Setup s(16, 9, 120);
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -129,7 +129,7 @@ void BM_SaveAnimationMP4_1080p(benchmark::State& state)
 void BM_FfmpegAloneMP4_1080p(benchmark::State& state)
 {
     Setup s(16, 9, 120);
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -148,7 +148,7 @@ void BM_FfmpegAloneMP4_1080p(benchmark::State& state)
     }
     for (auto _ : state) {
         const std::string error =
-            encode_raw_alone(s.display.ffmpeg_location, raw, 1920, 1080, 30, s.folder / "alone.mp4");
+            encode_raw_alone(s.display.ffmpeg_location(), raw, 1920, 1080, 30, s.folder / "alone.mp4");
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;

@@ -66,7 +66,7 @@ struct Case {
     explicit Case(const char* resolution)
     {
         display.load_eeg_data(std::vector<std::string>{kSample.string()});
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         apply_resolution(display.graphicsSettings.renderSettings, resolution);
         display.graphicsSettings.timeDomainParameters.do_time_domain_plot = true;
         display.graphicsSettings.frequencyDomainParameters.do_frequency_domain_plot = true;
@@ -91,7 +91,7 @@ void BM_DSAFrame(benchmark::State& state)
     FramePlayer player;
     player.pixels = c.pixels();
     player.dpi = c.display.graphicsSettings.renderSettings.dpi;
-    c.display.animation_player = &player;
+    c.display.set_animation_player(&player);
     c.display.do_save_animation = false;
     // The player times a stretch of frames inside one run.
     int64_t frames = 0;
@@ -131,7 +131,7 @@ constexpr int kRounds = 3;
 void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
 {
     Case c(resolution_of(state.range(0)));
-    if (c.display.ffmpeg_location.empty()) return state.SkipWithError("no ffmpeg on PATH");
+    if (c.display.ffmpeg_location().empty()) return state.SkipWithError("no ffmpeg on PATH");
     const fs::path raw = c.folder / "frames.bgr0";
     FramePlayer player;
     player.pixels = c.pixels();
@@ -141,7 +141,7 @@ void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
         player.take = [&](const QImage& frame) {
             out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
         };
-        c.display.animation_player = &player;
+        c.display.set_animation_player(&player);
         c.display.do_save_animation = false;
         c.display.create_dsa_animation(kStartMin, nullptr);
     }
@@ -155,7 +155,7 @@ void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
             c.display.create_dsa_animation(kStartMin, &c.progress);
             ours.push_back(seconds_since(start));
             start = std::chrono::steady_clock::now();
-            const std::string error = encode_raw_alone(c.display.ffmpeg_location, raw, px.width(),
+            const std::string error = encode_raw_alone(c.display.ffmpeg_location(), raw, px.width(),
                                                        px.height(), 30, c.folder / "alone.mp4");
             if (!error.empty()) return state.SkipWithError(error.c_str());
             alone.push_back(seconds_since(start));

@@ -58,7 +58,7 @@ struct Setup {
     explicit Setup(int dpi = 120)
     {
         display.load_eeg_data(std::string(ORVANTA_SAMPLE_DIR) + "/orvanta_sample.edf");
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         display.graphicsSettings.renderSettings.figure_size = {16, 9};
         display.graphicsSettings.renderSettings.dpi = dpi;
         folder = fs::temp_directory_path() / ("orvanta-spectrogram-bench-" + std::to_string(::getpid()));
@@ -89,7 +89,7 @@ void BM_STL(benchmark::State& state)
 void BM_AnimationMP4_1080p(benchmark::State& state)
 {
     Setup s;
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -105,7 +105,7 @@ void BM_AnimationMP4_1080p(benchmark::State& state)
 void BM_FfmpegAlone_1080p(benchmark::State& state)
 {
     Setup s;
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -127,7 +127,7 @@ void BM_FfmpegAlone_1080p(benchmark::State& state)
     }
     for (auto _ : state) {
         const std::string error =
-            encode_raw_alone(s.display.ffmpeg_location, raw, 1920, 1080, 30, s.folder / "alone.mp4");
+            encode_raw_alone(s.display.ffmpeg_location(), raw, 1920, 1080, 30, s.folder / "alone.mp4");
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
@@ -237,7 +237,7 @@ void look(const fs::path& folder)
     s.display.create_spectrogram_image(kStartMin, {30, 45}, -10, 0, true);
     s.display.outputFileName = (folder / "still.pdf").string();
     s.display.create_spectrogram_image(kStartMin, {30, 45}, -10, 0, true);
-    if (!s.display.ffmpeg_location.empty() && !std::getenv("ORVANTA_SPECTROGRAM_NO_VIDEO")) {
+    if (!s.display.ffmpeg_location().empty() && !std::getenv("ORVANTA_SPECTROGRAM_NO_VIDEO")) {
         s.display.outputFileName = (folder / "animation-tri.mp4").string();
         s.display.create_spectrogram_animation(kStartMin, tab_script(), -10, &s.progress, 0, true);
         s.display.outputFileName = (folder / "animation-grid.mp4").string();

@@ -59,7 +59,7 @@ int run_dsa(const DSAOptions& opt)
     std::unique_ptr<LiveAnimationPlayer> player;
     if (opt.request.play_live) {
         player = std::make_unique<LiveAnimationPlayer>(renderer.graphicsSettings.renderSettings);
-        renderer.animation_player = player.get();
+        renderer.set_animation_player(player.get());
     }
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
@@ -67,7 +67,7 @@ int run_dsa(const DSAOptions& opt)
     if (renderer.get_ouput_file_ending() == "mp4") {
         // As the window does at start-up; its lines go with the diagnostics.
         if (const auto ffmpeg = find_ffmpeg(FfmpegSearchEnvironment::from_process(), std::cerr))
-            renderer.ffmpeg_location = *ffmpeg;
+            renderer.set_ffmpeg_location(*ffmpeg);
     }
     submit_dsa(renderer, opt.request, nullptr);
     return finish_command(

@@ -66,7 +66,7 @@ int run_spectrogram(const SpectrogramOptions& opt)
     if (renderer.get_ouput_file_ending() == "mp4") {
         // As the window does at start-up; its lines go with the diagnostics.
         if (const auto ffmpeg = find_ffmpeg(FfmpegSearchEnvironment::from_process(), std::cerr))
-            renderer.ffmpeg_location = *ffmpeg;
+            renderer.set_ffmpeg_location(*ffmpeg);
     }
     submit_spectrogram(renderer, opt.request, nullptr);
     const SpectrogramRequest& r = opt.request;

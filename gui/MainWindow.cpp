@@ -149,7 +149,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     renderer_->broadcaster = broadcaster_.get();
     // Animations that are not saved play in a window of their own.
     animation_player_ = std::make_unique<LiveAnimationPlayer>(renderer_->graphicsSettings.renderSettings);
-    renderer_->animation_player = animation_player_.get();
+    renderer_->set_animation_player(animation_player_.get());
 
     // Row 7: the progress bar.
     progress_bar_ = new QProgressBar(this);
@@ -188,7 +188,7 @@ MainWindow::~MainWindow()
     remove_live_temporaries();
     if (renderer_) {
         renderer_->broadcaster = nullptr;
-        renderer_->animation_player = nullptr;
+        renderer_->set_animation_player(nullptr);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
+#include "render/DSADisplay_animation.h"
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
 #include "spectral/SpectralEdge.h"
@@ -11,6 +13,25 @@ DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 {
     const bool empty = std::visit([](const auto& files) { return files.empty(); }, inputFileName);
     if (!empty) eegData = std::make_unique<EEGArray>(inputFileName);
+}
+
+DSADisplay::~DSADisplay() = default;
+
+const EEGArray& DSADisplay::loaded_recording() const
+{
+    if (!eegData) throw std::runtime_error("No recording is loaded.");
+    return *eegData;
+}
+
+std::span<const double> DSADisplay::selected_channel() const
+{
+    const EEGArray& recording = loaded_recording();
+    const int channel = processingSettings.channel_number;
+    if (channel < 0 || static_cast<std::size_t>(channel) >= recording.data.size())
+        throw std::runtime_error("Channel " + std::to_string(channel) +
+                                 " is not in the recording, which has " +
+                                 std::to_string(recording.data.size()) + " channels.");
+    return recording.data[static_cast<std::size_t>(channel)];
 }
 
 void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)

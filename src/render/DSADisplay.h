@@ -3,11 +3,13 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "plot3d/CameraScript.h"
 #include "recording/EEGArray.h"
+#include "render/ActiveRun.h"
 #include "report/StatusLevel.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
@@ -18,6 +20,7 @@ class ProgressSink;
 struct Animation;
 class AnimationPlayer;
 struct DSAAnimationRun;
+struct SpectrogramAnimationRun;
 class Axes3D;
 
 // The renderer: holds the loaded recording, the settings, the output file name and
@@ -27,6 +30,7 @@ public:
     // An empty inputFileName creates the renderer without a recording; otherwise the
     // recording is built at once, without a status message (errors reach the caller).
     explicit DSADisplay(const EEGArray::FileList& inputFileName = std::string());
+    ~DSADisplay();
 
     bool do_save_animation = false;
     bool do_add_audio_to_animation = false;
@@ -41,14 +45,20 @@ public:
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
+
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
     // ffmpeg (MP4 writer, muxer) uses this location.
-    std::string ffmpeg_location;
+    const std::string& ffmpeg_location() const { return ffmpeg_location_; }
+    void set_ffmpeg_location(std::string location) { ffmpeg_location_ = std::move(location); }
     // Shows animations that are not saved; none: such a request is reported as an error.
-    AnimationPlayer* animation_player = nullptr;  // not owned
-    // The 3D animation being saved: its axes and camera script, for run_spec_animation.
-    Axes3D* spectrogram_axes = nullptr;  // not owned; set only while the animation saves
-    CameraScript spectrogram_script;
+    AnimationPlayer* animation_player() const { return animation_player_; }
+    void set_animation_player(AnimationPlayer* player) { animation_player_ = player; }  // not owned
+
+    // The loaded recording; throws std::runtime_error "No recording is loaded." without one.
+    const EEGArray& loaded_recording() const;
+    // The samples of processingSettings.channel_number; throws as loaded_recording() does,
+    // or "Channel N is not in the recording, which has M channels."
+    std::span<const double> selected_channel() const;
 
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
@@ -91,11 +101,12 @@ public:
     // carrying "No plots configured to display." when no panel is on, and when no
     // recording is loaded.
     void create_dsa_animation(double start_time_min = 0, ProgressSink* tk_progress_bar = nullptr);
-    // The frame update of the running animation: shows epoch global_index, then
-    // advances it by one. frame_number is ignored: every call shows the next epoch.
+    // The frame update of the running animation: shows the next epoch, then advances
+    // by one. frame_number is ignored: every call shows the next epoch. Outside a run
+    // of create_dsa_animation it throws RunMisuse.
     void run_animation(int64_t frame_number);
-    // The run of create_dsa_animation while it lasts; none outside a run.
-    std::shared_ptr<DSAAnimationRun> animation_run;
+    // The epoch that the running DSA animation shows next; none outside a run.
+    std::optional<int64_t> animation_next_epoch() const;
     // 3D spectrogram of the slow window ending at time_min minutes. Views are
     // (elevation, azimuth) in degrees. height_floor: the floor (height 0) lies at
     // min_db_power + height_floor dB; filter_size: median smoothing of filter_size rows
@@ -120,8 +131,11 @@ public:
     void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
                          const View& end_angle);
     // The animation's frame step: the first scene holding frame i decides; a rotate
-    // scene turns the camera, anything else (or no scene) leaves it.
+    // scene turns the camera, anything else (or no scene) leaves it. Outside a run of
+    // create_spectrogram_animation it throws RunMisuse.
     void run_spec_animation(int64_t i);
+    // The camera of the running 3D animation; none outside a run.
+    std::optional<View> spectrogram_view() const;
 
     // The terrain as a binary STL mesh: "Output file type is not STL. Error." (error)
     // for another ending, before anything else. closed_solid adds side walls and a
@@ -138,4 +152,10 @@ public:
 
     // Lays the sonified channel under "temp_orvanta_video.mp4" into outputFileName.
     void add_audio_to_animation(double start_time_min, int64_t num_samples);
+
+private:
+    std::string ffmpeg_location_;
+    AnimationPlayer* animation_player_ = nullptr;
+    ActiveRun<DSAAnimationRun> dsa_run_;
+    ActiveRun<SpectrogramAnimationRun> spectrogram_run_;
 };

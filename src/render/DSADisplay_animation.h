@@ -4,9 +4,11 @@
 #include <span>
 #include <vector>
 
+#include "plot3d/CameraScript.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 
+class Axes3D;
 class DSAAnimationFigure;
 
 // The state of one run of the animated DSA display, shared by create_dsa_animation
@@ -25,4 +27,11 @@ struct DSAAnimationRun {
 
     DSAAnimationRun();
     ~DSAAnimationRun();
+};
+
+// The state of one run of the 3D animation, for its frame step
+// (DSADisplay::run_spec_animation): both live as long as create_spectrogram_animation.
+struct SpectrogramAnimationRun {
+    Axes3D& axes;
+    const CameraScript& script;
 };

@@ -11,6 +11,7 @@
 #include "plot3d/SpectrogramFigure.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DSADisplay_animation.h"
 
 namespace {
 
@@ -38,10 +39,9 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
 
 Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size) const
 {
-    if (!eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const double start_time_seconds = time_min * 60.0;
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    const DSAMatrix matrix = eegData->get_dsa_frame(
+    const DSAMatrix matrix = loaded_recording().get_dsa_frame(
         processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
         processingSettings.channel_number, processingSettings.spectral_estimate);
     TerrainParameters parameters;
@@ -99,16 +99,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     animation.total_frames = total_frames;
 
     // The axes and script live only while this call saves.
-    struct Release {
-        DSADisplay& renderer;
-        ~Release()
-        {
-            renderer.spectrogram_axes = nullptr;
-            renderer.spectrogram_script.clear();
-        }
-    } release{*this};
-    spectrogram_axes = axes.get();
-    spectrogram_script = script;
+    const auto scope = spectrogram_run_.begin(std::make_unique<SpectrogramAnimationRun>(*axes, script));
     save_animation(animation, tk_progress_bar, false, time_min, 0);
 }
 
@@ -121,9 +112,15 @@ void DSADisplay::rotate_to_angle(Axes3D& axes, double i, double window, const Vi
 
 void DSADisplay::run_spec_animation(int64_t i)
 {
-    if (!spectrogram_axes) throw std::runtime_error("run_spec_animation needs an animation being saved");
-    const CameraScene* scene = scene_for_frame(spectrogram_script, i);
+    const SpectrogramAnimationRun& run = spectrogram_run_.get("run_spec_animation");
+    const CameraScene* scene = scene_for_frame(run.script, i);
     if (!scene || scene->function != "rotate") return;
-    rotate_to_angle(*spectrogram_axes, static_cast<double>(i - scene->begin),
+    rotate_to_angle(run.axes, static_cast<double>(i - scene->begin),
                     static_cast<double>(scene->end - scene->begin), *scene->start, *scene->stop);
+}
+
+std::optional<View> DSADisplay::spectrogram_view() const
+{
+    if (!spectrogram_run_.active()) return std::nullopt;
+    return spectrogram_run_.get("spectrogram_view").axes.view();
 }

@@ -47,7 +47,7 @@ struct AnnotatedRun {
         rec->annotations = {{70.0, 5.0, "Stim"}};
         renderer.eegData = std::move(rec);
         renderer.broadcaster = &status;
-        renderer.animation_player = &player;
+        renderer.set_animation_player(&player);
         renderer.processingSettings.T_slow = 60;
         renderer.graphicsSettings.renderSettings.figure_size = {8, 4.5};
         renderer.graphicsSettings.renderSettings.dpi = 80;

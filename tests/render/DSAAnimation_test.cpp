@@ -91,7 +91,7 @@ struct AnimationRun {
     {
         renderer.eegData = std::move(recording);
         renderer.broadcaster = &status;
-        renderer.animation_player = &player;
+        renderer.set_animation_player(&player);
         renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
         renderer.graphicsSettings.renderSettings.dpi = 40;
     }
@@ -141,7 +141,7 @@ TEST(DSAAnimation, SixtyMinutesFromMinuteTwentyShowEpochs480To1438)
 
     const DSAMatrix still = run.renderer.eegData->get_dsa_frame(2.5, 1200, 40, 20 * 60.0, 0);
     EXPECT_EQ(epoch_of_db(still.at(still.rows - 1 - 25, still.cols - 1)), 479);
-    EXPECT_FALSE(run.renderer.animation_run) << "the run ends with the call";
+    EXPECT_FALSE(run.renderer.animation_next_epoch()) << "the run ends with the call";
 }
 
 // A pre-roll longer than the slow window: the epochs that scroll out before the start
@@ -250,7 +250,7 @@ TEST(DSAAnimation, RefusalsBeforeAnyWork)
     }
     {  // Not saving and no live window here.
         AnimationRun run(make_recording(2, coded_tone));
-        run.renderer.animation_player = nullptr;
+        run.renderer.set_animation_player(nullptr);
         run.renderer.create_dsa_animation(0, nullptr);
         ASSERT_EQ(run.status.messages.size(), 2u);
         EXPECT_EQ(run.status.messages[1].second, "error");
@@ -262,8 +262,14 @@ TEST(DSAAnimation, RefusalsBeforeAnyWork)
 }
 
 // run_animation ignores the number it is given: every call shows the next epoch.
+// Outside a run it is the same misuse as the 3D animation's frame step.
 TEST(DSAAnimation, EveryFrameUpdateAdvancesEvenWithTheSameNumber)
 {
+    {
+        AnimationRun idle(make_recording(5, coded_tone));
+        EXPECT_THROW(idle.renderer.run_animation(0), RunMisuse);
+        EXPECT_FALSE(idle.renderer.animation_next_epoch());
+    }
     AnimationRun run(make_recording(5, coded_tone));
     run.renderer.processingSettings.T_slow = 60;
     std::vector<int64_t> shown;
@@ -436,7 +442,7 @@ TEST(DSAAnimation, SavedMP4HasEveryFrameTheSoundAndTheFiguresPixels)
         AnimationRun run(std::make_unique<EEGArray>(*recording));
         run.all_panels();
         run.renderer.processingSettings.T_slow = 60;
-        run.renderer.ffmpeg_location = ffmpeg;
+        run.renderer.set_ffmpeg_location(ffmpeg);
         run.renderer.do_save_animation = true;
         run.renderer.do_add_audio_to_animation = sound;
         run.renderer.outputFileName = (run.dir / "dsa.mp4").string();

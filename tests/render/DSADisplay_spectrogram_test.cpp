@@ -170,33 +170,40 @@ TEST(CreateSpectrogramImage, EmptyColourRangeIsReportedAndNothingIsDrawn)
 
 // Played in order, run_spec_animation leaves the camera at the view that frame shows
 // on its own: frame 60 at (67.45, -29.95), 121..179 at the end view, 301..360 back
-// at the start view.
+// at the start view. Outside a run it is a misuse.
 TEST(RunSpecAnimation, FollowsTheScriptFrameByFrame)
 {
-    SpectrogramRun run;
-    const Terrain terrain = run.renderer.prepare_terrain(25, -10, 0);
-    const AxesLimits limits = terrain_limits(terrain);
-    Axes3D axes(SurfaceMesh3D::build(terrain, limits, {10, 55}, SurfaceKind::grid, 10, 10), limits, {});
+    SpectrogramRun run("flight.gif");
+    run.renderer.graphicsSettings.renderSettings.figure_size = {2, 1.5};
+    run.renderer.graphicsSettings.renderSettings.dpi = 20;
     const CameraScript script = returning_script();
-    run.renderer.spectrogram_axes = &axes;
-    run.renderer.spectrogram_script = script;
-    axes.view_init(45, 30);
+    struct Views : ProgressSink {
+        const DSADisplay& renderer;
+        std::vector<View> seen;
+        explicit Views(const DSADisplay& r) : renderer(r) {}
+        void set_bar_max(int64_t) override {}
+        void update_bar(int64_t, int64_t) override { seen.push_back(renderer.spectrogram_view().value()); }
+    } views(run.renderer);
+    run.renderer.create_spectrogram_animation(25, script, -10, &views, 0, false);
+    ASSERT_EQ(views.seen.size(), 361u);
     for (int64_t i = 0; i < script_total_frames(script); ++i) {
-        run.renderer.run_spec_animation(i);
+        const View& view = views.seen[static_cast<size_t>(i)];
         const View expected = view_at_frame(script, i);
-        ASSERT_NEAR(axes.view().elevation, expected.elevation, 1e-9) << i;
-        ASSERT_NEAR(axes.view().azimuth, expected.azimuth, 1e-9) << i;
+        ASSERT_NEAR(view.elevation, expected.elevation, 1e-9) << i;
+        ASSERT_NEAR(view.azimuth, expected.azimuth, 1e-9) << i;
         if (i == 60) {
-            EXPECT_NEAR(axes.view().elevation, 67.45, 1e-9);
-            EXPECT_NEAR(axes.view().azimuth, -29.95, 1e-9);
+            EXPECT_NEAR(view.elevation, 67.45, 1e-9);
+            EXPECT_NEAR(view.azimuth, -29.95, 1e-9);
         }
         if (i >= 121 && i <= 179) {
-            ASSERT_EQ(axes.view(), (View{89.9, -89.9})) << i;
+            ASSERT_EQ(view, (View{89.9, -89.9})) << i;
         }
         if (i >= 301) {
-            ASSERT_EQ(axes.view(), (View{45, 30})) << i;
+            ASSERT_EQ(view, (View{45, 30})) << i;
         }
     }
+    EXPECT_FALSE(run.renderer.spectrogram_view());
+    EXPECT_THROW(run.renderer.run_spec_animation(0), RunMisuse);
 }
 
 // The animation goes through save_animation without sound: every frame reported to
@@ -217,7 +224,7 @@ TEST(CreateSpectrogramAnimation, SavesEveryFrameOfTheScript)
     ASSERT_FALSE(run.status.messages.empty());
     EXPECT_EQ(run.status.messages.front(), (Messages::value_type{"Plotting Triangle Mesh", "info"}));
     EXPECT_EQ(run.status.messages.back(), (Messages::value_type{"Complete", "success"}));
-    EXPECT_EQ(run.renderer.spectrogram_axes, nullptr);
+    EXPECT_FALSE(run.renderer.spectrogram_view()) << "the run ends with the call";
 }
 
 // Another ending meets save_animation's error only after the figure is built.

@@ -138,7 +138,7 @@ TEST(SubmitDSA, AnimationEndingsMakeTheAnimationFromTheStartTime)
 {
     for (const char* output : {"dsa.GIF", "dsa.mp4"}) {
         Press press(output);
-        press.renderer.ffmpeg_location = "ffmpeg";
+        press.renderer.set_ffmpeg_location("ffmpeg");
         DSARequest request = typed_request();
         request.sonicate = false;  // the sound track has its own tests
         submit_dsa(press.renderer, request, nullptr);

@@ -85,25 +85,36 @@ std::string& field(SpectrogramRequest& r, std::string_view label)
     throw std::logic_error("no field " + std::string(label));
 }
 
+// Records the camera of the running 3D animation after each frame step.
+struct ViewsPerFrame : ProgressSink {
+    const DSADisplay& renderer;
+    std::vector<View> views;
+    explicit ViewsPerFrame(const DSADisplay& r) : renderer(r) {}
+    void set_bar_max(int64_t) override {}
+    void update_bar(int64_t, int64_t) override { views.push_back(renderer.spectrogram_view().value()); }
+};
+
 // The view each frame of `script` shows, played as the animation plays it: frame by
 // frame in order through run_spec_animation, from the first scene's start view. The
 // renderer's frame-independent view_at_frame must agree at every frame.
 std::vector<View> played_views(const CameraScript& script)
 {
+    TempDir dir;
     DSADisplay renderer;
-    Axes3D axes(SurfaceMesh3D{}, AxesLimits{}, Axes3DStyle{});
-    axes.set_view(*script.front().start);
-    renderer.spectrogram_axes = &axes;
-    renderer.spectrogram_script = script;
-    std::vector<View> views;
-    for (int64_t i = 0; i < script_total_frames(script); ++i) {
-        renderer.run_spec_animation(i);
-        views.push_back(axes.view());
-        const View independent = view_at_frame(script, i);
-        EXPECT_NEAR(independent.elevation, axes.view().elevation, 1e-12) << i;
-        EXPECT_NEAR(independent.azimuth, axes.view().azimuth, 1e-12) << i;
+    renderer.eegData = make_recording();
+    renderer.processingSettings.T_slow = 30;
+    renderer.outputFileName = (dir / "flight.gif").string();
+    renderer.graphicsSettings.renderSettings.figure_size = {2, 1.5};
+    renderer.graphicsSettings.renderSettings.dpi = 20;
+    ViewsPerFrame played(renderer);
+    renderer.create_spectrogram_animation(0.5, script, -10, &played, 0, false);
+    EXPECT_FALSE(renderer.spectrogram_view()) << "the run ends with the call";
+    for (size_t i = 0; i < played.views.size(); ++i) {
+        const View independent = view_at_frame(script, static_cast<int64_t>(i));
+        EXPECT_NEAR(independent.elevation, played.views[i].elevation, 1e-12) << i;
+        EXPECT_NEAR(independent.azimuth, played.views[i].azimuth, 1e-12) << i;
     }
-    return views;
+    return played.views;
 }
 
 void expect_view(const View& got, const View& want, int frame)
