@@ -15,9 +15,9 @@
 #include <system_error>
 
 #include "figure/CheckedFileDevice.h"
-#include "figure/EmbeddedImages.h"
 #include "figure/Figure.h"
 #include "figure/FigureImage.h"
+#include "figure/ImageStandIns.h"
 #include "files/AtomicOutput.h"
 #include "files/PNGEncoder.h"
 

@@ -1,6 +1,6 @@
 #include "plot/DSACellImage.h"
 
-#include "figure/EmbeddedImages.h"
+#include "figure/ImageStandIns.h"
 #include "figure/JetColormap.h"
 
 void DSACellImage::set_image(QImage image, double left, double top)

@@ -7,7 +7,7 @@
 #include "figure/StillExport.h"
 #include "media/Animation.h"
 #include "plot3d/Axes3D.h"
-#include "plot3d/FramesAheadFigure.h"
+#include "plot3d/PaintedAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"

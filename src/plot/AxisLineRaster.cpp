@@ -1,4 +1,4 @@
-#include "plot/DSAAnimationLines.h"
+#include "plot/AxisLineRaster.h"
 
 #include <qcustomplot.h>
 

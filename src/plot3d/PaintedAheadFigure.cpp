@@ -1,4 +1,4 @@
-#include "plot3d/FramesAheadFigure.h"
+#include "plot3d/PaintedAheadFigure.h"
 
 #include <QPainter>
 

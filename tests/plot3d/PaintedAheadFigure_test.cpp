@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "figure/FigureImage.h"
-#include "plot3d/FramesAheadFigure.h"
+#include "plot3d/PaintedAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
 
 namespace {

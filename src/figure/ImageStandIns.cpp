@@ -1,4 +1,4 @@
-#include "figure/EmbeddedImages.h"
+#include "figure/ImageStandIns.h"
 
 #include <QBuffer>
 
