@@ -9,17 +9,17 @@
 #include "files/PNGEncoder.h"
 
 namespace {
-thread_local EmbeddedImages* g_active = nullptr;
+thread_local ImageStandIns* g_active = nullptr;
 constexpr qsizetype kWorthReplacing = 64 * 1024;  // pixels
 }  // namespace
 
-EmbeddedImages::EmbeddedImages() : outer_(g_active) { g_active = this; }
+ImageStandIns::ImageStandIns() : outer_(g_active) { g_active = this; }
 
-EmbeddedImages::~EmbeddedImages() { g_active = outer_; }
+ImageStandIns::~ImageStandIns() { g_active = outer_; }
 
-EmbeddedImages* EmbeddedImages::active() { return g_active; }
+ImageStandIns* ImageStandIns::active() { return g_active; }
 
-QImage EmbeddedImages::image_to_draw(const QImage& image)
+QImage ImageStandIns::image_to_draw(const QImage& image)
 {
     if (image.isNull() || image.hasAlphaChannel() ||
         static_cast<qsizetype>(image.width()) * image.height() < kWorthReplacing)
@@ -47,9 +47,9 @@ std::string deflated_rows(const QImage& image)
 
 }  // namespace
 
-void embed_in_svg(QByteArray& svg, const EmbeddedImages& images)
+void embed_in_svg(QByteArray& svg, const ImageStandIns& images)
 {
-    for (const EmbeddedImages::Entry& entry : images.entries()) {
+    for (const ImageStandIns::Entry& entry : images.entries()) {
         // As QSvgGenerator encodes every image: a PNG from Qt's writer, in base64.
         QByteArray stand_in_png;
         QBuffer buffer(&stand_in_png);
@@ -68,9 +68,9 @@ void embed_in_svg(QByteArray& svg, const EmbeddedImages& images)
     }
 }
 
-void embed_in_pdf(QByteArray& pdf, const EmbeddedImages& images)
+void embed_in_pdf(QByteArray& pdf, const ImageStandIns& images)
 {
-    for (const EmbeddedImages::Entry& entry : images.entries()) {
+    for (const ImageStandIns::Entry& entry : images.entries()) {
         const QImage& image = entry.image;
         const QByteArray size_keys =
             "/Width 1\n/Height " + QByteArray::number(entry.stand_in.height()) + "\n";

@@ -82,8 +82,8 @@ void write_raster(Figure& figure, AtomicOutput& output, const QSize& pixels, dou
 void write_svg(Figure& figure, AtomicOutput& output, const QSize& pixels, double dpi)
 {
     // Drawn into memory with stand-ins for the large images, which go in afterwards
-    // through our own encoder (see EmbeddedImages).
-    EmbeddedImages embedded;
+    // through our own encoder (see ImageStandIns).
+    ImageStandIns embedded;
     QByteArray svg;
     QBuffer buffer(&svg);
     buffer.open(QIODevice::WriteOnly);
@@ -105,7 +105,7 @@ void write_svg(Figure& figure, AtomicOutput& output, const QSize& pixels, double
 
 void write_pdf(Figure& figure, AtomicOutput& output, const FigureSize& size, const QSize& pixels, double dpi)
 {
-    EmbeddedImages embedded;
+    ImageStandIns embedded;
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);

@@ -158,3 +158,10 @@ void AtomicOutput::abort() noexcept
     registry_slot_ = -1;
     done_ = true;
 }
+
+void write_whole_file(const std::filesystem::path& target, std::string_view text)
+{
+    AtomicOutput output(target);
+    output.write_all(text.data(), text.size());
+    output.commit();
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // A failed output: what() is "Unable to write <target>: <reason>".
 class OutputWriteError : public std::runtime_error {
@@ -70,3 +71,7 @@ private:
     std::uint64_t written_ = 0;
     bool done_ = false;
 };
+
+// Writes `text` to `target` through an AtomicOutput: on failure the target keeps its
+// earlier content (or stays absent). Throws OutputWriteError.
+void write_whole_file(const std::filesystem::path& target, std::string_view text);

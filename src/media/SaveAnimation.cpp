@@ -14,7 +14,7 @@
 #include "settings/FileEnding.h"
 
 void save_animation(Animation& animation, const AnimationTarget& target, ProgressSink* progress,
-                    const SoundStep& sound, const Reporter& report)
+                    const SoundStep& sound, const StatusBroadcast& report)
 {
     const std::string file_ending = output_file_ending(target.outputFileName);
     if (file_ending != "gif" && file_ending != "mp4") {

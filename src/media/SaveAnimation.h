@@ -3,7 +3,7 @@
 #include <string>
 
 #include "media/Animation.h"
-#include "report/Reporter.h"
+#include "report/StatusBroadcaster.h"
 #include "settings/GraphicsSettings.h"
 
 class ProgressSink;
@@ -28,4 +28,4 @@ using SoundStep = std::function<void()>;
 // sound step follows. Ends with "Complete". Another ending is reported at level
 // "except" and nothing is written. Writer failures throw std::runtime_error.
 void save_animation(Animation& animation, const AnimationTarget& target, ProgressSink* progress,
-                    const SoundStep& sound, const Reporter& report);
+                    const SoundStep& sound, const StatusBroadcast& report);

@@ -23,7 +23,7 @@ void remove_file(const fs::path& path)
 }
 }  // namespace
 
-void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report)
+void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report)
 {
     report("Generating Sonicated Audio", "info");
     const int64_t audio_rate = sonified::audio_rate(input.sampleRate, input.T_fast, input.fps);

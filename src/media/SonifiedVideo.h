@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "report/Reporter.h"
+#include "report/StatusBroadcaster.h"
 
 // What the sound track is made from and where it goes.
 struct SoundTrackInput {
@@ -22,4 +22,4 @@ struct SoundTrackInput {
 // then removes both temporary files. Reports "Generating Sonicated Audio" and
 // "Attaching Audio to Video". Throws std::runtime_error when a step fails; the
 // temporary files made so far stay behind.
-void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report);
+void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report);

@@ -24,21 +24,21 @@ private:
 
 }  // namespace
 
-int FramesAheadFigure::default_threads()
+int PaintedAheadFigure::default_threads()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 2, 1, 8);
 }
 
-FramesAheadFigure::FramesAheadFigure(const Axes3D& axes, std::function<View(int64_t)> view_of_frame,
-                                     int64_t total_frames, QSize pixels, double dpi, int threads)
+PaintedAheadFigure::PaintedAheadFigure(const Axes3D& axes, std::function<View(int64_t)> view_of_frame,
+                                       int64_t total_frames, QSize pixels, double dpi, int threads)
     : axes_(axes), view_of_frame_(std::move(view_of_frame)), total_frames_(total_frames), pixels_(pixels),
       dpi_(dpi), window_(2 * std::max(threads, 1))
 {
     for (int t = 0; t < std::max(threads, 1); ++t) workers_.emplace_back([this] { work(); });
 }
 
-FramesAheadFigure::~FramesAheadFigure()
+PaintedAheadFigure::~PaintedAheadFigure()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -48,7 +48,7 @@ FramesAheadFigure::~FramesAheadFigure()
     for (std::thread& worker : workers_) worker.join();
 }
 
-void FramesAheadFigure::work()
+void PaintedAheadFigure::work()
 {
     for (;;) {
         int64_t frame = 0;
@@ -77,7 +77,7 @@ void FramesAheadFigure::work()
     }
 }
 
-QImage FramesAheadFigure::take(int64_t frame)
+QImage PaintedAheadFigure::take(int64_t frame)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     // A failed frame fails its own paint; the frames before it were claimed earlier
@@ -99,7 +99,7 @@ QImage FramesAheadFigure::take(int64_t frame)
     return image;
 }
 
-void FramesAheadFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
+void PaintedAheadFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
 {
     const int64_t frame = frame_;
     const bool painted_ahead = frame >= 0 && frame < total_frames_ && pixels == pixels_ && dpi == dpi_ &&

@@ -20,13 +20,13 @@
 // the axes' view, the size or the dpi is not what the frame was painted for, paint()
 // draws the axes itself, so the picture is always that of the axes' current view.
 // A frame that fails on a worker throws from its own paint().
-class FramesAheadFigure : public Figure {
+class PaintedAheadFigure : public Figure {
 public:
-    FramesAheadFigure(const Axes3D& axes, std::function<View(int64_t)> view_of_frame, int64_t total_frames,
-                      QSize pixels, double dpi, int threads = default_threads());
-    ~FramesAheadFigure() override;
-    FramesAheadFigure(const FramesAheadFigure&) = delete;
-    FramesAheadFigure& operator=(const FramesAheadFigure&) = delete;
+    PaintedAheadFigure(const Axes3D& axes, std::function<View(int64_t)> view_of_frame, int64_t total_frames,
+                       QSize pixels, double dpi, int threads = default_threads());
+    ~PaintedAheadFigure() override;
+    PaintedAheadFigure(const PaintedAheadFigure&) = delete;
+    PaintedAheadFigure& operator=(const PaintedAheadFigure&) = delete;
 
     // The frame the next paint() shows.
     void set_frame(int64_t frame) { frame_ = frame; }

@@ -61,7 +61,7 @@ void DSADisplay::create_spectrogram_image(double time_min, View angle, double he
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
     axes->view_init(angle.elevation, angle.azimuth);
-    axes->set_raster_threads(FramesAheadFigure::default_threads());
+    axes->set_raster_threads(PaintedAheadFigure::default_threads());
     SpectrogramFigure figure(*axes);
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");
@@ -87,7 +87,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     // threads; the frame step still moves the one camera, frame by frame.
     const RenderSettings& render = graphicsSettings.renderSettings;
     const int64_t total_frames = script_total_frames(script);
-    FramesAheadFigure figure(
+    PaintedAheadFigure figure(
         *axes, [&script](int64_t i) { return view_at_frame(script, i); }, total_frames,
         figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "files/CSVTable.h"
+#include "files/AtomicOutput.h"
 #include "render/DSADisplay.h"
 #include "settings/Version.h"
 
@@ -94,7 +94,7 @@ fs::path record_path(const fs::path& output) { return fs::path(output.string() +
 
 void write_parameter_record(const fs::path& output, const nlohmann::json& record)
 {
-    write_csv_file(record_path(output), record.dump(2) + "\n");
+    write_whole_file(record_path(output), record.dump(2) + "\n");
 }
 
 std::vector<std::string> changed_inputs(const nlohmann::json& record)

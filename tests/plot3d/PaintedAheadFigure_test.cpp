@@ -33,10 +33,10 @@ constexpr double kDpi = 15;
 
 // Frames painted ahead on worker threads are, frame by frame and in order, the
 // pictures of the axes at the view the frame step sets.
-TEST(FramesAheadFigure, HandsOverTheFramesOfTheCurrentViewInOrder)
+TEST(PaintedAheadFigure, HandsOverTheFramesOfTheCurrentViewInOrder)
 {
     Axes3D axes = make_axes();
-    FramesAheadFigure ahead(
+    PaintedAheadFigure ahead(
         axes, [](int64_t i) { return view_at_frame(kScript, i); }, 10, kPixels, kDpi, 3);
     Axes3D reference = make_axes();
     SpectrogramFigure direct(reference);
@@ -50,10 +50,10 @@ TEST(FramesAheadFigure, HandsOverTheFramesOfTheCurrentViewInOrder)
 
 // A view other than the one painted ahead, or a second paint of a frame, is drawn on
 // the spot from the axes' own view.
-TEST(FramesAheadFigure, DrawsTheAxesItselfWhenTheViewIsNotTheOnePaintedAhead)
+TEST(PaintedAheadFigure, DrawsTheAxesItselfWhenTheViewIsNotTheOnePaintedAhead)
 {
     Axes3D axes = make_axes();
-    FramesAheadFigure ahead(
+    PaintedAheadFigure ahead(
         axes, [](int64_t i) { return view_at_frame(kScript, i); }, 10, kPixels, kDpi, 2);
     Axes3D reference = make_axes();
     SpectrogramFigure direct(reference);
@@ -69,14 +69,14 @@ TEST(FramesAheadFigure, DrawsTheAxesItselfWhenTheViewIsNotTheOnePaintedAhead)
 }
 
 // The frames before a failed one arrive; the failed one throws from its paint.
-TEST(FramesAheadFigure, AFailedFrameThrowsFromItsOwnPaint)
+TEST(PaintedAheadFigure, AFailedFrameThrowsFromItsOwnPaint)
 {
     Axes3D axes = make_axes();
     const auto view_of = [](int64_t i) {
         if (i == 2) throw std::runtime_error("frame 2 failed");
         return View{30, 30};
     };
-    FramesAheadFigure ahead(axes, view_of, 5, kPixels, kDpi, 2);
+    PaintedAheadFigure ahead(axes, view_of, 5, kPixels, kDpi, 2);
     axes.set_view({30, 30});
     ahead.set_frame(0);
     EXPECT_NO_THROW(render_figure(ahead, kPixels, kDpi));
