@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -16,12 +15,8 @@ namespace {
 // The "Spectral Estimate" row: its label in column 1, the menu in column 2.
 QComboBox* add_estimate_row(QGridLayout* grid, int row, const std::string& initial)
 {
-    QWidget* frame = grid->parentWidget();
-    auto* label = new QLabel(qt_text(kSpectralEstimateLabel), frame);
-    label->setFont(label_font());
-    label->setContentsMargins(0, 0, 6, 0);  // the field rows' gap after a label
-    grid->addWidget(label, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* menu = new QComboBox(frame);
+    add_field_label(grid, row, 1, kSpectralEstimateLabel);
+    auto* menu = new QComboBox(grid->parentWidget());
     menu->addItem(qt_text(kPeriodogramText));
     menu->addItem(qt_text(kMultitaperText));
     menu->setCurrentText(QString::fromStdString(initial));
@@ -32,9 +27,8 @@ QComboBox* add_estimate_row(QGridLayout* grid, int row, const std::string& initi
 
 void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop | Qt::AlignLeft);
 
     const AdvancedRequest initial = initial_advanced_request(renderer);
     QLineEdit* slow_time = add_field_row(grid, 0, kSlowTimeLabel, initial.slow_time_min);

@@ -13,9 +13,8 @@
 
 void create_csv_tab(DSADisplay& renderer, QWidget* frame, StartTimeField& start_time_var)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop | Qt::AlignLeft);
 
     using Submit = void (*)(DSADisplay&, const CSVRequest&);
     const struct {

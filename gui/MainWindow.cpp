@@ -163,7 +163,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     progress_object_ = std::make_unique<TkProgress>(this, progress_bar_);
     busy_ = new BusyIndicator(this, progress_bar_);
 
-    auto* dsa_grid = static_cast<QGridLayout*>(tab_frames_[0]->layout());
+    QGridLayout* dsa_grid = tab_grid(tab_frames_[0]);
     dsa_grid->setColumnMinimumWidth(2, kCommonWidth);
     dsa_grid->setColumnStretch(2, 1);
 
