@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "files/SonifiedSamples.h"
-#include "files/WAVWriter.h"
+#include "files/WAVFile.h"
 #include "media/AnimationFiles.h"
 #include "media/Muxer.h"
 

@@ -1,4 +1,4 @@
-#include "files/WAVWriter.h"
+#include "files/WAVFile.h"
 
 #include <sndfile.h>
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "files/WAVWriter.h"
+#include "files/WAVFile.h"
 #include "support/TempDir.h"
 
 namespace {
