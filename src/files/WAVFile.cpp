@@ -33,3 +33,13 @@ void write_wav_mono16(const std::filesystem::path& path, std::span<const int16_t
     if (sf_close(file) != 0) throw std::runtime_error("Unable to write " + path.string());
     output.commit();
 }
+
+double wav_duration_s(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) throw std::runtime_error("Unable to read " + path.string() + ": " + sf_strerror(nullptr));
+    sf_close(file);
+    if (info.samplerate <= 0) throw std::runtime_error("Invalid sample rate in " + path.string());
+    return double(info.frames) / double(info.samplerate);
+}

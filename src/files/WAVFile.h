@@ -7,3 +7,7 @@
 // through libsndfile, by way of an AtomicOutput temporary name beside `path`.
 // Throws std::runtime_error with libsndfile's reason when it fails.
 void write_wav_mono16(const std::filesystem::path& path, std::span<const int16_t> samples, int rate_hz);
+
+// Length of a WAV file in seconds: its frames over its sample rate. Throws
+// std::runtime_error when it cannot be read or has no sample rate.
+double wav_duration_s(const std::filesystem::path& path);

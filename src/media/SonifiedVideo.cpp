@@ -40,8 +40,7 @@ void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast&
                "warn");
     write_wav_mono16(kTempAudioName, track.samples, static_cast<int>(audio_rate));
 
-    const double duration_s =
-        std::min(muxer::wav_duration_s(kTempAudioName), muxer::mp4_duration_s(kTempVideoName));
+    const double duration_s = std::min(wav_duration_s(kTempAudioName), muxer::mp4_duration_s(kTempVideoName));
     report("Attaching Audio to Video", "info");
     muxer::attach_audio(input.ffmpeg_location, kTempVideoName, kTempAudioName, duration_s,
                         input.outputFileName);
