@@ -27,6 +27,7 @@
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "support/MediaBench.h"
+#include "support/QtBenchMain.h"
 
 namespace fs = std::filesystem;
 
@@ -190,16 +191,11 @@ BENCHMARK(BM_SaveAnimationGIF_720p)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Peak memory of this process alone (ffmpeg's own is not counted).
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
-    return 0;
+    return qt_benchmark_main(argc, argv, {}, [] {
+        // Peak memory of this process alone (ffmpeg's own is not counted).
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
+    });
 }

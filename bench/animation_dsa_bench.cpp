@@ -35,6 +35,7 @@
 #include "report/ProgressSink.h"
 #include "settings/Resolutions.h"
 #include "support/MediaBench.h"
+#include "support/QtBenchMain.h"
 
 namespace fs = std::filesystem;
 
@@ -226,13 +227,4 @@ BENCHMARK(BM_MP4AgainstFfmpegAlone)
 BENCHMARK(BM_DSAAnimationGIF_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliPeakMemory)->Arg(55)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qt_benchmark_main(argc, argv); }

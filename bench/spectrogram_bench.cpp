@@ -32,6 +32,7 @@
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "support/MediaBench.h"
+#include "support/QtBenchMain.h"
 
 namespace fs = std::filesystem;
 
@@ -255,15 +256,9 @@ BENCHMARK(BM_AnimationMP4_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    if (const char* folder = std::getenv("ORVANTA_SPECTROGRAM_LOOK")) {
-        look(folder);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qt_benchmark_main(argc, argv, [] {
+        const char* folder = std::getenv("ORVANTA_SPECTROGRAM_LOOK");
+        if (folder) look(folder);
+        return folder != nullptr;
+    });
 }

@@ -21,6 +21,7 @@
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
 #include "render/DSADisplay.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -45,13 +46,10 @@ int64_t epoch_of_db(double db)
 // `minutes` at 256 Hz, four equal channels; `sample(i)` gives sample i in mV.
 std::unique_ptr<EEGArray> make_recording(double minutes, const std::function<double(int64_t)>& sample)
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = kRate;
     const auto n = static_cast<std::size_t>(std::llround(minutes * 60 * kRate));
-    std::vector<double> channel(n);
-    for (std::size_t i = 0; i < n; ++i) channel[i] = sample(static_cast<int64_t>(i));
-    rec->data.assign(4, channel);
-    rec->totalNumSamples = static_cast<int64_t>(n);
+    auto rec =
+        synthetic_recording(kRate, n, 1, [&](int, std::size_t i) { return sample(static_cast<int64_t>(i)); });
+    rec->data.assign(4, rec->data[0]);
     return rec;
 }
 

@@ -14,6 +14,7 @@
 #include "report/ProgressSink.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/FrequencyConventions.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -28,18 +29,13 @@ using Messages = RecordingBroadcaster::Messages;
 // floor.
 std::unique_ptr<EEGArray> make_recording(double rate = 256)
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = rate;
-    const auto n = static_cast<size_t>(rate * 60 * 30);
-    rec->data.assign(4, std::vector<double>(n, 0.0));
-    for (size_t i = 0; i < n; ++i) {
+    return synthetic_recording(rate, static_cast<size_t>(rate * 60 * 30), 4, [rate](int k, size_t i) {
+        if (k != 0) return 0.0;
         const double t = static_cast<double>(i) / rate;
-        rec->data[0][i] = 0.02 * (std::sin(2 * M_PI * 9.6 * t) + std::sin(2 * M_PI * 10 * t) +
-                                  std::sin(2 * M_PI * 10.4 * t)) +
-                          0.0005 * std::sin(2 * M_PI * 3 * t);
-    }
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+        return 0.02 * (std::sin(2 * M_PI * 9.6 * t) + std::sin(2 * M_PI * 10 * t) +
+                       std::sin(2 * M_PI * 10.4 * t)) +
+               0.0005 * std::sin(2 * M_PI * 3 * t);
+    });
 }
 
 struct SpectrogramRun {

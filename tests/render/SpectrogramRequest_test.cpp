@@ -21,8 +21,10 @@
 #include "report/ProgressSink.h"
 #include "settings/FieldText.h"
 #include "support/BinarySTL.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
+#include "support/TestNoise.h"
 
 namespace fs = std::filesystem;
 
@@ -33,19 +35,11 @@ using Messages = RecordingBroadcaster::Messages;
 // cells above and below either floor the tests use.
 std::unique_ptr<EEGArray> make_recording()
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 256;
-    const size_t n = 256 * 45;
-    rec->data.assign(4, std::vector<double>(n));
-    uint32_t state = 12345;
-    for (auto& channel : rec->data)
-        for (size_t i = 0; i < n; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const double noise = (static_cast<double>(state >> 8) / (1 << 24) - 0.5) * 0.004;
-            channel[i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256) + noise;
-        }
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+    LcgNoise random(12345);
+    return synthetic_recording(256, 256 * 45, 4, [&random](int, size_t i) {
+        const double noise = (random.unit() - 0.5) * 0.004;
+        return 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256) + noise;
+    });
 }
 
 struct Press {
