@@ -11,9 +11,11 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CommandDocs.h"
 #include "files/LiveTemporaries.h"
 #include "live/LiveDisplayCheck.h"
 #include "live/WidgetApplication.h"
+#include "render/QtMessageFilter.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 
@@ -57,6 +59,7 @@ int run_command_line(const std::vector<std::string>& arguments)
     add_annotations_command(app, run);
     add_trends_command(app, run);
     add_remake_command(app, run);
+    add_documentation_commands(app, run);
 
     try {
         // CLI11 takes a vector of arguments last first.
@@ -79,6 +82,7 @@ int run_command_line(const std::vector<std::string>& arguments)
         } else if (!std::getenv("QT_QPA_PLATFORM")) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
+        drop_runtime_dir_warning();
         if (!QCoreApplication::instance()) qt = make_widget_application(qt_argc, qt_argv);
     }
     try {
