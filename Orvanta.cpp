@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "files/LiveTemporaries.h"
-#include "gui/DisplayCheck.h"
 #include "gui/MainWindow.h"
 #include "gui/WindowIcon.h"
+#include "live/DisplayCheck.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
 #include "render/QtMessageFilter.h"

@@ -13,7 +13,7 @@
 #include "CliOptions.h"
 #include "CommandDocs.h"
 #include "files/LiveTemporaries.h"
-#include "live/LiveDisplayCheck.h"
+#include "live/DisplayCheck.h"
 #include "live/WidgetApplication.h"
 #include "render/QtMessageFilter.h"
 #include "settings/FieldText.h"
@@ -75,7 +75,7 @@ int run_command_line(const std::vector<std::string>& arguments)
     std::unique_ptr<QCoreApplication> qt;
     if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
         if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
-            if (const auto problem = live_display_problem()) {
+            if (const auto problem = display_problem("--play", true)) {
                 std::cerr << "Error: " << *problem << std::endl;
                 return 1;
             }

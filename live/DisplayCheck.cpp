@@ -1,4 +1,4 @@
-#include "gui/DisplayCheck.h"
+#include "live/DisplayCheck.h"
 
 #include <xcb/xcb.h>
 
