@@ -403,8 +403,8 @@ std::string fish_script(const std::vector<CommandDoc>& commands)
         const std::string when = "-n " + fish_quote("__fish_seen_subcommand_from " + c.name);
         for (const auto& o : c.options) {
             if (!o.positional.empty()) {
-                const std::string suffixes = c.name == "remake" ? "(__orvanta_cli_files json)"
-                                                                : "(__orvanta_cli_files edf bdf)";
+                const std::string suffixes =
+                    c.name == "remake" ? "(__orvanta_cli_files json)" : "(__orvanta_cli_files edf bdf)";
                 s << "complete -c orvanta-cli " << when << " -ka " << fish_quote(suffixes) << "\n";
                 continue;
             }
