@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "render/DSADisplay_animation.h"
+#include "render/AnimationRuns.h"
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
 #include "spectral/SpectralEdge.h"

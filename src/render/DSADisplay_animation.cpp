@@ -1,6 +1,6 @@
 // The renderer's animated DSA display, its frame update, the animation saving and the
 // sound track: settings into the plot and media layers' parameters.
-#include "render/DSADisplay_animation.h"
+#include "render/AnimationRuns.h"
 
 #include <algorithm>
 #include <cmath>

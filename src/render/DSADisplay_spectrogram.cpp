@@ -9,9 +9,9 @@
 #include "plot3d/Axes3D.h"
 #include "plot3d/PaintedAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
+#include "render/AnimationRuns.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
-#include "render/DSADisplay_animation.h"
 
 namespace {
 
