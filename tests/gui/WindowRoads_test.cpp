@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../media/support/MediaTestSupport.h"
 #include "gui/StartTimeField.h"
 #include "gui/support/WindowFixture.h"
+#include "media/support/MediaTestSupport.h"
 #include "render/DSADisplay.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"

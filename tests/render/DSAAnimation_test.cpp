@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../media/support/MediaTestSupport.h"
 #include "figure/FigureImage.h"
 #include "media/AnimationPlayer.h"
+#include "media/support/MediaTestSupport.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
 #include "render/DSADisplay.h"
