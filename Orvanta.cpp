@@ -12,6 +12,7 @@
 #include "live/DisplayCheck.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
+#include "render/DeterministicHashes.h"
 #include "render/QtMessageFilter.h"
 #include "settings/Version.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     const std::optional<std::string> ffmpeg_location = find_ffmpeg();
 
     drop_runtime_dir_warning();
+    use_deterministic_hashes();
     QApplication app(argc, argv);
     app.setWindowIcon(orvanta_icon());
     // Qt has taken its own options (-platform, -style, ...) out; what begins with "-" now

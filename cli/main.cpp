@@ -15,6 +15,7 @@
 #include "files/LiveTemporaries.h"
 #include "live/DisplayCheck.h"
 #include "live/WidgetApplication.h"
+#include "render/DeterministicHashes.h"
 #include "render/QtMessageFilter.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
@@ -83,6 +84,7 @@ int run_command_line(const std::vector<std::string>& arguments)
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         drop_runtime_dir_warning();
+        use_deterministic_hashes();
         if (!QCoreApplication::instance()) qt = make_widget_application(qt_argc, qt_argv);
     }
     try {

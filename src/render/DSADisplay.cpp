@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "render/AnimationRuns.h"
+#include "render/RequestMessages.h"
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
 #include "spectral/SpectralEdge.h"
@@ -17,20 +18,20 @@ DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 
 DSADisplay::~DSADisplay() = default;
 
-const EEGArray& DSADisplay::loaded_recording() const
+const EEGArray& DSADisplay::loaded_recording(std::string_view output) const
 {
-    if (!eegData) throw std::runtime_error("No recording is loaded.");
+    if (!eegData)
+        throw std::runtime_error(output.empty()
+                                     ? std::string("No recording is loaded.")
+                                     : "No recording is loaded: " + std::string(output) + " cannot be made.");
     return *eegData;
 }
 
-std::span<const double> DSADisplay::selected_channel() const
+std::span<const double> DSADisplay::selected_channel(std::string_view output) const
 {
-    const EEGArray& recording = loaded_recording();
+    const EEGArray& recording = loaded_recording(output);
     const int channel = processingSettings.channel_number;
-    if (channel < 0 || static_cast<std::size_t>(channel) >= recording.data.size())
-        throw std::runtime_error("Channel " + std::to_string(channel) +
-                                 " is not in the recording, which has " +
-                                 std::to_string(recording.data.size()) + " channels.");
+    if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
     return recording.data[static_cast<std::size_t>(channel)];
 }
 
@@ -87,10 +88,16 @@ std::optional<double> DSADisplay::calc_SEF_value(const std::vector<double>& f,
 
 void DSADisplay::report_dsa_frame_failure(const std::exception& cause)
 {
-    external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time.", "error");
-    // bad_alloc's own text ("std::bad_alloc") tells a user nothing.
+    // bad_alloc's own text ("std::bad_alloc") tells a user nothing; an absent channel is
+    // told in the terms of the channel menu.
+    std::string why = cause.what();
     if (dynamic_cast<const std::bad_alloc*>(&cause))
-        console_line("Not enough memory for the DSA matrix of these settings.");
-    else
-        console_line(cause.what());
+        why = "Not enough memory for the DSA matrix of these settings.";
+    else if (eegData)
+        if (const auto absent = channel_absence_text(*eegData, processingSettings.channel_number))
+            why = *absent;
+    const std::string first_line = why.substr(0, why.find('\n'));
+    external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time. " + first_line,
+                       "error");
+    console_line(why);
 }

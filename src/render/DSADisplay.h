@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plot3d/CameraScript.h"
@@ -22,6 +24,12 @@ class AnimationPlayer;
 struct DSAAnimationRun;
 struct SpectrogramAnimationRun;
 class Axes3D;
+
+// The selected channel is not in the recording; what() says why in the channel menu's terms.
+class ChannelAbsent : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The renderer: holds the loaded recording, the settings, the output file name and
 // the broadcaster, and produces every output. Used on one thread only.
@@ -54,11 +62,12 @@ public:
     AnimationPlayer* animation_player() const { return animation_player_; }
     void set_animation_player(AnimationPlayer* player) { animation_player_ = player; }  // not owned
 
-    // The loaded recording; throws std::runtime_error "No recording is loaded." without one.
-    const EEGArray& loaded_recording() const;
+    // The loaded recording; without one throws std::runtime_error "No recording is
+    // loaded." or, naming the output, "No recording is loaded: {output} cannot be made."
+    const EEGArray& loaded_recording(std::string_view output = {}) const;
     // The samples of processingSettings.channel_number; throws as loaded_recording() does,
-    // or "Channel N is not in the recording, which has M channels."
-    std::span<const double> selected_channel() const;
+    // or ChannelAbsent with channel_absence_text's cause.
+    std::span<const double> selected_channel(std::string_view output = {}) const;
 
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
@@ -79,12 +88,14 @@ public:
     void create_dsa_image(double time);
 
     // What the still image and the DSA CSV report when the DSA matrix cannot be made:
-    // "Unable to generate DSA Frame. Consider Checking the Start Time." (error), then
-    // the cause (a start before the recording, a missing channel, an unusable epoch,
-    // no memory) as a console line after it.
+    // "Unable to generate DSA Frame. Consider Checking the Start Time." and the first
+    // line of the cause (a start before the recording, a missing channel as
+    // channel_absence_text tells it, an unusable epoch, no memory) (error), then the
+    // whole cause as a console line after it.
     void report_dsa_frame_failure(const std::exception& cause);
 
-    // CSV tables of the DSA matrix and of the channel's samples.
+    // CSV tables of the DSA matrix and of the channel's samples. A recording without
+    // the selected channel is told with its cause on the status line (channel_absence_text).
     void create_dsa_csv_file(double start_time_min);
     void create_time_csv_file(double start_time_min);
 
@@ -97,8 +108,12 @@ public:
     // one epoch per frame: saved to outputFileName (MP4 or GIF, with the sound track
     // when do_add_audio_to_animation is set) when do_save_animation is set, otherwise
     // played by animation_player. A negative start time is refused ("Requested start
-    // time predates the start of the file.", error). Throws std::runtime_error
-    // carrying "No plots configured to display." when no panel is on, and when no
+    // time predates the start of the file.", error), a start after the last whole epoch
+    // told as "Unable to generate video. Start Time is after the end of the case."
+    // (warn), a channel the recording lacks as "Unable to generate video. " and
+    // channel_absence_text (error). With `tk_progress_bar`, it is asked before each
+    // frame whether to stop (OperationCancelled; the writer removes what it had begun). Throws
+    // std::runtime_error carrying "No plots configured to display." when no panel is on, and when no
     // recording is loaded.
     void create_dsa_animation(double start_time_min = 0, ProgressSink* tk_progress_bar = nullptr);
     // The frame update of the running animation: shows the next epoch, then advances
@@ -112,9 +127,11 @@ public:
     // min_db_power + height_floor dB; filter_size: median smoothing of filter_size rows
     // by 5 x filter_size columns (0 or less: none); do_triangle_mesh: the triangulated
     // surface, else the grid surface. A start before the recording or no recording
-    // throws (nothing drawn, no status).
+    // throws (nothing drawn, no status). `progress`, when given, is asked between the
+    // smoothing's rows whether to stop (OperationCancelled, nothing written).
     void create_spectrogram_image(double time_min, View angle = {30, 45}, double height_floor = -10,
-                                  int filter_size = 0, bool do_triangle_mesh = true);
+                                  int filter_size = 0, bool do_triangle_mesh = true,
+                                  const ProgressSink* progress = nullptr);
     // Frame interval of the 3D animation for on-screen playback; a saved file plays at
     // fps, so saving does not use it.
     static constexpr double spectrogram_frame_interval_s = 0.030;
@@ -125,8 +142,10 @@ public:
                                       ProgressSink* tk_progress_bar = nullptr, int filter_size = 0,
                                       bool do_triangle_mesh = true);
     // The terrain of the slow window ending at time_min: rows from 0 Hz up, smoothed,
-    // heights above the floor, none negative, with its time and frequency axes.
-    Terrain prepare_terrain(double time_min, double height_floor, int filter_size) const;
+    // heights above the floor, none negative, with its time and frequency axes. The
+    // smoothing asks `progress` between rows whether to stop (OperationCancelled).
+    Terrain prepare_terrain(double time_min, double height_floor, int filter_size,
+                            const ProgressSink* progress = nullptr) const;
     // Sets the axes' camera a fraction i / window of the way from start_angle to end_angle.
     void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
                          const View& end_angle);
@@ -142,7 +161,7 @@ public:
     // flat base one unit below the floor (watertight, for 3D printing); the default
     // is the open upper surface.
     void create_stl_file(double time_min, double height_floor = -10, int filter_size = 0,
-                         bool closed_solid = false);
+                         bool closed_solid = false, const ProgressSink* progress = nullptr);
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to
     // tk_progress_bar or, without one, a console bar. With add_sound (MP4 only) the

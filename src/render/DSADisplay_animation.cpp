@@ -15,6 +15,8 @@
 #include "plot/DSAAnimationFigure.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/RequestMessages.h"
+#include "report/ProgressSink.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
 DSAAnimationRun::~DSAAnimationRun() = default;
@@ -72,7 +74,13 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (!check_colour_range(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
-    const std::span<const double> channel = selected_channel();
+    std::span<const double> channel;
+    try {
+        channel = selected_channel("the animation");
+    } catch (const ChannelAbsent& absent) {
+        external_broadcast("Unable to generate video. " + std::string(absent.what()), "error");
+        return;
+    }
     auto run = std::make_unique<DSAAnimationRun>();
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
@@ -90,12 +98,16 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
 
-    run->frames_to_skip = static_cast<int64_t>(std::floor(start_time_min * 60.0 / processingSettings.T_fast));
-    run->total_frames = eegData->get_end_frame_number(run->grid.num_samples) - run->frames_to_skip;
-    if (run->total_frames <= 0) {
-        external_broadcast("Unable to generate video. Start Time is after the end of the case.", "info");
+    // Compared in double first: a start far past the end never overflows the conversion.
+    const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
+    const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
+    if (!(skip < static_cast<double>(end_frame))) {
+        // A failure of the request, though no fault of the program: orange, not black.
+        external_broadcast("Unable to generate video. Start Time is after the end of the case.", "warn");
         return;
     }
+    run->frames_to_skip = static_cast<int64_t>(skip);
+    run->total_frames = end_frame - run->frames_to_skip;
 
     // The run ends with this call, whatever way it ends; the figure's memory goes with it.
     DSAAnimationRun& running = *run;
@@ -113,7 +125,11 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 
     Animation animation;
     animation.figure = running.figure.get();
-    animation.frame_step = [this](int64_t frame) { run_animation(frame); };
+    animation.frame_step = [this, tk_progress_bar](int64_t frame) {
+        // Between frames: a stop leaves the writer to remove what it had begun.
+        throw_if_cancelled(tk_progress_bar);
+        run_animation(frame);
+    };
     animation.total_frames = running.total_frames;
 
     if (!do_save_animation) {
@@ -209,7 +225,7 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
     const auto report = [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); };
     SoundTrackInput input;
     try {
-        input.channel = selected_channel();
+        input.channel = selected_channel("the sound track");
     } catch (const std::runtime_error&) {
         report("Generating Sonicated Audio", "info");  // as the sound track's own failures follow it
         throw;

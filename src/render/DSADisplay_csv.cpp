@@ -52,7 +52,7 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
 void DSADisplay::create_time_csv_file(double start_time_min)
 {
     // The CSV tab checks for a recording before calling; this guards other callers.
-    const std::span<const double> samples = selected_channel();
+    const std::span<const double> samples = selected_channel("the time CSV");
     const double rate = eegData->sampleRate;
 
     const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()),

@@ -12,6 +12,7 @@
 #include "render/AnimationRuns.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "report/ProgressSink.h"
 
 namespace {
 
@@ -37,26 +38,29 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
 
 }  // namespace
 
-Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size) const
+Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size,
+                                    const ProgressSink* progress) const
 {
     const double start_time_seconds = time_min * 60.0;
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    const DSAMatrix matrix = loaded_recording().get_dsa_frame(
-        processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
-        processingSettings.channel_number, processingSettings.spectral_estimate);
+    const DSAMatrix matrix =
+        loaded_recording("the terrain")
+            .get_dsa_frame(processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency,
+                           start_time_seconds, processingSettings.channel_number,
+                           processingSettings.spectral_estimate);
     TerrainParameters parameters;
     parameters.T_slow = processingSettings.T_slow;
     parameters.min_db_power = freq.min_db_power;
     parameters.height_floor = height_floor;
     parameters.filter_size = filter_size;
-    return ::prepare_terrain(matrix, parameters);
+    return ::prepare_terrain(matrix, parameters, progress);
 }
 
 void DSADisplay::create_spectrogram_image(double time_min, View angle, double height_floor, int filter_size,
-                                          bool do_triangle_mesh)
+                                          bool do_triangle_mesh, const ProgressSink* progress)
 {
     if (!check_colour_range(*this)) return;
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size);
+    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size, progress);
     const RenderSettings& render = graphicsSettings.renderSettings;
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
@@ -77,7 +81,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
         throw std::runtime_error(e.what());
     }
     if (!check_colour_range(*this)) return;
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size);
+    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size, tk_progress_bar);
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, true);
     external_broadcast("Plotting Triangle Mesh", "info");
     const View& first = *script.front().start;
@@ -92,7 +96,9 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
         figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;
     animation.figure = &figure;
-    animation.frame_step = [this, &figure](int64_t i) {
+    animation.frame_step = [this, &figure, tk_progress_bar](int64_t i) {
+        // Between frames: a stop leaves the writer to remove what it had begun.
+        throw_if_cancelled(tk_progress_bar);
         run_spec_animation(i);
         figure.set_frame(i);
     };
