@@ -2,7 +2,7 @@
 // through the XTEST extension travel the X server's queue as a user's do, so a click
 // during a long operation arrives while the operation holds the GUI thread (where it
 // used to wait and then run a whole second video), and the close request comes from
-// the server as a window manager sends it. Issue 15, section 1.
+// the server as a window manager sends it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
