@@ -26,7 +26,7 @@ std::vector<unsigned char> read_bytes(const std::filesystem::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(WAVWriter, HeaderAndSamplesFollowThePlainPcmLayout)
+TEST(WAVFile, HeaderAndSamplesFollowThePlainPcmLayout)
 {
     TempDir dir;
     const std::vector<int16_t> samples{0, 1, -1, 32767, -32768, 0x1234};
@@ -58,7 +58,7 @@ TEST(WAVWriter, HeaderAndSamplesFollowThePlainPcmLayout)
     EXPECT_EQ(data + 8 + samples.size() * 2, b.size());
 }
 
-TEST(WAVWriter, FailureKeepsAnEarlierFileAndLeavesNoTemporaryFile)
+TEST(WAVFile, FailureKeepsAnEarlierFileAndLeavesNoTemporaryFile)
 {
     TempDir dir;
     EXPECT_THROW(write_wav_mono16(dir / "missing" / "t.wav", std::vector<int16_t>{1, 2}, 8000),
