@@ -7,6 +7,12 @@
 // What the lenient reader does with the texts of a header when it reads them and when
 // it tells the user about them.
 
+// A text field of an EDF header (label, physical dimension) as UTF-8: the bytes as
+// UTF-8 when they are valid UTF-8, else each byte read as Latin-1, as annotation texts
+// are read. Control characters (C0, DEL and C1) become "?", so that a console line
+// cannot be garbled; blanks around the text are removed.
+std::string header_text_utf8(const std::string& raw);
+
 // `s` without its leading and trailing blanks (EDF pads its fields with spaces).
 std::string trim_blanks(std::string_view s);
 

@@ -83,14 +83,15 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     }
     auto run = std::make_unique<DSAAnimationRun>();
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
+    run->rate_hz = eegData->channel_rate_hz(processingSettings.channel_number);
+    run->grid = EpochGrid::make(run->rate_hz, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
         throw std::runtime_error(why);
     run->channel = channel;
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
-        run->time_grid[i] = static_cast<double>(i) / eegData->sampleRate;
+        run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
 
     const DSAAnimationSettings settings = animation_settings(*this, run->grid);
     if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
@@ -99,7 +100,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
 
     // Compared in double first: a start far past the end never overflows the conversion.
-    const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
+    // A channel at another rate than channel 0 ends where its own samples end.
+    const int64_t end_frame = run->rate_hz == eegData->sampleRate
+                                  ? eegData->get_end_frame_number(run->grid.num_samples)
+                                  : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
     const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
     if (!(skip < static_cast<double>(end_frame))) {
         // A failure of the request, though no fault of the program: orange, not black.
@@ -195,9 +199,9 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
         if (s.sef_overlay) push_history(data.overlay_hz, sef);
         // The newest column ends where this epoch ends: the panel's 0.
         if (do_show_annotations)
-            data.annotation_marks = marks_in_window(
-                eegData->annotations, static_cast<double>((epoch + 1) * n) / eegData->sampleRate,
-                processingSettings.T_slow);
+            data.annotation_marks =
+                marks_in_window(eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
+                                processingSettings.T_slow);
     }
 }
 
@@ -230,7 +234,7 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
         report("Generating Sonicated Audio", "info");  // as the sound track's own failures follow it
         throw;
     }
-    input.sampleRate = eegData->sampleRate;
+    input.sampleRate = eegData->channel_rate_hz(processingSettings.channel_number);
     input.T_fast = processingSettings.T_fast;
     input.fps = graphicsSettings.renderSettings.fps;
     input.start_time_min = start_time_min;
