@@ -39,15 +39,13 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
     QComboBox* estimate = add_estimate_row(grid, 3, initial.spectral_estimate);
     QPushButton* update = add_wide_button(grid, 4, "Update Settings");
     // Below the button, so that the rows above keep their places.
-    auto* join_by_clock = new QCheckBox(qt_text(kJoinByClockText), frame);
+    QCheckBox* join_by_clock = add_check_box(grid, 5, 1, kJoinByClockText, 2);
     join_by_clock->setChecked(initial.join_by_clock);
-    grid->addWidget(join_by_clock, 5, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     QObject::connect(update, &QPushButton::clicked, update, guarded([=, &renderer] {
                          const AdvancedRequest request{
-                             slow_time->text().toStdString(), fast_time->text().toStdString(),
-                             time_amplitude->text().toStdString(), estimate->currentText().toStdString(),
-                             join_by_clock->isChecked()};
+                             text_of(slow_time), text_of(fast_time), text_of(time_amplitude),
+                             estimate->currentText().toStdString(), join_by_clock->isChecked()};
                          update_advanced_settings(renderer, request);
                      }));
     // The settings must not change under a running operation.

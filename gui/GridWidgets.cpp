@@ -59,10 +59,10 @@ QLabel* add_field_label(QGridLayout* grid, int row, int column, std::string_view
     return label;
 }
 
-QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text)
+QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text, int span)
 {
     auto* box = new QCheckBox(qt_text(text), grid->parentWidget());
-    grid->addWidget(box, row, column, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(box, row, column, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
     return box;
 }
 

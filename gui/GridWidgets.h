@@ -51,8 +51,8 @@ QLineEdit* add_field_row(QGridLayout* grid, int row, std::string_view label, con
 QLineEdit* add_field(QGridLayout* grid, int row, int column, std::string_view label, const std::string& text,
                      int chars);
 
-// A check box in its cell, at the left.
-QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text);
+// A check box at the left of its cell, or of `span` cells from `column`.
+QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text, int span = 1);
 
 // A button in `row` from column 1 over columns 1 to 3, as wide as they are, with
 // `pad_y` pixels of space above and below it.
