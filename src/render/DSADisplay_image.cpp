@@ -5,9 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "figure/StillExport.h"
 #include "plot/AnnotationMarkers.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/StillExport.h"
 #include "render/ColourRangeCheck.h"
 #include "spectral/EpochGrid.h"
 
@@ -15,13 +15,17 @@ namespace {
 // Where the window that get_dsa_frame draws ends, in seconds: the end of the epoch that
 // holds the start time, or of the last whole epoch for a start past the end (the still
 // then shows the last window). The same clamp as get_dsa_frame's, in double.
-double drawn_window_end_s(const EEGArray& eeg, double T_fast, double start_time_seconds)
+double drawn_window_end_s(const EEGArray& eeg, int channel, double T_fast, double start_time_seconds)
 {
-    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, T_fast);
-    const double whole_epochs = static_cast<double>(std::max<int64_t>(eeg.totalNumSamples, 0) / n);
+    const double rate = eeg.channel_rate_hz(channel);
+    const int64_t n = EpochGrid::samples_per_epoch(rate, T_fast);
+    const int64_t samples = rate == eeg.sampleRate
+                                ? eeg.totalNumSamples
+                                : static_cast<int64_t>(eeg.data[static_cast<size_t>(channel)].size());
+    const double whole_epochs = static_cast<double>(std::max<int64_t>(samples, 0) / n);
     const double epoch =
-        std::min(std::floor(start_time_seconds * eeg.sampleRate / static_cast<double>(n)), whole_epochs);
-    return epoch * static_cast<double>(n) / eeg.sampleRate;
+        std::min(std::floor(start_time_seconds * rate / static_cast<double>(n)), whole_epochs);
+    return epoch * static_cast<double>(n) / rate;
 }
 }  // namespace
 
@@ -35,8 +39,7 @@ void DSADisplay::create_dsa_image(double time)
 
     std::optional<DSAMatrix> matrix;
     try {
-        if (!eegData) throw std::runtime_error("No recording is loaded.");
-        matrix = eegData->get_dsa_frame(
+        matrix = loaded_recording().get_dsa_frame(
             processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
             processingSettings.channel_number, processingSettings.spectral_estimate);
     } catch (const std::exception& e) {
@@ -55,7 +58,8 @@ void DSADisplay::create_dsa_image(double time)
     if (do_show_annotations) {
         auto* markers = new AnnotationMarkers(figure.plot(), figure.panel());  // owned by the plot
         // On the window actually drawn, which for a start past the end is the last one.
-        const double end_s = drawn_window_end_s(*eegData, processingSettings.T_fast, start_time_seconds);
+        const double end_s = drawn_window_end_s(*eegData, processingSettings.channel_number,
+                                                processingSettings.T_fast, start_time_seconds);
         markers->set_marks(marks_in_window(eegData->annotations, end_s, processingSettings.T_slow));
     }
     export_still(figure, outputFileName, render.figure_size, render.dpi);

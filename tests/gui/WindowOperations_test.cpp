@@ -2,7 +2,7 @@
 // through the XTEST extension travel the X server's queue as a user's do, so a click
 // during a long operation arrives while the operation holds the GUI thread (where it
 // used to wait and then run a whole second video), and the close request comes from
-// the server as a window manager sends it. Issue 15, section 1.
+// the server as a window manager sends it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -111,7 +111,7 @@ struct XWindow : WindowFixture {
     FakeMouse mouse;
     XWindow()
     {
-        renderer().ffmpeg_location = "/usr/bin/ffmpeg";  // as the program does at start-up
+        renderer().set_ffmpeg_location("/usr/bin/ffmpeg");  // as the program does at start-up
         show();
         write_case_file(dir / "case.edf", 300);
         pick_input({(dir / "case.edf").string()});

@@ -10,11 +10,11 @@
 
 #include <string>
 
+#include "figure/FigureImage.h"
+#include "figure/JetColormap.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/FigureImage.h"
-#include "plot/JetColormap.h"
 
 namespace {
 
