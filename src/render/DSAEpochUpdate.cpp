@@ -11,12 +11,11 @@
 
 namespace {
 
-// Drops the oldest value and appends `newest`.
-void push_history(std::vector<double>& history, double newest)
+// Drops the `count` oldest values; the caller writes the newest `count` at the end.
+void shift_history(std::vector<double>& history, std::size_t count)
 {
-    if (history.empty()) return;
-    std::move(history.begin() + 1, history.end(), history.begin());
-    history.back() = newest;
+    count = std::min(count, history.size());
+    std::move(history.begin() + static_cast<std::ptrdiff_t>(count), history.end(), history.begin());
 }
 
 }  // namespace
@@ -32,53 +31,79 @@ DSAEpochUpdate::DSAEpochUpdate(std::span<const double> channel, const EpochGrid&
 
 void DSAEpochUpdate::apply(int64_t epoch, DSAAnimationData& data, EpochSpectrum& spectrum) const
 {
+    apply(epoch, epoch, data, spectrum);
+}
+
+void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, EpochSpectrum& spectrum) const
+{
     const int64_t n = grid_.num_samples;
     // Only whole epochs are read: past the last one the display stays as it is.
-    if (epoch < 0 || (epoch + 1) * n > static_cast<int64_t>(channel_.size())) return;
-    const std::span<const double> samples =
-        channel_.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+    last = std::min(last, static_cast<int64_t>(channel_.size()) / n - 1);
+    first = std::max<int64_t>(first, 0);
+    if (first > last) return;
     const DSAAnimationSettings& s = settings_;
+    DSAMatrix& m = data.spectrogram;
+    const int P = m.rows, W = m.cols;
+    const bool matrix = s.spectrogram && W > 0;
+    // Older epochs would be shifted out again by the newer ones of the range.
+    const int64_t kept = std::max<int64_t>(
+        {1, W, static_cast<int64_t>(data.sef_hz.size()), static_cast<int64_t>(data.overlay_hz.size())});
+    first = std::max(first, last - kept + 1);
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    // Each value moves once by the whole range, as one shift per epoch would move it.
+    const int shift = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(count), W));
+    if (matrix)
+        for (int r = 0; r < P; ++r) {
+            double* row = &m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W)];
+            std::memmove(row, row + shift, static_cast<std::size_t>(W - shift) * sizeof(double));
+        }
+    if (s.sef_panel) shift_history(data.sef_hz, count);
+    if (s.spectrogram && s.sef_overlay) shift_history(data.overlay_hz, count);
 
+    const auto place = [count](std::vector<double>& history, std::size_t j, double value) {
+        const std::size_t size = history.size();
+        if (j + size >= count) history[size - count + j] = value;
+    };
+    const int64_t zero = grid_.zero_index();
+    for (int64_t epoch = first; epoch <= last; ++epoch) {
+        const std::span<const double> samples =
+            channel_.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+        calc_epoch_spectrum(samples, spectrum, estimate_);
+        const auto j = static_cast<std::size_t>(epoch - first);
+        double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
+        if (sef_needed_) {
+            if (const auto value = spectral_edge_frequency(grid_.frequencies, spectrum.magnitudes,
+                                                           grid_.num_frequency_points, sefPercent_))
+                sef = *value;
+            if (s.sef_panel) place(data.sef_hz, j, sef);
+        }
+        if (matrix && static_cast<int64_t>(j) + shift >= static_cast<int64_t>(count)) {
+            const std::size_t column = static_cast<std::size_t>(W) - count + j;
+            // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
+            for (int r = 0; r < P; ++r)
+                m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W) + column] =
+                    spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
+        }
+        // At the SEF itself: the panel's frequency axis runs upward in true Hz.
+        if (s.spectrogram && s.sef_overlay) place(data.overlay_hz, j, sef);
+    }
+
+    // The newest epoch's own items, from the transform of the loop's last epoch.
     if (s.time_domain) {
+        const std::span<const double> samples =
+            channel_.subspan(static_cast<std::size_t>(last * n), static_cast<std::size_t>(n));
         data.trace_uV.resize(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
     }
-
-    calc_epoch_spectrum(samples, spectrum, estimate_);
-
-    double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
-    if (sef_needed_) {
-        if (const auto value = spectral_edge_frequency(grid_.frequencies, spectrum.magnitudes,
-                                                       grid_.num_frequency_points, sefPercent_))
-            sef = *value;
-        if (s.sef_panel) push_history(data.sef_hz, sef);
-    }
-
     if (s.frequency_domain) {
         data.spectrum_f = grid_.frequencies;
         data.spectrum_db = spectrum.db;
         data.spectrum_coloured = true;
     }
-
-    if (s.spectrogram) {
-        DSAMatrix& m = data.spectrogram;
-        const int P = m.rows, W = m.cols;
-        if (W > 0) {
-            const int64_t zero = grid_.zero_index();
-            for (int r = 0; r < P; ++r) {
-                double* row = &m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W)];
-                std::memmove(row, row + 1, static_cast<std::size_t>(W - 1) * sizeof(double));
-                // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
-                row[W - 1] = spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
-            }
-        }
-        // At the SEF itself: the panel's frequency axis runs upward in true Hz.
-        if (s.sef_overlay) push_history(data.overlay_hz, sef);
-        // The newest column ends where this epoch ends: the panel's 0.
-        if (annotations_)
-            data.annotation_marks =
-                marks_in_window(*annotations_, static_cast<double>((epoch + 1) * n) / sampleRate_, s.T_slow);
-    }
+    // The newest column ends where this epoch ends: the panel's 0.
+    if (s.spectrogram && annotations_)
+        data.annotation_marks =
+            marks_in_window(*annotations_, static_cast<double>((last + 1) * n) / sampleRate_, s.T_slow);
 }
 
 DSAEpochStates::DSAEpochStates(const DSAEpochUpdate& update, const DSAAnimationData& initial,
@@ -105,7 +130,7 @@ const DSAAnimationData& DSAEpochStates::at(int64_t epoch)
     } else {
         *data_ = initial_;
     }
-    for (int64_t e = from; e <= epoch; ++e) update_.apply(e, *data_, spectrum_);
+    update_.apply(from, epoch, *data_, spectrum_);
     last_ = epoch;
     valid_ = true;
     return *data_;

@@ -27,6 +27,9 @@ public:
     // SEF histories and the DSA column shifted in. An epoch that is not whole leaves
     // `data` as it is. `spectrum`: the caller's transform buffers.
     void apply(int64_t epoch, DSAAnimationData& data, EpochSpectrum& spectrum) const;
+    // The same as applying the epochs first .. last one after the other, with each
+    // value moved once.
+    void apply(int64_t first, int64_t last, DSAAnimationData& data, EpochSpectrum& spectrum) const;
 
 private:
     std::span<const double> channel_;
