@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "figure/FigureImage.h"
 #include "plot/DSAAnimationFigure.h"
 
 namespace {
@@ -25,11 +26,11 @@ DSAPaintedAheadFigure::DSAPaintedAheadFigure(DSAAnimationFigure& figure,
 
 DSAPaintedAheadFigure::~DSAPaintedAheadFigure() = default;
 
-void DSAPaintedAheadFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
+QImage DSAPaintedAheadFigure::ready_image(const QSize& pixels, double dpi)
 {
     const int64_t frame = shown_frame_();
-    const bool ahead = !stopped_ && frame >= 0 && frame < total_frames_ && pixels == pixels_ && dpi == dpi_;
-    if (ahead && !frames_) {
+    if (stopped_ || frame < 0 || frame >= total_frames_ || pixels != pixels_ || dpi != dpi_) return QImage();
+    if (!frames_) {
         figure_.layout(pixels_, dpi_);
         const int64_t frame_bytes = std::max<int64_t>(1, int64_t{4} * pixels_.width() * pixels_.height());
         const int64_t window = std::clamp<int64_t>(kWaitingBytes / frame_bytes, 1, 2 * threads_);
@@ -37,24 +38,28 @@ void DSAPaintedAheadFigure::paint(QPainter& painter, const QSize& pixels, double
         frames_ = std::make_unique<FramesPaintedAhead>(
             [this]() -> FramesPaintedAhead::Painter {
                 return [this, data_of = frame_states_()](int64_t f) {
-                    QImage image(pixels_, QImage::Format_RGB32);
-                    image.fill(Qt::white);
-                    QPainter frame_painter(&image);
-                    figure_.paint_frame(frame_painter, data_of(f));
+                    QImage image = blank_figure_image(pixels_, dpi_);
+                    QPainter painter(&image);
+                    figure_.paint_frame(painter, data_of(f));
                     return image;
                 };
             },
             total_frames_, window, threads);
     }
-    QImage image = ahead ? frames_->take(frame) : QImage();  // null: handed over already
-    if (image.isNull()) {
-        // A new size lays the figure out anew: no worker may read it meanwhile.
-        if (frames_ && !figure_.laid_out_for(pixels, dpi)) {
-            frames_.reset();
-            stopped_ = true;
-        }
-        figure_.paint(painter, pixels, dpi);
+    return frames_->take(frame);  // null: handed over already
+}
+
+void DSAPaintedAheadFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
+{
+    const QImage image = ready_image(pixels, dpi);
+    if (!image.isNull()) {
+        painter.drawImage(QPoint(0, 0), image);
         return;
     }
-    painter.drawImage(QPoint(0, 0), image);
+    // A new size lays the figure out anew: no worker may read it meanwhile.
+    if (frames_ && !figure_.laid_out_for(pixels, dpi)) {
+        frames_.reset();
+        stopped_ = true;
+    }
+    figure_.paint(painter, pixels, dpi);
 }

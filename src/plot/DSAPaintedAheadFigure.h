@@ -31,6 +31,7 @@ public:
     ~DSAPaintedAheadFigure() override;
 
     void paint(QPainter& painter, const QSize& pixels, double dpi) override;
+    QImage ready_image(const QSize& pixels, double dpi) override;
 
 private:
     DSAAnimationFigure& figure_;

@@ -40,12 +40,17 @@ PaintedAheadFigure::PaintedAheadFigure(const Axes3D& axes, std::function<View(in
 
 PaintedAheadFigure::~PaintedAheadFigure() = default;
 
-void PaintedAheadFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
+QImage PaintedAheadFigure::ready_image(const QSize& pixels, double dpi)
 {
     const int64_t frame = frame_;
     const bool painted_ahead = frame >= 0 && frame < total_frames_ && pixels == pixels_ && dpi == dpi_ &&
                                view_of_frame_(frame) == axes_.view();
-    QImage image = painted_ahead ? frames_.take(frame) : QImage();  // null: handed over already
+    return painted_ahead ? frames_.take(frame) : QImage();  // null: handed over already
+}
+
+void PaintedAheadFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
+{
+    const QImage image = ready_image(pixels, dpi);
     if (image.isNull()) {
         axes_.paint(painter, pixels, dpi);
         return;

@@ -26,6 +26,7 @@ public:
     // The frame the next paint() shows.
     void set_frame(int64_t frame) { frame_ = frame; }
     void paint(QPainter& painter, const QSize& pixels, double dpi) override;
+    QImage ready_image(const QSize& pixels, double dpi) override;
 
     static int default_threads() { return FramesPaintedAhead::default_threads(); }
 
