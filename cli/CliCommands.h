@@ -18,6 +18,7 @@ void add_spectrogram_command(CLI::App& app, CliRun& run);
 void add_annotations_command(CLI::App& app, CliRun& run);
 void add_trends_command(CLI::App& app, CliRun& run);
 void add_remake_command(CLI::App& app, CliRun& run);
+void add_batch_command(CLI::App& app, CliRun& run);
 
 // Parses and runs one command line (the arguments after the program's name) and
 // returns its exit code: main's work, and remake's.

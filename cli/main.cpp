@@ -44,7 +44,8 @@ int run_command_line(const std::vector<std::string>& arguments)
                "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n"
                "  orvanta-cli annotations case/*.edf -o events.csv       the EDF+ annotations\n"
                "  orvanta-cli trends case/*.edf -o trends.csv            SEF, band powers, BSR per epoch\n"
-               "  orvanta-cli remake case.csv.json                       make a recorded output again\n\n"
+               "  orvanta-cli remake case.csv.json                       make a recorded output again\n"
+               "  orvanta-cli batch cases.csv -o out --jobs 8            every case of a manifest\n\n"
                "Exit status: 0 output written, 1 the operation failed (message above), 2 bad usage.");
     // Stopped by a signal mid-write, leave no temporary file beside the output.
     remove_temporaries_on_termination_signals();
@@ -56,6 +57,7 @@ int run_command_line(const std::vector<std::string>& arguments)
     add_annotations_command(app, run);
     add_trends_command(app, run);
     add_remake_command(app, run);
+    add_batch_command(app, run);
 
     try {
         // CLI11 takes a vector of arguments last first.
@@ -69,7 +71,7 @@ int run_command_line(const std::vector<std::string>& arguments)
     // The tables and the summary draw nothing and start faster without it. Only --play
     // shows a window, on the display that the environment names.
     std::unique_ptr<QApplication> qt;
-    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
+    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram") || app.got_subcommand("batch")) {
         if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
             if (const auto problem = live_display_problem()) {
                 std::cerr << "Error: " << *problem << std::endl;
