@@ -38,8 +38,9 @@ void catch_stop_signals()
 
 bool is_stop_signal(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
 
-// Waits for a worker told to stop; one that does not end in time is killed.
-void reap(pid_t pid)
+// Waits for a worker told to stop; one that does not end in time is killed. Returns
+// its wait status.
+int reap(pid_t pid)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
@@ -47,10 +48,11 @@ void reap(pid_t pid)
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            return;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return status;
 }
 }  // namespace
 
@@ -143,12 +145,18 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
     if (g_stop_signal != 0) {
         const int sig = g_stop_signal;
         for (const auto& [pid, i] : running) ::kill(pid, SIGTERM);
+        size_t unfinished = (todo.size() - next) + interrupted;
         for (const auto& [pid, i] : running) {
-            reap(pid);
+            // A worker may have written its case record just before the signal: that case is whole.
+            const int status = reap(pid);
+            if (WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
+                read_case_record(case_folder(opt, manifest.cases[i])))
+                continue;
             remove_case_outputs(opt, manifest.cases[i], outputs);
+            ++unfinished;
         }
         if (bar) bar->close();
-        std::cerr << "Stopped: " << running.size() + (todo.size() - next) + interrupted
+        std::cerr << "Stopped: " << unfinished
                   << " cases are unfinished and left without outputs; the finished ones are whole. "
                      "Run the same command again to finish the batch."
                   << std::endl;

@@ -137,8 +137,12 @@ std::string index_list_text(const std::set<int>& indices)
         const int first = *it;
         int last = first;
         while (++it != indices.end() && *it == last + 1) ++last;
-        text += (text.empty() ? "" : ",") + std::to_string(first) +
-                (last > first ? "-" + std::to_string(last) : "");
+        if (!text.empty()) text += ',';
+        text += std::to_string(first);
+        if (last > first) {
+            text += '-';
+            text += std::to_string(last);
+        }
     }
     return text;
 }

@@ -39,7 +39,10 @@ int tick_step(int span)
 
 fs::path partial_of(const fs::path& target)
 {
-    return target.parent_path() / ("." + target.filename().string() + ".partial");
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".partial";
+    return target.parent_path() / name;
 }
 }  // namespace
 

@@ -15,6 +15,9 @@ std::string shell_quoted(const std::string& word)
 std::string shell_command(const std::vector<std::string>& words)
 {
     std::string line;
-    for (const auto& word : words) line += (line.empty() ? "" : " ") + shell_quoted(word);
+    for (const auto& word : words) {
+        if (!line.empty()) line += ' ';
+        line += shell_quoted(word);
+    }
     return line;
 }

@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core ffmpeg
   xvfb xauth poppler-utils libxcb1-dev clang-format
   admesh
+  slurmctld slurmd slurm-client munge
 )
 
 missing=()
