@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -144,6 +145,8 @@ bool case_is_done(const BatchOptions& opt, const BatchCase& c, const std::vector
     std::vector<std::string> files;
     for (const auto& o : outputs) files.push_back(o.file);
     if (record->outputs != files) return false;
+    // Each input is hashed once, however many outputs were made from it.
+    std::map<std::string, bool> input_unchanged;
     try {
         for (const auto& o : outputs) {
             const fs::path output = dir / o.file;
@@ -157,7 +160,18 @@ bool case_is_done(const BatchOptions& opt, const BatchCase& c, const std::vector
             std::error_code ec;
             if (!fs::is_regular_file(output, ec) || file_sha256(output) != made.at("output").at("sha256"))
                 return false;
-            if (!changed_inputs(made).empty()) return false;
+            for (const auto& input : made.at("inputs")) {
+                const std::string path = input.at("path").get<std::string>();
+                auto known = input_unchanged.find(path);
+                if (known == input_unchanged.end()) {
+                    std::error_code ec;
+                    const bool same = fs::is_regular_file(path, ec) &&
+                                      fs::file_size(path) == input.at("size").get<std::uintmax_t>() &&
+                                      file_sha256(path) == input.at("sha256").get<std::string>();
+                    known = input_unchanged.emplace(path, same).first;
+                }
+                if (!known->second) return false;
+            }
         }
     } catch (const std::exception&) {
         return false;

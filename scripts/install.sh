@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config git
   libedf-dev libfftw3-dev libsndfile1-dev zlib1g-dev
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
-  libcgif-dev libimagequant-dev libcli11-dev liblapacke-dev nlohmann-json3-dev
+  libcgif-dev libimagequant-dev libcli11-dev liblapacke-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
   xvfb xauth poppler-utils libxcb1-dev clang-format

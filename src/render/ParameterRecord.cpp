@@ -1,25 +1,15 @@
 #include "render/ParameterRecord.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-
 #include <stdexcept>
 
 #include "files/CSVTable.h"
+#include "files/FileDigest.h"
 #include "render/DSADisplay.h"
 #include "settings/Version.h"
 
 namespace fs = std::filesystem;
 
-std::string file_sha256(const fs::path& file)
-{
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read " + file.string() + " to hash it.");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&in)) throw std::runtime_error("Cannot read " + file.string() + " to hash it.");
-    return hash.result().toHex().toStdString();
-}
+std::string file_sha256(const fs::path& file) { return sha256_of_file(file); }
 
 namespace {
 nlohmann::json settings_of(const DSADisplay& r)
