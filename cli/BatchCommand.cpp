@@ -45,7 +45,7 @@ int run_batch(BatchOptions opt)
     while (opt.outdir.size() > 1 && opt.outdir.back() == '/') opt.outdir.pop_back();
     BatchManifest manifest;
     try {
-        manifest = read_manifest(opt.manifest);
+        manifest = read_manifest(opt.manifest, opt.outdir);
     } catch (const ManifestError& e) {
         std::cerr << "Error: the manifest " << opt.manifest << " has bad rows; nothing was run:\n";
         for (const auto& problem : e.problems()) std::cerr << "  " << problem << "\n";

@@ -19,6 +19,7 @@
 #include "BatchCaseRecord.h"
 #include "BatchSummary.h"
 #include "ChildProcess.h"
+#include "files/LiveTemporaries.h"
 #include "report/ConsoleProgressBar.h"
 
 namespace fs = std::filesystem;
@@ -165,5 +166,7 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
         return 1;
     }
     if (bar) bar->close();
+    // The workers are done: a signal from here on ends the program as in a single command.
+    remove_temporaries_on_termination_signals();
     return gather_batch(opt, manifest, ran);
 }

@@ -119,12 +119,14 @@ void check_case(const BatchCase& c, const std::string& where, std::set<std::stri
         problems.push_back(where + ": the case \"" + c.name + "\" is named twice");
 }
 
-BatchManifest read_folder(const fs::path& folder)
+BatchManifest read_folder(const fs::path& folder, const fs::path& outdir)
 {
     BatchManifest manifest{folder, folder, {}};
     std::vector<fs::path> subfolders;
+    std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_directory()) subfolders.push_back(entry.path());
+        if (entry.is_directory() && !fs::equivalent(entry.path(), outdir, ec))
+            subfolders.push_back(entry.path());
     std::sort(subfolders.begin(), subfolders.end());
     std::vector<std::string> problems;
     std::set<std::string> names;
@@ -231,11 +233,11 @@ bool is_plain_case_name(const std::string& name)
     return true;
 }
 
-BatchManifest read_manifest(const fs::path& path)
+BatchManifest read_manifest(const fs::path& path, const fs::path& outdir)
 {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec).lexically_normal();
-    if (fs::is_directory(absolute, ec)) return read_folder(absolute);
+    if (fs::is_directory(absolute, ec)) return read_folder(absolute, outdir);
     if (!fs::is_regular_file(absolute, ec)) throw ManifestError({path.string() + ": no such file or folder"});
     return read_table(absolute);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "files/LiveTemporaries.h"
 #include "plot/JetColormap.h"
 
 namespace fs = std::filesystem;
@@ -127,15 +128,20 @@ void write_contact_sheet(const std::vector<ContactTile>& tiles, int min_db, int 
         paint_contact_sheet(painter, tiles, min_db, max_db);
     }
     const fs::path png_partial = partial_of(png);
+    // A signal while writing removes the partial file.
+    const int png_slot = remember_temporary(png_partial.string());
     if (!image.save(QString::fromStdString(png_partial.string()), "PNG")) {
         std::error_code ec;
         fs::remove(png_partial, ec);
+        forget_temporary(png_slot);
         throw std::runtime_error("Cannot write the contact sheet " + png.string() + ".");
     }
     fs::rename(png_partial, png);
+    forget_temporary(png_slot);
 
     const fs::path pdf = fs::path(png).replace_extension(".pdf");
     const fs::path pdf_partial = partial_of(pdf);
+    const int pdf_slot = remember_temporary(pdf_partial.string());
     {
         QPdfWriter writer(QString::fromStdString(pdf_partial.string()));
         writer.setResolution(96);
@@ -143,10 +149,13 @@ void write_contact_sheet(const std::vector<ContactTile>& tiles, int min_db, int 
             QPageSize(QSizeF(size.width * 72.0 / 96.0, size.height * 72.0 / 96.0), QPageSize::Point));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter;
-        if (!painter.begin(&writer))
+        if (!painter.begin(&writer)) {
+            forget_temporary(pdf_slot);
             throw std::runtime_error("Cannot write the contact sheet " + pdf.string() + ".");
+        }
         paint_contact_sheet(painter, tiles, min_db, max_db);
         painter.end();
     }
     fs::rename(pdf_partial, pdf);
+    forget_temporary(pdf_slot);
 }

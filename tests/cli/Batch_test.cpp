@@ -79,6 +79,37 @@ TEST(Batch, BadRowsAreAllListedAndNothingRuns)
     }
 }
 
+TEST(Batch, AFolderOfCaseFoldersIsAManifestToo)
+{
+    TempDir dir;
+    BatchCases cases(dir / "flat");
+    const fs::path archive = dir / "archive [2026]";
+    fs::create_directories(archive / "p1");
+    fs::create_directories(archive / "p2");
+    fs::create_directories(archive / "notes");
+    fs::copy_file(cases.folder / "edf" / "c1.edf", archive / "p1" / "a.edf");
+    fs::copy_file(cases.folder / "edf" / "c4_part1.edf", archive / "p2" / "part1.EDF");
+    fs::copy_file(cases.folder / "edf" / "c4_part2.edf", archive / "p2" / "part2.edf");
+    // The output folder inside the archive is no case of it.
+    const fs::path out = archive / "out";
+    const CliRun refused = run_orvanta_cli(batch_args(archive, out));
+    EXPECT_EQ(refused.exit_code, 2) << refused.out;
+    EXPECT_NE(refused.out.find("folder \"notes\": no .edf or .bdf file in it"), std::string::npos)
+        << refused.out;
+
+    fs::remove(archive / "notes");
+    const std::vector<std::string> tables{"batch", archive.string(), "-o", out.string(), "--outputs",
+                                          "csv",   "--slow-time",    "2",  "--start",    "2.5"};
+    const CliRun run = run_orvanta_cli(tables);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const auto lines = summary_lines(out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("p1,p1/a.edf,180.0,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("p2,p2/part1.EDF;p2/part2.edf,180.0,", 0), 0u) << lines[2];
+    EXPECT_EQ(run_orvanta_cli(tables).exit_code, 0);
+    EXPECT_NE(row_of(summary_lines(out), "p2").find(",skipped,"), std::string::npos);
+}
+
 // Built once: the six cases run on three workers, then their single commands.
 class BatchRun : public ::testing::Test {
 protected:
@@ -309,7 +340,7 @@ TEST(Batch, SigintLeavesFinishedCasesWholeAndARunAgainMakesOnlyTheRest)
 TEST(Batch, SlurmScriptsKeepOddPathsWholeAndRunUnderAPlainShell)
 {
     TempDir dir;
-    const fs::path odd = dir / "my \"cases\" $HOME 'x' `true`";
+    const fs::path odd = dir / "my \"cases\" $HOME 'x' `true` [1]*";
     BatchCases cases(odd / "in");
     const fs::path out = odd / "out dir";
     const CliRun written =

@@ -52,7 +52,7 @@ TEST(BatchSlurm, AJobArrayMakesTheLocalBytesAndResubmittingMakesOnlyWhatIsNotDon
     if (!cluster.problem().empty()) GTEST_SKIP() << cluster.problem();
     TempDir dir;
     // Paths that a shell would read otherwise, were they not quoted.
-    const fs::path odd = dir / "my \"cases\" $HOME 'x' `true`";
+    const fs::path odd = dir / "my \"cases\" $HOME 'x' `true` [1]*";
     BatchCases cases(odd / "in");
     const fs::path local = odd / "local", slurm = odd / "slurm out";
 
