@@ -15,6 +15,7 @@
 #include "BatchCaseRecord.h"
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "files/LiveTemporaries.h"
 #include "plot/JetColormap.h"
 #include "render/DSADisplay.h"
 #include "render/ParameterRecord.h"
@@ -27,17 +28,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::string* given(const BatchOptions& opt, const std::string& name)
-{
-    for (const auto& [n, v] : opt.given)
-        if (n == name) return &v;
-    return nullptr;
-}
-
 std::string case_channel(const BatchOptions& opt, const BatchCase& c)
 {
     if (!c.channel.empty()) return c.channel;
-    const std::string* typed = given(opt, "--channel");
+    const std::string* typed = given_option(opt, "--channel");
     return typed ? channel_map()[static_cast<size_t>(channel_number_of(*typed))].name : "L1";
 }
 
@@ -100,6 +94,8 @@ std::string load_failure(const LoadReport& report, const std::string& what)
     return reason.empty() ? what : reason;
 }
 
+fs::path tile_partial(const fs::path& dir) { return dir / (std::string(".") + kTileName + ".partial"); }
+
 // The tile: the DSA matrix the still shows, one pixel per cell, in the batch's colours.
 void write_tile(const BatchOptions& opt, const BatchCase& c, std::unique_ptr<EEGArray> eeg,
                 const fs::path& dir)
@@ -112,13 +108,13 @@ void write_tile(const BatchOptions& opt, const BatchCase& c, std::unique_ptr<EEG
     RecordingOptions recording = default_recording_options();
     recording.channel = case_channel(opt, c);
     recording.output = (dir / kTileName).string();
-    if (const auto* v = given(opt, "--slow-time")) recording.advanced.slow_time_min = *v;
-    if (const auto* v = given(opt, "--fast-time")) recording.advanced.fast_time_s = *v;
-    if (const auto* v = given(opt, "--estimate")) recording.estimate.estimate = *v;
-    if (const auto* v = given(opt, "--nw")) recording.estimate.nw = std::stod(*v);
-    if (const auto* v = given(opt, "--tapers")) recording.estimate.tapers = std::stoi(*v);
+    if (const auto* v = given_option(opt, "--slow-time")) recording.advanced.slow_time_min = *v;
+    if (const auto* v = given_option(opt, "--fast-time")) recording.advanced.fast_time_s = *v;
+    if (const auto* v = given_option(opt, "--estimate")) recording.estimate.estimate = *v;
+    if (const auto* v = given_option(opt, "--nw")) recording.estimate.nw = std::stod(*v);
+    if (const auto* v = given_option(opt, "--tapers")) recording.estimate.tapers = std::stoi(*v);
     if (!apply_recording_options(recording, renderer)) return;
-    const std::string* start = !c.start.empty() ? &c.start : given(opt, "--start");
+    const std::string* start = !c.start.empty() ? &c.start : given_option(opt, "--start");
     const double start_min = read_real_field(
         kStartTimeLabel, start ? *start : initial_start_time_text(DSADisplay().processingSettings));
     const auto& ps = renderer.processingSettings;
@@ -129,9 +125,11 @@ void write_tile(const BatchOptions& opt, const BatchCase& c, std::unique_ptr<EEG
     QImage tile(m.cols, m.rows, QImage::Format_RGB32);
     for (int r = 0; r < m.rows; ++r)
         for (int col = 0; col < m.cols; ++col) tile.setPixel(col, r, jet_rgb(m.at(r, col), lo, hi));
-    const fs::path partial = dir / (std::string(".") + kTileName + ".partial");
-    if (!tile.save(QString::fromStdString(partial.string()), "PNG")) return;
-    fs::rename(partial, dir / kTileName);
+    const fs::path partial = tile_partial(dir);
+    const int slot = remember_temporary(partial.string());
+    const bool saved = tile.save(QString::fromStdString(partial.string()), "PNG");
+    if (saved) fs::rename(partial, dir / kTileName);
+    forget_temporary(slot);
 }
 }  // namespace
 
@@ -247,6 +245,7 @@ void remove_case_outputs(const BatchOptions& opt, const BatchCase& c, const std:
         fs::remove(record_path(dir / o.file), ec);
     }
     fs::remove(dir / kTileName, ec);
+    fs::remove(tile_partial(dir), ec);
     fs::remove(dir / kCaseRecordName, ec);
     if (fs::is_empty(dir, ec)) fs::remove(dir, ec);
 }

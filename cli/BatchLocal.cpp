@@ -25,23 +25,20 @@
 namespace fs = std::filesystem;
 
 namespace {
-volatile std::sig_atomic_t g_stop_signal = 0;
-
-void on_stop(int sig) { g_stop_signal = sig; }
-
-void catch_stop_signals()
+// The signals the coordinator waits for instead of handling them: a worker's end and
+// the requests to stop. Workers start with none of them blocked.
+sigset_t awaited_signals()
 {
-    struct sigaction action {};
-    action.sa_handler = on_stop;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    return set;
 }
 
 bool is_stop_signal(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
 
-// Waits for a worker told to stop; one that does not end in time is killed. Returns
-// its wait status.
-int reap(pid_t pid)
+// Waits for a worker told to stop; one that does not end in time is killed.
+void reap(pid_t pid)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
@@ -49,11 +46,10 @@ int reap(pid_t pid)
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            break;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return status;
 }
 }  // namespace
 
@@ -95,13 +91,16 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
     if (!todo.empty()) fs::create_directories(logs);
     const size_t jobs = static_cast<size_t>(opt.jobs > 0 ? opt.jobs : available_cores());
 
-    catch_stop_signals();
+    const sigset_t awaited = awaited_signals();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &awaited, &before);
+    int stop_signal = 0;
     std::map<pid_t, size_t> running;
     std::set<int> ran;
     size_t next = 0;
     size_t interrupted = 0;
-    while (g_stop_signal == 0 && (next < todo.size() || !running.empty())) {
-        while (running.size() < jobs && next < todo.size() && g_stop_signal == 0) {
+    while (stop_signal == 0 && (next < todo.size() || !running.empty())) {
+        while (running.size() < jobs && next < todo.size() && stop_signal == 0) {
             const size_t i = todo[next++];
             ran.insert(static_cast<int>(i));
             const BatchCase& c = manifest.cases[i];
@@ -111,7 +110,10 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
         const pid_t pid = ::waitpid(-1, &status, WNOHANG);
         if (pid <= 0) {
             if (pid < 0 && errno == ECHILD) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Until a worker ends or a stop is asked for; the timeout only guards against a lost signal.
+            const timespec timeout{1, 0};
+            const int sig = ::sigtimedwait(&awaited, nullptr, &timeout);
+            if (is_stop_signal(sig)) stop_signal = sig;
             continue;
         }
         const auto it = running.find(pid);
@@ -119,14 +121,17 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
         const size_t i = it->second;
         running.erase(it);
         const BatchCase& c = manifest.cases[i];
+        const auto record = read_case_record(case_folder(opt, c));
         if (WIFSIGNALED(status) && is_stop_signal(WTERMSIG(status))) {
-            // Stopped from outside (a Ctrl-C reaches the workers too): unfinished.
-            remove_case_outputs(opt, c, outputs);
-            ++interrupted;
-            if (g_stop_signal == 0) g_stop_signal = WTERMSIG(status);
+            // Stopped from outside (a Ctrl-C reaches the workers too): unfinished, unless
+            // its case record, written last, is there.
+            if (!record) {
+                remove_case_outputs(opt, c, outputs);
+                ++interrupted;
+            }
+            if (stop_signal == 0) stop_signal = WTERMSIG(status);
             break;
         }
-        const auto record = read_case_record(case_folder(opt, c));
         if (!record || (WIFEXITED(status) && WEXITSTATUS(status) > 1)) {
             CaseRecord failed;
             failed.name = c.name;
@@ -143,16 +148,15 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
         if (bar) bar->update();
     }
 
-    if (g_stop_signal != 0) {
-        const int sig = g_stop_signal;
+    if (stop_signal != 0) {
+        const int sig = stop_signal;
         for (const auto& [pid, i] : running) ::kill(pid, SIGTERM);
         size_t unfinished = (todo.size() - next) + interrupted;
         for (const auto& [pid, i] : running) {
-            // A worker may have written its case record just before the signal: that case is whole.
-            const int status = reap(pid);
-            if (WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
-                read_case_record(case_folder(opt, manifest.cases[i])))
-                continue;
+            // A worker may have written its case record, which comes last, just before the
+            // signal: that case is whole.
+            reap(pid);
+            if (read_case_record(case_folder(opt, manifest.cases[i]))) continue;
             remove_case_outputs(opt, manifest.cases[i], outputs);
             ++unfinished;
         }
@@ -161,11 +165,14 @@ int run_local_batch(const BatchOptions& opt, const BatchManifest& manifest,
                   << " cases are unfinished and left without outputs; the finished ones are whole. "
                      "Run the same command again to finish the batch."
                   << std::endl;
+        // Ends by the signal, as the single commands do.
         ::signal(sig, SIG_DFL);
         ::raise(sig);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
         return 1;
     }
     if (bar) bar->close();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     // The workers are done: a signal from here on ends the program as in a single command.
     remove_temporaries_on_termination_signals();
     return gather_batch(opt, manifest, ran);

@@ -66,14 +66,14 @@ unsigned command_bit(const std::string& command)
     if (command == "spectrogram") return kSpectrogram;
     return kTrends;
 }
+}  // namespace
 
-const std::string* given_value(const BatchOptions& opt, const std::string& name)
+const std::string* given_option(const BatchOptions& opt, const std::string& name)
 {
     for (const auto& [n, v] : opt.given)
         if (n == name) return &v;
     return nullptr;
 }
-}  // namespace
 
 const std::vector<BatchOutput>& batch_outputs()
 {
@@ -180,7 +180,7 @@ std::vector<std::string> single_command(const BatchOptions& opt, const BatchCase
     for (const auto& p : kPassed) {
         if (!(p.commands & bit)) continue;
         const std::string name = p.name;
-        const std::string* value = given_value(opt, name);
+        const std::string* value = given_option(opt, name);
         if (name == "--channel" && !c.channel.empty()) value = &c.channel;
         if (name == "--start" && !c.start.empty()) value = &c.start;
         if (!value) continue;
@@ -194,7 +194,7 @@ std::vector<std::string> forwarded_batch_options(const BatchOptions& opt)
 {
     std::vector<std::string> args{"--outputs", opt.outputs};
     for (const auto& p : kPassed) {
-        const std::string* value = given_value(opt, p.name);
+        const std::string* value = given_option(opt, p.name);
         if (!value) continue;
         args.push_back(p.name);
         if (!p.flag) args.push_back(*value);
@@ -205,8 +205,8 @@ std::vector<std::string> forwarded_batch_options(const BatchOptions& opt)
 
 std::pair<int, int> batch_db_range(const BatchOptions& opt)
 {
-    const std::string* lo = given_value(opt, "--min-db");
-    const std::string* hi = given_value(opt, "--max-db");
+    const std::string* lo = given_option(opt, "--min-db");
+    const std::string* hi = given_option(opt, "--max-db");
     const DSARequest initial = initial_dsa_request(DSADisplay());
     return {read_truncated_field(kMinDbLabel, lo ? *lo : initial.min_db),
             read_truncated_field(kMaxDbLabel, hi ? *hi : initial.max_db)};

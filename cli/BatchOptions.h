@@ -55,6 +55,9 @@ void add_batch_options(CLI::App& cmd, BatchOptions& opt);
 // After parsing: fills `given` from what was typed.
 void collect_given_options(CLI::App& cmd, BatchOptions& opt);
 
+// The value typed for a passed-on option ("" for a flag), or none when it was not given.
+const std::string* given_option(const BatchOptions& opt, const std::string& name);
+
 // The chosen outputs, in the order they are made; throws CLI::ValidationError for an
 // unknown key or none.
 std::vector<BatchOutput> chosen_outputs(const BatchOptions& opt);
