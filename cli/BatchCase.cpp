@@ -15,7 +15,8 @@
 #include "BatchCaseRecord.h"
 #include "CliCommands.h"
 #include "CliOptions.h"
-#include "files/LiveTemporaries.h"
+#include "files/CSVTable.h"
+#include "files/PNGEncoder.h"
 #include "plot/JetColormap.h"
 #include "render/DSADisplay.h"
 #include "render/ParameterRecord.h"
@@ -94,8 +95,6 @@ std::string load_failure(const LoadReport& report, const std::string& what)
     return reason.empty() ? what : reason;
 }
 
-fs::path tile_partial(const fs::path& dir) { return dir / (std::string(".") + kTileName + ".partial"); }
-
 // The tile: the DSA matrix the still shows, one pixel per cell, in the batch's colours.
 void write_tile(const BatchOptions& opt, const BatchCase& c, std::unique_ptr<EEGArray> eeg,
                 const fs::path& dir)
@@ -125,11 +124,8 @@ void write_tile(const BatchOptions& opt, const BatchCase& c, std::unique_ptr<EEG
     QImage tile(m.cols, m.rows, QImage::Format_RGB32);
     for (int r = 0; r < m.rows; ++r)
         for (int col = 0; col < m.cols; ++col) tile.setPixel(col, r, jet_rgb(m.at(r, col), lo, hi));
-    const fs::path partial = tile_partial(dir);
-    const int slot = remember_temporary(partial.string());
-    const bool saved = tile.save(QString::fromStdString(partial.string()), "PNG");
-    if (saved) fs::rename(partial, dir / kTileName);
-    forget_temporary(slot);
+    write_csv_file(dir / kTileName, encode_png_rgb32(reinterpret_cast<const std::uint32_t*>(tile.constBits()),
+                                                     tile.width(), tile.height(), tile.bytesPerLine() / 4));
 }
 }  // namespace
 
@@ -245,7 +241,6 @@ void remove_case_outputs(const BatchOptions& opt, const BatchCase& c, const std:
         fs::remove(record_path(dir / o.file), ec);
     }
     fs::remove(dir / kTileName, ec);
-    fs::remove(tile_partial(dir), ec);
     fs::remove(dir / kCaseRecordName, ec);
     if (fs::is_empty(dir, ec)) fs::remove(dir, ec);
 }

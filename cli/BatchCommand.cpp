@@ -53,12 +53,19 @@ int run_batch(BatchOptions opt)
         return 2;
     }
     const auto outputs = chosen_outputs(opt);
+    // Cases differ in their command lines only by their files, start and channel: one case of
+    // each start and channel is checked (a worker checks its own, the gather none).
     std::set<std::string> problems;
-    for (const auto& c : manifest.cases)
+    std::set<std::pair<std::string, std::string>> checked;
+    for (size_t i = 0; i < manifest.cases.size() && !opt.gather; ++i) {
+        const BatchCase& c = manifest.cases[i];
+        if (opt.case_index >= 0 && static_cast<size_t>(opt.case_index) != i) continue;
+        if (!checked.insert({c.start, c.channel}).second) continue;
         for (const auto& o : outputs) {
             const std::string problem = usage_problem(single_command(opt, c, o, opt.outdir + "/" + c.name));
             if (!problem.empty()) problems.insert(problem);
         }
+    }
     if (!problems.empty()) {
         for (const auto& problem : problems) std::cerr << "Error: " << problem << "\n";
         std::cerr << "Nothing was run." << std::endl;

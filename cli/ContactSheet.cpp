@@ -10,7 +10,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "files/CSVTable.h"
 #include "files/LiveTemporaries.h"
+#include "files/PNGEncoder.h"
 #include "plot/JetColormap.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +57,8 @@ ContactSheetSize contact_sheet_size(size_t count)
             2 * kMargin + kTitleH + rows * (kTileH + kLabelH) + (rows - 1) * kGap};
 }
 
-void paint_contact_sheet(QPainter& p, const std::vector<ContactTile>& tiles, int min_db, int max_db)
+void paint_contact_sheet(QPainter& p, const std::vector<ContactTile>& tiles,
+                         const std::vector<QImage>& images, int min_db, int max_db)
 {
     const ContactSheetSize size = contact_sheet_size(tiles.size());
     const int cols = columns_for(tiles.size());
@@ -77,8 +80,7 @@ void paint_contact_sheet(QPainter& p, const std::vector<ContactTile>& tiles, int
         const QRect frame(kMargin + col * (kTileW + kGap), top + row * (kTileH + kLabelH + kGap), kTileW,
                           kTileH);
         const ContactTile& t = tiles[i];
-        QImage image;
-        if (!t.tile.empty()) image.load(QString::fromStdString(t.tile.string()));
+        const QImage& image = images[i];
         if (!image.isNull()) {
             p.drawImage(frame, image);
         } else {
@@ -122,22 +124,17 @@ void paint_contact_sheet(QPainter& p, const std::vector<ContactTile>& tiles, int
 void write_contact_sheet(const std::vector<ContactTile>& tiles, int min_db, int max_db, const fs::path& png)
 {
     const ContactSheetSize size = contact_sheet_size(tiles.size());
+    // Read once for both the PNG and the PDF.
+    std::vector<QImage> images(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (!tiles[i].tile.empty()) images[i].load(QString::fromStdString(tiles[i].tile.string()));
     QImage image(size.width, size.height, QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        paint_contact_sheet(painter, tiles, min_db, max_db);
+        paint_contact_sheet(painter, tiles, images, min_db, max_db);
     }
-    const fs::path png_partial = partial_of(png);
-    // A signal while writing removes the partial file.
-    const int png_slot = remember_temporary(png_partial.string());
-    if (!image.save(QString::fromStdString(png_partial.string()), "PNG")) {
-        std::error_code ec;
-        fs::remove(png_partial, ec);
-        forget_temporary(png_slot);
-        throw std::runtime_error("Cannot write the contact sheet " + png.string() + ".");
-    }
-    fs::rename(png_partial, png);
-    forget_temporary(png_slot);
+    write_csv_file(png, encode_png_rgb32(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                         image.width(), image.height(), image.bytesPerLine() / 4));
 
     const fs::path pdf = fs::path(png).replace_extension(".pdf");
     const fs::path pdf_partial = partial_of(pdf);
@@ -153,7 +150,7 @@ void write_contact_sheet(const std::vector<ContactTile>& tiles, int min_db, int 
             forget_temporary(pdf_slot);
             throw std::runtime_error("Cannot write the contact sheet " + pdf.string() + ".");
         }
-        paint_contact_sheet(painter, tiles, min_db, max_db);
+        paint_contact_sheet(painter, tiles, images, min_db, max_db);
         painter.end();
     }
     fs::rename(pdf_partial, pdf);

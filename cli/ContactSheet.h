@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 // One case on the contact sheet: its name, and its tile (the DSA matrix in the
@@ -19,9 +20,11 @@ struct ContactSheetSize {
 };
 ContactSheetSize contact_sheet_size(size_t count);
 
-// Paints the sheet: the tiles in a grid in the given order, each scaled into a small
-// frame with its name below, and one colour bar from min_db to max_db beside them.
-void paint_contact_sheet(QPainter& painter, const std::vector<ContactTile>& tiles, int min_db, int max_db);
+// Paints the sheet: the tiles in a grid in the given order, each image (a null one
+// where a tile has none) scaled into a small frame with its name below, and one colour
+// bar from min_db to max_db beside them.
+void paint_contact_sheet(QPainter& painter, const std::vector<ContactTile>& tiles,
+                         const std::vector<QImage>& images, int min_db, int max_db);
 
 // Writes `png` and the same sheet as a PDF beside it (the ending .pdf), each through a
 // temporary file renamed over the target. Throws std::runtime_error.
