@@ -148,6 +148,44 @@ void add_estimate_options(CLI::App& cmd, EstimateOptions& opt)
         ->check(CLI::Range(1, 1000000));
 }
 
+void add_picture_options(CLI::App& cmd, PictureChoices& choices, bool with_title)
+{
+    cmd.add_option_function<std::string>(
+           "--db-range", [&choices](const std::string& mode) { choices.auto_db_range = mode == "auto"; },
+           "Colour range: fixed (--min-db .. --max-db) or auto: from the low and high percentiles of the "
+           "cells shown, silent and gap cells left out, widened to whole dB (\"Auto dB Range\")")
+        ->check(CLI::IsMember({"fixed", "auto"}))
+        ->default_str("fixed")
+        ->type_name("MODE");
+    cmd.add_option("--db-low-percentile", choices.low_percentile,
+                   "Percentile of the automatic Min dB, 0 to 100")
+        ->capture_default_str()
+        ->type_name("PCT");
+    cmd.add_option("--db-high-percentile", choices.high_percentile,
+                   "Percentile of the automatic Max dB, above the low one, up to 100")
+        ->capture_default_str()
+        ->type_name("PCT");
+    cmd.add_flag("--clock-time", choices.clock_time,
+                 "Label the time axes with the time of day from the first file's start date and time "
+                 "(HH:MM; the date where the window crosses midnight) (\"Clock Time\")");
+    if (with_title)
+        cmd.add_option_function<std::string>(
+               "--title", [&choices](const std::string& mode) { choices.show_title = mode == "auto"; },
+               "auto: one line above the picture with the channel, the files, the window and the spectral "
+               "estimate; none: no title (\"Show Title\")")
+            ->check(CLI::IsMember({"none", "auto"}))
+            ->default_str("none")
+            ->type_name("MODE");
+}
+
+void check_picture_options(const PictureChoices& choices)
+{
+    if (!(choices.low_percentile >= 0 && choices.low_percentile < choices.high_percentile &&
+          choices.high_percentile <= 100))
+        throw CLI::ValidationError("--db-low-percentile",
+                                   "the percentiles must satisfy 0 <= low < high <= 100");
+}
+
 double read_real_option(std::string_view label, const std::string& text)
 {
     return read_option(label, text, read_real_field);

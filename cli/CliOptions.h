@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "render/AdvancedRequest.h"
+#include "render/PictureChoices.h"
 
 namespace CLI {
 class App;
@@ -46,6 +47,12 @@ int finish_command(int exit_code, bool record, const DSADisplay& renderer, const
 
 // Adds --estimate, --nw and --tapers.
 void add_estimate_options(CLI::App& cmd, EstimateOptions& opt);
+
+// Adds --db-range, --db-low-percentile, --db-high-percentile and --clock-time, and
+// --title where the command draws a figure that carries one.
+void add_picture_options(CLI::App& cmd, PictureChoices& choices, bool with_title);
+// The percentiles must rise from 0 to 100; throws CLI::ValidationError.
+void check_picture_options(const PictureChoices& choices);
 
 // The window's defaults: the Advanced fields as the tab is built.
 RecordingOptions default_recording_options();

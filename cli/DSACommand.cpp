@@ -33,6 +33,7 @@ void check(DSAOptions& opt)
 {
     if (opt.recording.output.empty() && !opt.request.play_live) throw CLI::RequiredError("--output");
     check_recording_options(opt.recording);
+    check_picture_options(opt.request.picture);
     opt.resolution = resolution_name(opt.resolution);
     const DSARequest& request = opt.request;
     const int min_db = read_truncated_option(kMinDbLabel, request.min_db);
@@ -102,6 +103,7 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                     "Tick label font size of animations, points (1 to 500)")
         ->capture_default_str()
         ->type_name("PT");
+    add_picture_options(*cmd, opt->request.picture, true);
     cmd->add_flag("--annotations", opt->request.show_annotations,
                   "Mark the EDF+ annotations inside the window: a line at each onset, a band over its "
                   "duration, a short label at the top");

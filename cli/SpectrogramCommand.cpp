@@ -24,12 +24,14 @@ struct SpectrogramOptions {
     SpectrogramRequest request = initial_spectrogram_request(DSADisplay());
     // What the DSA tab would have written; the 3D outputs read them from the settings.
     std::string min_db = "-40", max_db = "5", axis_font_size = "18";
+    PictureChoices picture;  // --db-range, its percentiles and --clock-time
 };
 
 // Bad usage before any file is read: every field read as submit_spectrogram will.
 void check(SpectrogramOptions& opt)
 {
     check_recording_options(opt.recording);
+    check_picture_options(opt.picture);
     opt.resolution = resolution_name(opt.resolution);
     const SpectrogramRequest& r = opt.request;
     for (const auto& [label, text] :
@@ -61,6 +63,7 @@ int run_spectrogram(const SpectrogramOptions& opt)
     freq.min_db_power = read_truncated_option(kMinDbLabel, opt.min_db);
     freq.max_db_power = read_truncated_option(kMaxDbLabel, opt.max_db);
     render.font_size = read_integer_option(kAxisFontSizeLabel, opt.axis_font_size);
+    apply_picture_choices(renderer, opt.picture);
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     if (renderer.get_ouput_file_ending() == "mp4") {
@@ -118,6 +121,7 @@ void add_spectrogram_command(CLI::App& app, CliRun& run)
     };
     for (const auto& [name, text, help, type] : fields)
         cmd->add_option(name, *text, help)->capture_default_str()->type_name(type);
+    add_picture_options(*cmd, opt->picture, false);
     cmd->add_flag("--no-angle-reset", request.no_angle_reset,
                   "Animation: stop at the end view (121 frames) instead of turning back (361 frames)");
     cmd->add_flag("--mesh", request.use_triangle_mesh,

@@ -48,10 +48,11 @@ struct DSAAnimationData {
     std::vector<double> trace_uV;    // and microvolts
     std::vector<double> spectrum_f;  // spectrum: Hz (all bins, negative ones included)
     std::vector<double> spectrum_db;
-    bool spectrum_coloured = false;  // false: the initial points, in the default colour
-    DSAMatrix spectrogram;           // num_frequency_points x W, highest bin first, oldest first
-    std::vector<double> overlay_hz;  // W SEF values over the DSA panel, oldest first; NaN: gap
-    std::vector<double> sef_hz;      // W SEF values of the SEF panel, oldest first; NaN: gap
+    bool spectrum_coloured = false;         // false: the initial points, in the default colour
+    DSAMatrix spectrogram;                  // num_frequency_points x W, highest bin first, oldest first
+    std::vector<bool> spectrogram_no_data;  // W flags, oldest first: the column is a gap
+    std::vector<double> overlay_hz;         // W SEF values over the DSA panel, oldest first; NaN: gap
+    std::vector<double> sef_hz;             // W SEF values of the SEF panel, oldest first; NaN: gap
     // The annotations over the DSA panel, in minutes from its right edge (none: off).
     std::vector<AnnotationMark> annotation_marks;
 };

@@ -67,7 +67,7 @@ void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotSty
     const QSize size(static_cast<int>(std::lround(target.width())),
                      static_cast<int>(std::lround(target.height())));
     if (!image_valid_ || image_.size() != size) {
-        image_ = resample_dsa(data.spectrogram, size, min_db_, max_db_);
+        image_ = resample_dsa(data.spectrogram, size, min_db_, max_db_, data.spectrogram_no_data);
         image_valid_ = true;
     }
     const QRect clip = panel_->axis_rect()->rect();

@@ -12,9 +12,11 @@
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/DSAAnimationFigure.h"
+#include "recording/WindowEpochs.h"
 #include "render/AnimationPlayer.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DbRangeChoice.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
 DSAAnimationRun::~DSAAnimationRun() = default;
@@ -48,6 +50,27 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     return s;
 }
 
+// The data cells of every epoch that some saved frame shows: from the oldest column
+// of the first frame to the newest of the last.
+std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t num_samples,
+                                    int64_t frames_to_skip, int64_t total_frames)
+{
+    const ProcessingSettings& ps = r.processingSettings;
+    const int64_t W = static_cast<int64_t>(ps.T_slow / ps.T_fast);
+    const int64_t first = std::max<int64_t>(0, frames_to_skip - W + 1);
+    const int64_t last = frames_to_skip + total_frames - 1;
+    const int64_t count = last - first + 1;
+    // Half an epoch more in both: the window's epoch count and end are truncated.
+    const DSAMatrix shown = eeg.get_dsa_frame(ps.T_fast, (static_cast<double>(count) + 0.5) * ps.T_fast,
+                                              r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
+                                              (static_cast<double>(last) + 1.5) *
+                                                  static_cast<double>(num_samples) / eeg.sampleRate,
+                                              ps.channel_number, ps.spectral_estimate);
+    std::vector<double> cells;
+    collect_data_cells(shown, data_epochs(eeg, num_samples, first, count), cells);
+    return cells;
+}
+
 // Drops the oldest value and appends `newest`.
 void push_history(std::vector<double>& history, double newest)
 {
@@ -69,7 +92,9 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         external_broadcast("Requested start time predates the start of the file.", "error");
         return;
     }
-    if (!check_colour_range(*this)) return;
+    FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    // An automatic range replaces the typed one, so only a fixed range is checked here.
+    if (!freq.auto_db_range && !check_colour_range(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
     if (!eegData) throw std::runtime_error("No recording is loaded: the animation cannot be made.");
@@ -78,7 +103,6 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         throw std::runtime_error("The recording has no channel " + std::to_string(channel) + ".");
 
     auto run = std::make_shared<DSAAnimationRun>();
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
@@ -88,14 +112,20 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / eegData->sampleRate;
 
+    run->frames_to_skip = static_cast<int64_t>(std::floor(start_time_min * 60.0 / processingSettings.T_fast));
+    run->total_frames = eegData->get_end_frame_number(run->grid.num_samples) - run->frames_to_skip;
+    if (run->total_frames > 0) {
+        settle_db_range(*this, animation_cells(*eegData, *this, run->grid.num_samples, run->frames_to_skip,
+                                               run->total_frames));
+        if (!check_colour_range(*this)) return;
+    }
+
     const DSAAnimationSettings settings = animation_settings(*this, run->grid);
     if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
     run->sef_needed = settings.sef_panel || settings.sef_overlay;
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
 
-    run->frames_to_skip = static_cast<int64_t>(std::floor(start_time_min * 60.0 / processingSettings.T_fast));
-    run->total_frames = eegData->get_end_frame_number(run->grid.num_samples) - run->frames_to_skip;
     if (run->total_frames <= 0) {
         external_broadcast("Unable to generate video. Start Time is after the end of the case.", "info");
         return;
@@ -181,6 +211,11 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
                 // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
                 row[W - 1] = run.spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
             }
+            std::vector<bool>& no_data = data.spectrogram_no_data;
+            if (no_data.size() != static_cast<std::size_t>(W))
+                no_data.assign(static_cast<std::size_t>(W), false);
+            no_data.erase(no_data.begin());
+            no_data.push_back(gap_epochs(*eegData, n, epoch, 1).front());
             figure.spectrogram_changed();
         }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.

@@ -6,15 +6,19 @@
 #include "plot/AnnotationMarkers.h"
 #include "plot/DSAImageFigure.h"
 #include "plot/StillExport.h"
+#include "recording/WindowEpochs.h"
 #include "render/ColourRangeCheck.h"
+#include "render/DbRangeChoice.h"
+#include "spectral/EpochGrid.h"
 
 void DSADisplay::create_dsa_image(double time)
 {
     const double start_time_seconds = time * 60.0;
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     const RenderSettings& render = graphicsSettings.renderSettings;
 
-    if (!check_colour_range(*this)) return;
+    // An automatic range replaces the typed one, so only a fixed range is checked here.
+    if (!freq.auto_db_range && !check_colour_range(*this)) return;
 
     std::optional<DSAMatrix> matrix;
     try {
@@ -27,6 +31,13 @@ void DSADisplay::create_dsa_image(double time)
         return;
     }
 
+    const int64_t n = EpochGrid::samples_per_epoch(eegData->sampleRate, processingSettings.T_fast);
+    const int64_t first_epoch = dsa_window_end_epoch(*eegData, n, start_time_seconds) - matrix->cols;
+    std::vector<double> cells;
+    collect_data_cells(*matrix, data_epochs(*eegData, n, first_epoch, matrix->cols), cells);
+    settle_db_range(*this, cells);
+    if (!check_colour_range(*this)) return;
+
     // Failures from here on (drawing, an ending without an image writer, a folder that
     // cannot be written) reach the caller; the earlier file, if any, stays as it was.
     DSAPanelSettings settings;
@@ -35,6 +46,7 @@ void DSADisplay::create_dsa_image(double time)
     settings.max_db_power = freq.max_db_power;
     settings.max_plot_frequency = freq.max_plot_frequency;
     DSAImageFigure figure(*matrix, settings, render.font_size);
+    figure.panel().no_data_columns() = gap_epochs(*eegData, n, first_epoch, matrix->cols);
     if (do_show_annotations) {
         auto* markers = new AnnotationMarkers(figure.plot(), figure.panel());  // owned by the plot
         markers->set_marks(

@@ -1,7 +1,10 @@
 // The 3D spectrogram: the terrain of the slow window seen from one view, or from a
 // camera that follows a script.
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "media/Animation.h"
 #include "plot/FigureImage.h"
@@ -9,8 +12,11 @@
 #include "plot3d/Axes3D.h"
 #include "plot3d/FramesAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
+#include "recording/WindowEpochs.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DbRangeChoice.h"
+#include "spectral/EpochGrid.h"
 
 namespace {
 
@@ -30,33 +36,68 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
     const int col_stride = thin_grid ? default_surface_stride(terrain.cols) : 1;
     Axes3DStyle style;
     style.label_pt = renderer.graphicsSettings.renderSettings.font_size;
+    // Height 0 is the floor, min_db_power + height_floor dB: tick the dB each height is.
+    const double floor_db = freq.min_db_power + height_floor;
+    style.tick_makers[2] = [floor_db](double lo, double hi) { return offset_ticks(lo, hi, floor_db); };
     return std::make_unique<Axes3D>(
         SurfaceMesh3D::build(terrain, limits, colour_limits, kind, row_stride, col_stride), limits, style);
+}
+
+// The terrain of the slow window ending at time_min, gap columns marked. `on_cells`,
+// when given, sees the data cells in dB (smoothed, before the floor clips them) and may
+// settle the colour range before the heights are taken from it.
+Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor, int filter_size,
+                      const std::function<void(const std::vector<double>&)>& on_cells)
+{
+    if (!r.eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
+    const EEGArray& eeg = *r.eegData;
+    const ProcessingSettings& ps = r.processingSettings;
+    const FrequencyDomainParameters& freq = r.graphicsSettings.frequencyDomainParameters;
+    const double start_time_seconds = time_min * 60.0;
+    const DSAMatrix matrix = eeg.get_dsa_frame(ps.T_fast, ps.T_slow, freq.max_plot_frequency,
+                                               start_time_seconds, ps.channel_number, ps.spectral_estimate);
+    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, ps.T_fast);
+    const int64_t first_epoch = dsa_window_end_epoch(eeg, n, start_time_seconds) - matrix.cols;
+    std::vector<double> db = terrain_db(matrix, filter_size);
+    if (on_cells) {
+        DSAMatrix shown;
+        shown.rows = matrix.rows;
+        shown.cols = matrix.cols;
+        shown.values = db;
+        std::vector<double> cells;
+        collect_data_cells(shown, data_epochs(eeg, n, first_epoch, matrix.cols), cells);
+        on_cells(cells);
+    }
+    TerrainParameters parameters;
+    parameters.T_slow = ps.T_slow;
+    parameters.min_db_power = freq.min_db_power;
+    parameters.height_floor = height_floor;
+    parameters.filter_size = filter_size;
+    Terrain terrain = terrain_of_db(std::move(db), matrix, parameters);
+    terrain.no_data_columns = gap_epochs(eeg, n, first_epoch, matrix.cols);
+    return terrain;
 }
 
 }  // namespace
 
 Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size) const
 {
-    if (!eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
-    const double start_time_seconds = time_min * 60.0;
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    const DSAMatrix matrix = eegData->get_dsa_frame(
-        processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
-        processingSettings.channel_number, processingSettings.spectral_estimate);
-    TerrainParameters parameters;
-    parameters.T_slow = processingSettings.T_slow;
-    parameters.min_db_power = freq.min_db_power;
-    parameters.height_floor = height_floor;
-    parameters.filter_size = filter_size;
-    return ::prepare_terrain(matrix, parameters);
+    return build_terrain(*this, time_min, height_floor, filter_size, nullptr);
+}
+
+Terrain DSADisplay::prepare_output_terrain(double time_min, double height_floor, int filter_size)
+{
+    return build_terrain(*this, time_min, height_floor, filter_size,
+                         [this](const std::vector<double>& cells) { settle_db_range(*this, cells); });
 }
 
 void DSADisplay::create_spectrogram_image(double time_min, View angle, double height_floor, int filter_size,
                                           bool do_triangle_mesh)
 {
+    // An automatic range replaces the typed one, so only a fixed range is checked first.
+    if (!graphicsSettings.frequencyDomainParameters.auto_db_range && !check_colour_range(*this)) return;
+    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size);
     if (!check_colour_range(*this)) return;
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size);
     const RenderSettings& render = graphicsSettings.renderSettings;
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
@@ -76,8 +117,9 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
     }
+    if (!graphicsSettings.frequencyDomainParameters.auto_db_range && !check_colour_range(*this)) return;
+    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size);
     if (!check_colour_range(*this)) return;
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size);
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, true);
     external_broadcast("Plotting Triangle Mesh", "info");
     const View& first = *script.front().start;

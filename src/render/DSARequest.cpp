@@ -39,6 +39,7 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
     renderer.do_show_annotations = request.show_annotations;
     freq.do_frequency_domain_plot = request.plot_freq_domain;
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
+    apply_picture_choices(renderer, request.picture);
 
     const std::string file_ending = renderer.get_ouput_file_ending();
     if (request.play_live || file_ending == "mp4" || file_ending == "gif") {

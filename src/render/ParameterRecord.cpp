@@ -22,6 +22,20 @@ std::string file_sha256(const fs::path& file)
 }
 
 namespace {
+// How min_db_power and max_db_power were found: typed, or from the percentiles of the
+// output's cells.
+nlohmann::json db_range_of(const DSADisplay& r)
+{
+    if (!r.auto_db_choice) return {{"mode", "fixed"}};
+    const PercentileDbRange& c = *r.auto_db_choice;
+    return {{"mode", "auto"},
+            {"low_percentile", c.low_percentile},
+            {"high_percentile", c.high_percentile},
+            {"low_percentile_db", c.low_db},
+            {"high_percentile_db", c.high_db},
+            {"cells", c.cells}};
+}
+
 nlohmann::json settings_of(const DSADisplay& r)
 {
     const auto& ps = r.processingSettings;
@@ -39,6 +53,9 @@ nlohmann::json settings_of(const DSADisplay& r)
         {"max_plot_frequency_hz", fdp.max_plot_frequency},
         {"min_db_power", fdp.min_db_power},
         {"max_db_power", fdp.max_db_power},
+        {"db_range", db_range_of(r)},
+        {"clock_time", r.do_clock_time},
+        {"title", r.do_show_title},
         {"sefPercent", r.sefPercent},
         {"spectral_estimate", estimate},
         {"figure_size_in", {rs.figure_size.width, rs.figure_size.height}},

@@ -18,6 +18,9 @@ inline constexpr std::string_view kSonicateText = "Sonicate";
 inline constexpr std::string_view kPlotFreqDomainText = "Plot Freq. Domain";
 inline constexpr std::string_view kPlotTimeDomainText = "Plot Time Domain";
 inline constexpr std::string_view kShowAnnotationsText = "Show Annotations";
+inline constexpr std::string_view kAutoDbRangeText = "Auto dB Range";
+inline constexpr std::string_view kClockTimeText = "Clock Time";
+inline constexpr std::string_view kShowTitleText = "Show Title";
 
 inline constexpr std::string_view kStartAzimuthLabel = "Start Angle Azimuth (degrees)";  // Spectrogram tab
 inline constexpr std::string_view kStartElevationLabel = "Start Angle Elevation (degrees)";

@@ -63,7 +63,7 @@ struct DSATabFixture : WindowFixture {
     }
     QLineEdit* entry(int row) const { return tab_entry(kDSA, row); }
     QCheckBox* box(int row, int column) const { return qobject_cast<QCheckBox*>(tab_at(kDSA, row, column)); }
-    QPushButton* generate() const { return tab_button(kDSA, 6); }
+    QPushButton* generate() const { return tab_button(kDSA, 7); }
     QLineEdit* start() const { return window->start_time_var().entry(); }
     fs::path output(const std::string& name)
     {
@@ -94,11 +94,10 @@ TEST(DSATab, FieldsBoxesAndButtonSitInTheirCells)
         EXPECT_FALSE(entry->isReadOnly());
     }
 
-    const std::tuple<int, int, const char*> boxes[] = {{4, 1, "Plot SEF"},
-                                                       {4, 2, "Sonicate"},
-                                                       {4, 3, "Plot Freq. Domain"},
-                                                       {5, 1, "Plot Time Domain"},
-                                                       {5, 2, "Show Annotations"}};
+    const std::tuple<int, int, const char*> boxes[] = {
+        {4, 1, "Plot SEF"},         {4, 2, "Sonicate"},         {4, 3, "Plot Freq. Domain"},
+        {5, 1, "Plot Time Domain"}, {5, 2, "Show Annotations"}, {5, 3, "Auto dB Range"},
+        {6, 1, "Clock Time"},       {6, 2, "Show Title"}};
     for (const auto& [row, column, text] : boxes) {
         auto* box = qobject_cast<QCheckBox*>(f.tab_at(kDSA, row, column));
         ASSERT_NE(box, nullptr) << text;
@@ -108,18 +107,18 @@ TEST(DSATab, FieldsBoxesAndButtonSitInTheirCells)
     }
 
     // One button over columns 1 to 3, as wide as they are, 10 px clear above and below.
-    QPushButton* button = f.tab_button(kDSA, 6);
+    QPushButton* button = f.tab_button(kDSA, 7);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Generate DSA");
     int row, column, row_span, column_span;
-    QLayoutItem* cell = grid->itemAtPosition(6, 1);
+    QLayoutItem* cell = grid->itemAtPosition(7, 1);
     grid->getItemPosition(grid->indexOf(cell), &row, &column, &row_span, &column_span);
-    EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(6, 1, 1, 3));
-    EXPECT_EQ(button->geometry().left(), grid->cellRect(6, 1).left());
-    EXPECT_EQ(button->geometry().right(), grid->cellRect(6, 3).right());
+    EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(7, 1, 1, 3));
+    EXPECT_EQ(button->geometry().left(), grid->cellRect(7, 1).left());
+    EXPECT_EQ(button->geometry().right(), grid->cellRect(7, 3).right());
     EXPECT_EQ(button->geometry().top(), cell->geometry().top() + 10);
     EXPECT_EQ(button->geometry().bottom(), cell->geometry().bottom() - 10);
-    EXPECT_GE(button->geometry().top(), f.tab_at(kDSA, 5, 1)->geometry().bottom() + 10);
+    EXPECT_GE(button->geometry().top(), f.tab_at(kDSA, 6, 1)->geometry().bottom() + 10);
 }
 
 TEST(DSATab, TheDbFieldsStartFromTheSettingsAndTheFontSizesFromTheTab)
