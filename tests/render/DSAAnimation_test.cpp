@@ -91,6 +91,7 @@ struct AnimationRun {
     {
         renderer.eegData = std::move(recording);
         renderer.broadcaster = &status;
+        status.ignore_saturation_warnings = true;
         renderer.animation_player = &player;
         renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
         renderer.graphicsSettings.renderSettings.dpi = 40;
