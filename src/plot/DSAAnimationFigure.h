@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;
+class TitleLine;
 class DSAAnimationPanel;
 class DSAAnimationSpectrogramPanel;
 
@@ -86,6 +88,8 @@ public:
     const std::vector<DSAAnimationPanel*>& panels() const { return order_; }
     DSAAnimationSpectrogramPanel* spectrogram_panel() const { return spectrogram_; }
     QCustomPlot& plot() { return *plot_; }
+    // One line above the panels (none by default); call before the first paint.
+    void set_title(const QString& text);
 
 private:
     void prepare(const QSize& pixels, double dpi);
@@ -95,6 +99,7 @@ private:
     std::vector<double> overlay_minutes_;
     std::vector<double> sef_seconds_;
     std::unique_ptr<QCustomPlot> plot_;
+    std::unique_ptr<TitleLine> title_;
     std::vector<std::unique_ptr<DSAAnimationPanel>> owned_;
     std::vector<DSAAnimationPanel*> order_;
     DSAAnimationSpectrogramPanel* spectrogram_ = nullptr;

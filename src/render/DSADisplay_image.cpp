@@ -4,11 +4,14 @@
 #include <stdexcept>
 
 #include "plot/AnnotationMarkers.h"
+#include "plot/ClockTimeTicker.h"
 #include "plot/DSAImageFigure.h"
 #include "plot/StillExport.h"
 #include "recording/WindowEpochs.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DbRangeChoice.h"
+#include "render/TitleText.h"
 #include "spectral/EpochGrid.h"
 
 void DSADisplay::create_dsa_image(double time)
@@ -19,6 +22,7 @@ void DSADisplay::create_dsa_image(double time)
 
     // An automatic range replaces the typed one, so only a fixed range is checked here.
     if (!freq.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
 
     std::optional<DSAMatrix> matrix;
     try {
@@ -47,6 +51,14 @@ void DSADisplay::create_dsa_image(double time)
     settings.max_plot_frequency = freq.max_plot_frequency;
     DSAImageFigure figure(*matrix, settings, render.font_size);
     figure.panel().no_data_columns() = gap_epochs(*eegData, n, first_epoch, matrix->cols);
+    if (const auto clock =
+            clock_axis_at(*this, static_cast<double>((first_epoch + matrix->cols) * n) / eegData->sampleRate))
+        use_clock_axis(*figure.panel().time_axis(), *clock);
+    if (do_show_title) {
+        const double end_s = static_cast<double>((first_epoch + matrix->cols) * n) / eegData->sampleRate;
+        const double start_s = static_cast<double>(first_epoch * n) / eegData->sampleRate;
+        figure.set_title(QString::fromStdString(picture_title(*this, start_s, end_s)));
+    }
     if (do_show_annotations) {
         auto* markers = new AnnotationMarkers(figure.plot(), figure.panel());  // owned by the plot
         markers->set_marks(

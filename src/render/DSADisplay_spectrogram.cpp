@@ -13,6 +13,7 @@
 #include "plot3d/FramesAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "recording/WindowEpochs.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "render/DbRangeChoice.h"
@@ -20,11 +21,34 @@
 
 namespace {
 
+// Seconds from the first sample to the oldest epoch of the window ending at time_min.
+double window_start_s(const DSADisplay& r, double time_min)
+{
+    const EEGArray& eeg = *r.eegData;
+    const ProcessingSettings& ps = r.processingSettings;
+    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, ps.T_fast);
+    const int64_t columns = static_cast<int64_t>(ps.T_slow / ps.T_fast);
+    return static_cast<double>((dsa_window_end_epoch(eeg, n, time_min * 60.0) - columns) * n) /
+           eeg.sampleRate;
+}
+
+AxisTickSet clock_tick_set(const ClockAxis& clock, double lo, double hi)
+{
+    AxisTickSet set;
+    const std::vector<ClockTick> ticks = clock_ticks(clock, lo, hi);
+    for (const ClockTick& tick : ticks) {
+        set.values.push_back(tick.value);
+        set.texts.push_back(tick.text);
+    }
+    if (ticks.size() > 1) set.step = ticks[1].value - ticks[0].value;
+    return set;
+}
+
 // The 3D axes around the terrain, built once: a frame only moves the camera. The
 // grid surface of an animation is thinned to at most 50 lines per axis, as a
 // plotting library samples grid surfaces when given no strides; the still image
 // draws every row and column.
-std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADisplay& renderer,
+std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADisplay& renderer, double time_min,
                                           double height_floor, bool do_triangle_mesh, bool thin_grid)
 {
     const FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
@@ -39,6 +63,12 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
     // Height 0 is the floor, min_db_power + height_floor dB: tick the dB each height is.
     const double floor_db = freq.min_db_power + height_floor;
     style.tick_makers[2] = [floor_db](double lo, double hi) { return offset_ticks(lo, hi, floor_db); };
+    if (const auto clock = clock_axis_at(renderer, window_start_s(renderer, time_min))) {
+        style.x_label = "time of day";
+        style.tick_makers[0] = [clock = *clock](double lo, double hi) {
+            return clock_tick_set(clock, lo, hi);
+        };
+    }
     return std::make_unique<Axes3D>(
         SurfaceMesh3D::build(terrain, limits, colour_limits, kind, row_stride, col_stride), limits, style);
 }
@@ -96,10 +126,12 @@ void DSADisplay::create_spectrogram_image(double time_min, View angle, double he
 {
     // An automatic range replaces the typed one, so only a fixed range is checked first.
     if (!graphicsSettings.frequencyDomainParameters.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
     const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size);
     if (!check_colour_range(*this)) return;
     const RenderSettings& render = graphicsSettings.renderSettings;
-    std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
+    std::unique_ptr<Axes3D> axes =
+        make_terrain_axes(terrain, *this, time_min, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
     axes->view_init(angle.elevation, angle.azimuth);
     axes->set_raster_threads(FramesAheadFigure::default_threads());
@@ -118,9 +150,11 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
         throw std::runtime_error(e.what());
     }
     if (!graphicsSettings.frequencyDomainParameters.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
     const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size);
     if (!check_colour_range(*this)) return;
-    std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, true);
+    std::unique_ptr<Axes3D> axes =
+        make_terrain_axes(terrain, *this, time_min, height_floor, do_triangle_mesh, true);
     external_broadcast("Plotting Triangle Mesh", "info");
     const View& first = *script.front().start;
     axes->view_init(first.elevation, first.azimuth);

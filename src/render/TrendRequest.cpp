@@ -5,8 +5,10 @@
 
 #include "files/CSVTable.h"
 #include "files/TrendCSV.h"
+#include "recording/WindowEpochs.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
+#include "spectral/EpochGrid.h"
 
 TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& request)
 {
@@ -19,6 +21,17 @@ TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& reque
     options.burst = request.burst;
     return options;
 }
+
+namespace {
+// A gap's zeros are no data: its rows keep their time and nothing else.
+void clear_gap_rows(TrendTable& table, const EEGArray& eeg)
+{
+    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, table.options.T_fast);
+    const std::vector<bool> gap = gap_epochs(eeg, n, 0, static_cast<int64_t>(table.rows.size()));
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+        if (gap[i]) table.rows[i] = TrendRow{table.rows[i].time_s};
+}
+}  // namespace
 
 void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
 {
@@ -35,6 +48,7 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;
     }
-    write_csv_file(renderer.outputFileName, trend_csv_text(table));
+    clear_gap_rows(table, eeg);
+    write_csv_file(renderer.outputFileName, trend_csv_text(table, eeg.start_clock));
     renderer.external_broadcast("CSV Ouput Written", "success");
 }
