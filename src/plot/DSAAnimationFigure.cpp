@@ -74,7 +74,7 @@ DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
     }
     if (settings.sef_panel)
         place(std::make_unique<DSAAnimationSEFPanel>(*plot_, settings.T_slow, settings.max_plot_frequency,
-                                                     sef_seconds_));
+                                                     sef_seconds_, settings.clock));
     for (DSAAnimationPanel* panel : order_)
         panel->axis_rect()->setMarginGroup(QCP::msLeft | QCP::msTop | QCP::msBottom, rows);
 }

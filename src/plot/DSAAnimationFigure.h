@@ -3,11 +3,13 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plot/AnnotationMark.h"
 #include "plot/Figure.h"
 #include "plot/PlotStyle.h"
+#include "recording/ClockTime.h"
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;
@@ -40,6 +42,10 @@ struct DSAAnimationSettings {
     int num_image_frames = 0;         // W = int(T_slow / T_fast), columns and history length
     int initial_spectrum_points = 0;  // int(max_plot_frequency x T_fast)
 
+    // The time of day on the DSA and SEF panels' time axes (zero_s is the data's
+    // window_end_s of each frame); none: minutes and seconds before the window's end.
+    std::optional<ClockAxis> clock;
+
     int panel_count() const { return time_domain + frequency_domain + spectrogram + sef_panel; }
 };
 
@@ -55,6 +61,7 @@ struct DSAAnimationData {
     std::vector<bool> spectrogram_no_data;  // W flags, oldest first: the column is a gap
     std::vector<double> overlay_hz;         // W SEF values over the DSA panel, oldest first; NaN: gap
     std::vector<double> sef_hz;             // W SEF values of the SEF panel, oldest first; NaN: gap
+    double window_end_s = 0;                // s from the first sample to the end of the newest column
     // The annotations over the DSA panel, in minutes from its right edge (none: off).
     std::vector<AnnotationMark> annotation_marks;
 };

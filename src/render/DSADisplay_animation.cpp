@@ -14,9 +14,11 @@
 #include "plot/DSAAnimationFigure.h"
 #include "recording/WindowEpochs.h"
 #include "render/AnimationPlayer.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "render/DbRangeChoice.h"
+#include "render/TitleText.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
 DSAAnimationRun::~DSAAnimationRun() = default;
@@ -47,6 +49,7 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.f_top = grid.f_top();
     s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
     s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
+    s.clock = clock_axis_at(r, 0);
     return s;
 }
 
@@ -95,6 +98,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     // An automatic range replaces the typed one, so only a fixed range is checked here.
     if (!freq.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
     if (!eegData) throw std::runtime_error("No recording is loaded: the animation cannot be made.");
@@ -125,6 +129,14 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->sef_needed = settings.sef_panel || settings.sef_overlay;
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
+    if (do_show_title && run->total_frames > 0) {
+        // The span the animation shows: the first frame's window to the last frame's end.
+        const double epoch_s = static_cast<double>(run->grid.num_samples) / eegData->sampleRate;
+        const double first_s =
+            static_cast<double>(run->frames_to_skip + 1 - settings.num_image_frames) * epoch_s;
+        const double last_s = static_cast<double>(run->frames_to_skip + run->total_frames) * epoch_s;
+        run->figure->set_title(QString::fromStdString(picture_title(*this, first_s, last_s)));
+    }
 
     if (run->total_frames <= 0) {
         external_broadcast("Unable to generate video. Start Time is after the end of the case.", "info");
@@ -178,6 +190,7 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     DSAAnimationFigure& figure = *run.figure;
     const DSAAnimationSettings& s = figure.settings();
     DSAAnimationData& data = figure.data();
+    data.window_end_s = static_cast<double>((epoch + 1) * n) / eegData->sampleRate;
 
     if (s.time_domain) {
         data.trace_uV.resize(samples.size());

@@ -30,12 +30,14 @@ constexpr int kDSA = 0;
 struct Stored {
     int min_db, max_db, font_size, tick_size;
     bool sef, sound, freq_domain, time_domain, annotations;
+    bool auto_range = false, clock = false, title = false;
     bool operator==(const Stored&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Stored& s)
 {
     return out << "{" << s.min_db << ", " << s.max_db << ", " << s.font_size << ", " << s.tick_size << ", "
-               << s.sef << s.sound << s.freq_domain << s.time_domain << s.annotations << "}";
+               << s.sef << s.sound << s.freq_domain << s.time_domain << s.annotations << s.auto_range
+               << s.clock << s.title << "}";
 }
 Stored stored(const DSADisplay& r)
 {
@@ -48,7 +50,10 @@ Stored stored(const DSADisplay& r)
             r.do_add_audio_to_animation,
             g.frequencyDomainParameters.do_frequency_domain_plot,
             g.timeDomainParameters.do_time_domain_plot,
-            r.do_show_annotations};
+            r.do_show_annotations,
+            g.frequencyDomainParameters.auto_db_range,
+            r.do_clock_time,
+            r.do_show_title};
 }
 
 // The window with the sample recording loaded, at 360p, on the DSA tab.
@@ -215,11 +220,10 @@ TEST(DSATab, EachBoxSwitchesItsOwnOptionOnAndUntickingSwitchesItOff)
         int row, column;
         bool Stored::*option;
     };
-    const Case cases[] = {{4, 1, &Stored::sef},
-                          {4, 2, &Stored::sound},
-                          {4, 3, &Stored::freq_domain},
-                          {5, 1, &Stored::time_domain},
-                          {5, 2, &Stored::annotations}};
+    const Case cases[] = {{4, 1, &Stored::sef},         {4, 2, &Stored::sound},
+                          {4, 3, &Stored::freq_domain}, {5, 1, &Stored::time_domain},
+                          {5, 2, &Stored::annotations}, {5, 3, &Stored::auto_range},
+                          {6, 1, &Stored::clock},       {6, 2, &Stored::title}};
     for (const auto& c : cases) {
         click(f.box(c.row, c.column));
         click(f.generate());
