@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "recording/EEGArray.h"
-#include "recording/WindowEpochs.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 
@@ -118,7 +117,11 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
 
     // Extended epoch i is lead-in for i < num_image_frames, else recording epoch
     // i - num_image_frames; the window is extended epochs start_frame .. + num_image_frames - 1.
-    const int64_t start_frame = dsa_window_end_epoch(*this, n, start_time_seconds);
+    // Clamped in double, so that a huge start time never overflows the conversion.
+    const int64_t whole_epochs = std::max<int64_t>(totalNumSamples, 0) / n;
+    const double unclamped = std::floor(start_time_seconds * sampleRate / static_cast<double>(n));
+    const int64_t start_frame =
+        unclamped >= static_cast<double>(whole_epochs) ? whole_epochs : static_cast<int64_t>(unclamped);
 
     // The clamp counts channel 0's epochs; a shorter selected channel would leave its
     // last epochs short, so refuse rather than read past its end.
