@@ -18,7 +18,9 @@
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "render/DbRangeChoice.h"
+#include "render/RequestMessages.h"
 #include "render/TitleText.h"
+#include "report/ProgressSink.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
 DSAAnimationRun::~DSAAnimationRun() = default;
@@ -103,8 +105,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 
     if (!eegData) throw std::runtime_error("No recording is loaded: the animation cannot be made.");
     const int channel = processingSettings.channel_number;
-    if (channel < 0 || channel >= static_cast<int>(eegData->data.size()))
-        throw std::runtime_error("The recording has no channel " + std::to_string(channel) + ".");
+    if (const auto absent = channel_absence_text(*eegData, channel)) {
+        external_broadcast("Unable to generate video. " + *absent, "error");
+        return;
+    }
 
     auto run = std::make_shared<DSAAnimationRun>();
     run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
@@ -116,9 +120,13 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / eegData->sampleRate;
 
-    run->frames_to_skip = static_cast<int64_t>(std::floor(start_time_min * 60.0 / processingSettings.T_fast));
-    run->total_frames = eegData->get_end_frame_number(run->grid.num_samples) - run->frames_to_skip;
-    if (run->total_frames > 0) {
+    // Compared in double first: a start far past the end never overflows the conversion.
+    const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
+    const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
+    const bool past_the_end = !(skip < static_cast<double>(end_frame));
+    if (!past_the_end) {
+        run->frames_to_skip = static_cast<int64_t>(skip);
+        run->total_frames = end_frame - run->frames_to_skip;
         settle_db_range(*this, animation_cells(*eegData, *this, run->grid.num_samples, run->frames_to_skip,
                                                run->total_frames));
         if (!check_colour_range(*this)) return;
@@ -138,8 +146,9 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         run->figure->set_title(QString::fromStdString(picture_title(*this, first_s, last_s)));
     }
 
-    if (run->total_frames <= 0) {
-        external_broadcast("Unable to generate video. Start Time is after the end of the case.", "info");
+    if (past_the_end) {
+        // A failure of the request, though no fault of the program: orange, not black.
+        external_broadcast("Unable to generate video. Start Time is after the end of the case.", "warn");
         return;
     }
 
@@ -162,7 +171,11 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 
     Animation animation;
     animation.figure = run->figure.get();
-    animation.frame_step = [this](int64_t frame) { run_animation(frame); };
+    animation.frame_step = [this, tk_progress_bar](int64_t frame) {
+        // Between frames: a stop leaves the writer to remove what it had begun.
+        throw_if_cancelled(tk_progress_bar);
+        run_animation(frame);
+    };
     animation.total_frames = run->total_frames;
 
     if (!do_save_animation) {

@@ -17,6 +17,7 @@
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "render/DbRangeChoice.h"
+#include "report/ProgressSink.h"
 #include "spectral/EpochGrid.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
 // when given, sees the data cells in dB (smoothed, before the floor clips them) and may
 // settle the colour range before the heights are taken from it.
 Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor, int filter_size,
-                      const std::function<void(const std::vector<double>&)>& on_cells)
+                      const ProgressSink* progress, const std::function<void(const std::vector<double>&)>& on_cells)
 {
     if (!r.eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const EEGArray& eeg = *r.eegData;
@@ -88,7 +89,7 @@ Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor,
                                                start_time_seconds, ps.channel_number, ps.spectral_estimate);
     const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, ps.T_fast);
     const int64_t first_epoch = dsa_window_end_epoch(eeg, n, start_time_seconds) - matrix.cols;
-    std::vector<double> db = terrain_db(matrix, filter_size);
+    std::vector<double> db = terrain_db(matrix, filter_size, progress);
     if (on_cells) {
         DSAMatrix shown;
         shown.rows = matrix.rows;
@@ -110,24 +111,26 @@ Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor,
 
 }  // namespace
 
-Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size) const
+Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size,
+                                    const ProgressSink* progress) const
 {
-    return build_terrain(*this, time_min, height_floor, filter_size, nullptr);
+    return build_terrain(*this, time_min, height_floor, filter_size, progress, nullptr);
 }
 
-Terrain DSADisplay::prepare_output_terrain(double time_min, double height_floor, int filter_size)
+Terrain DSADisplay::prepare_output_terrain(double time_min, double height_floor, int filter_size,
+                                           const ProgressSink* progress)
 {
-    return build_terrain(*this, time_min, height_floor, filter_size,
+    return build_terrain(*this, time_min, height_floor, filter_size, progress,
                          [this](const std::vector<double>& cells) { settle_db_range(*this, cells); });
 }
 
 void DSADisplay::create_spectrogram_image(double time_min, View angle, double height_floor, int filter_size,
-                                          bool do_triangle_mesh)
+                                          bool do_triangle_mesh, const ProgressSink* progress)
 {
     // An automatic range replaces the typed one, so only a fixed range is checked first.
     if (!graphicsSettings.frequencyDomainParameters.auto_db_range && !check_colour_range(*this)) return;
     if (!check_clock_time(*this)) return;
-    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size);
+    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size, progress);
     if (!check_colour_range(*this)) return;
     const RenderSettings& render = graphicsSettings.renderSettings;
     std::unique_ptr<Axes3D> axes =
@@ -151,7 +154,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     }
     if (!graphicsSettings.frequencyDomainParameters.auto_db_range && !check_colour_range(*this)) return;
     if (!check_clock_time(*this)) return;
-    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size);
+    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size, tk_progress_bar);
     if (!check_colour_range(*this)) return;
     std::unique_ptr<Axes3D> axes =
         make_terrain_axes(terrain, *this, time_min, height_floor, do_triangle_mesh, true);
@@ -168,7 +171,9 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
         figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;
     animation.figure = &figure;
-    animation.frame_step = [this, &figure](int64_t i) {
+    animation.frame_step = [this, &figure, tk_progress_bar](int64_t i) {
+        // Between frames: a stop leaves the writer to remove what it had begun.
+        throw_if_cancelled(tk_progress_bar);
         run_spec_animation(i);
         figure.set_frame(i);
     };

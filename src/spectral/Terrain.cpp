@@ -7,7 +7,7 @@
 #include "spectral/DSAMatrix.h"
 #include "spectral/MedianFilter.h"
 
-std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size)
+std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size, const ProgressSink* progress)
 {
     const std::size_t cols = static_cast<std::size_t>(matrix.cols);
     std::vector<double> db(matrix.values.size());
@@ -15,13 +15,15 @@ std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size)
         const auto source = matrix.values.begin() + static_cast<std::ptrdiff_t>((matrix.rows - 1 - i) * cols);
         std::copy(source, source + static_cast<std::ptrdiff_t>(cols), db.begin() + i * cols);
     }
-    if (filter_size > 0) db = median_filter(db, matrix.rows, matrix.cols, filter_size, 5 * filter_size);
+    if (filter_size > 0)
+        db = median_filter(db, matrix.rows, matrix.cols, filter_size, 5 * filter_size, progress);
     return db;
 }
 
-Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters)
+Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters,
+                        const ProgressSink* progress)
 {
-    return terrain_of_db(terrain_db(matrix, parameters.filter_size), matrix, parameters);
+    return terrain_of_db(terrain_db(matrix, parameters.filter_size, progress), matrix, parameters);
 }
 
 Terrain terrain_of_db(std::vector<double> db, const DSAMatrix& matrix, const TerrainParameters& parameters)

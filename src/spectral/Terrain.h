@@ -3,6 +3,7 @@
 #include <vector>
 
 struct DSAMatrix;
+class ProgressSink;
 
 // The DSA window as a terrain: heights in dB above a floor, none negative.
 // Row i is a frequency bin rising from 0 Hz at row 0; column j an epoch of the slow
@@ -32,11 +33,13 @@ struct TerrainParameters {
 // The frequency axis is the matrix's own row frequencies (reversed): where the bins
 // are 1 / T_fast apart up to max_plot_frequency these are the evenly spaced points
 // from 0 to max_plot_frequency; elsewhere even spacing would misplace every row.
-Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters);
+// The smoothing asks `progress`, when given, between rows whether to stop.
+Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters,
+                        const ProgressSink* progress = nullptr);
 
 // The dB that the terrain's heights stand on: the matrix's rows reversed (0 Hz first)
 // and smoothed by parameters.filter_size, row-major, before the floor is subtracted.
-std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size);
+std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size, const ProgressSink* progress = nullptr);
 // The terrain of such dB values (rows and row frequencies from `matrix`).
 Terrain terrain_of_db(std::vector<double> db, const DSAMatrix& matrix, const TerrainParameters& parameters);
 

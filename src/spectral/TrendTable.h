@@ -8,6 +8,8 @@
 #include "spectral/BurstSuppression.h"
 #include "spectral/SpectralEstimate.h"
 
+class ProgressSink;
+
 // Numbers per epoch for statistics: one row per whole epoch of a channel.
 inline constexpr int kTrendBands = 5;
 inline constexpr std::array<const char*, kTrendBands> kTrendBandNames = {"Delta", "Theta", "Alpha", "Beta",
@@ -51,5 +53,6 @@ struct TrendTable {
 // The BSR covers the burst.window_s seconds that end with the epoch. Throws
 // std::invalid_argument for an epoch without samples, an estimate the epoch cannot
 // take, band edges that are not finite, at least 0 and ascending, or bad criteria.
+// `progress`, when given, is asked between epochs whether to stop (OperationCancelled).
 TrendTable compute_trend_table(std::span<const double> channel_mV, double sampleRate,
-                               const TrendOptions& options);
+                               const TrendOptions& options, const ProgressSink* progress = nullptr);
