@@ -78,7 +78,8 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
 // when given, sees the data cells in dB (smoothed, before the floor clips them) and may
 // settle the colour range before the heights are taken from it.
 Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor, int filter_size,
-                      const ProgressSink* progress, const std::function<void(const std::vector<double>&)>& on_cells)
+                      const ProgressSink* progress,
+                      const std::function<void(const std::vector<double>&)>& on_cells)
 {
     if (!r.eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const EEGArray& eeg = *r.eegData;

@@ -39,7 +39,8 @@ Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parame
 
 // The dB that the terrain's heights stand on: the matrix's rows reversed (0 Hz first)
 // and smoothed by parameters.filter_size, row-major, before the floor is subtracted.
-std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size, const ProgressSink* progress = nullptr);
+std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size,
+                               const ProgressSink* progress = nullptr);
 // The terrain of such dB values (rows and row frequencies from `matrix`).
 Terrain terrain_of_db(std::vector<double> db, const DSAMatrix& matrix, const TerrainParameters& parameters);
 

@@ -135,6 +135,14 @@ TEST(PictureOptions, AutoRangeFitsAQuietRecordingWhereTheFixedOneSaturates)
 
 TEST(PictureOptions, BadRangeOptionsAreUsageErrors)
 {
+    const CliRun dsa_help = run_orvanta_cli({"dsa", "--help"});
+    const CliRun terrain_help = run_orvanta_cli({"spectrogram", "--help"});
+    for (const char* option : {"--db-range", "--db-low-percentile", "--db-high-percentile", "--clock-time"}) {
+        EXPECT_TRUE(contains(dsa_help.out, option)) << option;
+        EXPECT_TRUE(contains(terrain_help.out, option)) << option;
+    }
+    EXPECT_TRUE(contains(dsa_help.out, "--title"));
+
     TempDir dir;
     const std::vector<std::vector<std::string>> bad = {
         {"--db-range", "wide"},
