@@ -119,6 +119,21 @@ TEST(PictureContext, GapEpochsAreDrawnAsNoDataAndLeftEmptyInTheTrendTable)
     EXPECT_EQ(table.find("\n597.5,,"), std::string::npos);
 }
 
+TEST(PictureContext, AnAutoRangeWithoutDataKeepsTheTypedOneAndSaysSo)
+{
+    Picture p(rhythm());
+    p.renderer.graphicsSettings.frequencyDomainParameters.auto_db_range = true;
+    // A window ending within the first epoch is all lead-in: no cell to choose from.
+    EXPECT_FALSE(p.still("lead-in.png", 0.01).isNull());
+    EXPECT_EQ(
+        p.status.messages.front(),
+        std::make_pair(std::string("Auto dB Range: the picture holds no cell with data; Min dB -40 and Max "
+                                   "dB 5 are kept."),
+                       std::string("warn")));
+    EXPECT_FALSE(p.renderer.auto_db_choice);
+    EXPECT_EQ(p.renderer.graphicsSettings.frequencyDomainParameters.min_db_power, -40);
+}
+
 TEST(PictureContext, ClockTimeNeedsAValidStartAndLabelsTheAxesWithTheTimeOfDay)
 {
     Picture p(rhythm());
