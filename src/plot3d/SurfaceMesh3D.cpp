@@ -62,8 +62,8 @@ SurfaceMesh3D SurfaceMesh3D::build(const Terrain& terrain, const AxesLimits& lim
                                                   terrain.height(i, j)));
 
     const auto colour = [&](double mean) { return jet_rgb(mean, colour_limits.low, colour_limits.high); };
-    // A cell stands for the epochs from its left column up to its right one: a gap
-    // among them shows the cell as no data.
+    // A cell stands for the epochs from its left column up to, not including, its right
+    // one: a gap among them shows the cell as no data.
     std::vector<char> gap_cell(cols.size(), 0);
     if (terrain.no_data_columns.size() == static_cast<std::size_t>(terrain.cols))
         for (std::size_t b = 0; b + 1 < cols.size(); ++b)
