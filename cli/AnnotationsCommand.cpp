@@ -15,6 +15,7 @@ namespace {
 struct AnnotationsOptions {
     std::vector<std::string> files;
     std::string output;
+    std::string join = "end";
 };
 
 int run_annotations(const AnnotationsOptions& opt)
@@ -22,6 +23,7 @@ int run_annotations(const AnnotationsOptions& opt)
     ConsoleBroadcaster console = make_console();
     DSADisplay renderer;
     renderer.broadcaster = &console;
+    apply_join_option(opt.join, renderer);
     renderer.load_eeg_data(opt.files);
     if (!renderer.eegData) return 1;
     renderer.outputFileName = opt.output;
@@ -37,6 +39,7 @@ void add_annotations_command(CLI::App& app, CliRun& run)
         "annotations", "Write the EDF+ annotations of every file as a CSV table: onset (s, on the joined "
                        "recording's time axis), duration (s, empty when none) and text");
     cmd->add_option("files", opt->files, "EDF file(s) of one case")->required();
+    add_join_option(*cmd, opt->join);
     cmd->add_option("-o,--output", opt->output, "Output table, ending .csv")->required();
     cmd->footer("Example:\n  orvanta-cli annotations case/*.edf -o events.csv");
     cmd->callback([&run, opt] { run = [opt] { return run_annotations(*opt); }; });

@@ -96,6 +96,7 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
         ->capture_default_str()
         ->transform(CLI::IsMember(channels, CLI::ignore_case));
     cmd.add_option("--start", start_time, start_help)->capture_default_str()->type_name("MIN");
+    add_join_option(cmd, opt.join);
     cmd.add_option("--slow-time", opt.advanced.slow_time_min, "Slow time: length of the window, minutes")
         ->capture_default_str()
         ->type_name("MIN");
@@ -220,11 +221,27 @@ bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
     renderer.processingSettings.spectral_estimate.tapers = opt.estimate.tapers;
     AdvancedRequest advanced = opt.advanced;
     advanced.spectral_estimate = spectral_estimate_text(estimator_from_name(opt.estimate.estimate));
+    advanced.join_by_clock = renderer.processingSettings.file_join == FileJoin::clock;
     return update_advanced_settings(renderer, advanced);
+}
+
+void add_join_option(CLI::App& cmd, std::string& join)
+{
+    cmd.add_option("--join", join,
+                   "How the files of a case meet: end (end to end, warning when their start times disagree) "
+                   "or clock (each at its header start time: gaps hold zeros, overlaps are refused)")
+        ->transform(CLI::IsMember({"end", "clock"}, CLI::ignore_case))
+        ->capture_default_str();
+}
+
+void apply_join_option(const std::string& join, DSADisplay& renderer)
+{
+    renderer.processingSettings.file_join = join == "clock" ? FileJoin::clock : FileJoin::end_to_end;
 }
 
 bool load_recording(const RecordingOptions& opt, DSADisplay& renderer)
 {
+    apply_join_option(opt.join, renderer);
     renderer.load_eeg_data(opt.files);
     return renderer.eegData != nullptr;
 }

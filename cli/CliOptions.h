@@ -31,7 +31,13 @@ struct RecordingOptions {
     AdvancedRequest advanced;        // --slow-time, --fast-time (and --time-amplitude)
     EstimateOptions estimate;        // the Advanced tab's "Spectral Estimate", NW and K
     bool record = false;             // --record: a parameter record beside the output
+    std::string join = "end";        // --join: "end" (end to end) or "clock"
 };
+
+// Adds --join: how the files of a case meet ("end" or "clock").
+void add_join_option(CLI::App& cmd, std::string& join);
+// Sets the renderer's file_join from --join's text, before a load.
+void apply_join_option(const std::string& join, DSADisplay& renderer);
 
 // Adds --record.
 void add_record_option(CLI::App& cmd, bool& record);

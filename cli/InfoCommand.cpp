@@ -14,6 +14,7 @@
 namespace {
 struct InfoOptions {
     std::vector<std::string> files;
+    std::string join = "end";
 };
 
 int run_info(const InfoOptions& opt)
@@ -23,6 +24,7 @@ int run_info(const InfoOptions& opt)
     ConsoleBroadcaster console = make_console();
     DSADisplay renderer;
     renderer.broadcaster = &console;
+    apply_join_option(opt.join, renderer);
     renderer.load_eeg_data(opt.files);
     if (!renderer.eegData) return 1;
     std::cout << recording_summary(*renderer.eegData) << annotation_summary(*renderer.eegData);
@@ -37,5 +39,6 @@ void add_info_command(CLI::App& app, CliRun& run)
         "info", "Print the channels, their labels, sample rates, samples and durations, "
                 "which signal each channel choice takes, and the annotations (count and the first few)");
     cmd->add_option("files", opt->files, "EDF file(s) of one case")->required();
+    add_join_option(*cmd, opt->join);
     cmd->callback([&run, opt] { run = [opt] { return run_info(*opt); }; });
 }

@@ -1,5 +1,6 @@
 #include "gui/AdvancedTab.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -43,11 +44,16 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
     QLineEdit* time_amplitude = add_field_row(grid, 2, kTimeAmplitudeLabel, initial.time_amplitude_uV);
     QComboBox* estimate = add_estimate_row(grid, 3, initial.spectral_estimate);
     QPushButton* update = add_wide_button(grid, 4, "Update Settings");
+    // Below the button, so that the rows above keep their places.
+    auto* join_by_clock = new QCheckBox(qt_text(kJoinByClockText), frame);
+    join_by_clock->setChecked(initial.join_by_clock);
+    grid->addWidget(join_by_clock, 5, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     QObject::connect(update, &QPushButton::clicked, update, guarded([=, &renderer] {
                          const AdvancedRequest request{
                              slow_time->text().toStdString(), fast_time->text().toStdString(),
-                             time_amplitude->text().toStdString(), estimate->currentText().toStdString()};
+                             time_amplitude->text().toStdString(), estimate->currentText().toStdString(),
+                             join_by_clock->isChecked()};
                          update_advanced_settings(renderer, request);
                      }));
     // The settings must not change under a running operation.

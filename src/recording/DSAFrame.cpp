@@ -73,9 +73,14 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     if (!(start_time_seconds >= 0))
         throw std::runtime_error("Requested start time predates the start of the file.");
 
+    if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= data.size())
+        throw frame_error("Channel ", channel_number, " is not in the recording, which has ", data.size(),
+                          " channels.");
+    // Each channel at the rate it was recorded at: its epochs, bins and times.
+    const double rate = channel_rate_hz(channel_number);
     int64_t n = 0;
     try {
-        n = EpochGrid::samples_per_epoch(sampleRate, T_fast);
+        n = EpochGrid::samples_per_epoch(rate, T_fast);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
     }
@@ -85,9 +90,6 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
                           " s) is shorter than one epoch (T_fast = ", T_fast, " s).");
     if (!(frames < static_cast<double>(INT_MAX) + 1.0))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) holds too many epochs.");
-    if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= data.size())
-        throw frame_error("Channel ", channel_number, " is not in the recording, which has ", data.size(),
-                          " channels.");
     const auto& channel = data[static_cast<std::size_t>(channel_number)];
 
     // The grid, the lead-in and the transform are each the size of an epoch: one
@@ -99,7 +101,7 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
                           channel_number, ", which holds ", channel.size(), " samples.");
     if (const std::string why = spectral_estimate_refusal(estimate, n); !why.empty())
         throw std::runtime_error(why);
-    const EpochGrid grid = EpochGrid::make(sampleRate, T_fast, max_plot_frequency);
+    const EpochGrid grid = EpochGrid::make(rate, T_fast, max_plot_frequency);
     const int num_image_frames = static_cast<int>(frames);  // truncated toward zero
     const int P = grid.num_frequency_points;
 
@@ -118,8 +120,11 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     // Extended epoch i is lead-in for i < num_image_frames, else recording epoch
     // i - num_image_frames; the window is extended epochs start_frame .. + num_image_frames - 1.
     // Clamped in double, so that a huge start time never overflows the conversion.
-    const int64_t whole_epochs = std::max<int64_t>(totalNumSamples, 0) / n;
-    const double unclamped = std::floor(start_time_seconds * sampleRate / static_cast<double>(n));
+    // A channel at another rate than channel 0 ends where its own samples end.
+    const int64_t clamp_samples =
+        rate == sampleRate ? std::max<int64_t>(totalNumSamples, 0) : static_cast<int64_t>(channel.size());
+    const int64_t whole_epochs = clamp_samples / n;
+    const double unclamped = std::floor(start_time_seconds * rate / static_cast<double>(n));
     const int64_t start_frame =
         unclamped >= static_cast<double>(whole_epochs) ? whole_epochs : static_cast<int64_t>(unclamped);
 

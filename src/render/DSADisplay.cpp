@@ -20,7 +20,7 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
     LoadReport report;
     std::unique_ptr<EEGArray> recording;
     try {
-        recording = std::make_unique<EEGArray>(inputFileName, report);
+        recording = std::make_unique<EEGArray>(inputFileName, report, processingSettings.file_join);
     } catch (const std::exception&) {
     }
     // The loader prints nothing: its report is told here, each refused file with its
@@ -34,6 +34,7 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
         return;
     }
     eegData = std::move(recording);
+    loaded_files = inputFileName;
     external_broadcast("File Loaded", "info");
     for (const auto& warning : report.warnings) external_broadcast(warning, "warn");
 }

@@ -43,6 +43,7 @@ public:
     bool do_show_title = false;
     int sefPercent = 80;
     std::unique_ptr<EEGArray> eegData;  // the loaded recording, or none
+    EEGArray::FileList loaded_files;    // what eegData was loaded from, for a reload
     std::string outputFileName;
     // The range that "Auto dB Range" chose for the last output; none when it was off.
     std::optional<PercentileDbRange> auto_db_choice;
@@ -61,7 +62,8 @@ public:
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
     // data format." (error) and none. Before either, each refused file is named on the
-    // console ("Unable to load file: {file}") with its reason on the next line.
+    // console ("Unable to load file: {file}") with its reason on the next line. The
+    // files are joined as processingSettings.file_join says.
     void load_eeg_data(const EEGArray::FileList& inputFileName);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.

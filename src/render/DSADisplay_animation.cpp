@@ -57,10 +57,11 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
 
 // The data cells of every epoch that some saved frame shows: from the oldest column
 // of the first frame to the newest of the last.
-std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t num_samples,
-                                    int64_t frames_to_skip, int64_t total_frames)
+std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t frames_to_skip,
+                                    int64_t total_frames)
 {
     const ProcessingSettings& ps = r.processingSettings;
+    const ChannelEpochs epochs = channel_epochs(eeg, ps.channel_number, ps.T_fast);
     const int64_t W = static_cast<int64_t>(ps.T_slow / ps.T_fast);
     const int64_t first = std::max<int64_t>(0, frames_to_skip - W + 1);
     const int64_t last = frames_to_skip + total_frames - 1;
@@ -69,10 +70,10 @@ std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, in
     const DSAMatrix shown = eeg.get_dsa_frame(ps.T_fast, (static_cast<double>(count) + 0.5) * ps.T_fast,
                                               r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
                                               (static_cast<double>(last) + 1.5) *
-                                                  static_cast<double>(num_samples) / eeg.sampleRate,
+                                                  static_cast<double>(epochs.num_samples) / epochs.rate_hz,
                                               ps.channel_number, ps.spectral_estimate);
     std::vector<double> cells;
-    collect_data_cells(shown, data_epochs(eeg, num_samples, first, count), cells);
+    collect_data_cells(shown, data_epochs(eeg, epochs, first, count), cells);
     return cells;
 }
 
@@ -111,24 +112,28 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     }
 
     auto run = std::make_shared<DSAAnimationRun>();
-    run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
+    run->rate_hz = eegData->channel_rate_hz(channel);
+    run->epochs = channel_epochs(*eegData, channel, processingSettings.T_fast);
+    run->grid = EpochGrid::make(run->rate_hz, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
         throw std::runtime_error(why);
     run->channel = eegData->data[static_cast<std::size_t>(channel)];
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
-        run->time_grid[i] = static_cast<double>(i) / eegData->sampleRate;
+        run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
 
     // Compared in double first: a start far past the end never overflows the conversion.
-    const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
+    // A channel at another rate than channel 0 ends where its own samples end.
+    const int64_t end_frame = run->rate_hz == eegData->sampleRate
+                                  ? eegData->get_end_frame_number(run->grid.num_samples)
+                                  : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
     const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
     const bool past_the_end = !(skip < static_cast<double>(end_frame));
     if (!past_the_end) {
         run->frames_to_skip = static_cast<int64_t>(skip);
         run->total_frames = end_frame - run->frames_to_skip;
-        settle_db_range(*this, animation_cells(*eegData, *this, run->grid.num_samples, run->frames_to_skip,
-                                               run->total_frames));
+        settle_db_range(*this, animation_cells(*eegData, *this, run->frames_to_skip, run->total_frames));
         if (!check_colour_range(*this)) return;
     }
 
@@ -139,7 +144,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
     if (do_show_title && run->total_frames > 0) {
         // The span the animation shows: the first frame's window to the last frame's end.
-        const double epoch_s = static_cast<double>(run->grid.num_samples) / eegData->sampleRate;
+        const double epoch_s = static_cast<double>(run->grid.num_samples) / run->rate_hz;
         const double first_s =
             static_cast<double>(run->frames_to_skip + 1 - settings.num_image_frames) * epoch_s;
         const double last_s = static_cast<double>(run->frames_to_skip + run->total_frames) * epoch_s;
@@ -203,7 +208,7 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     DSAAnimationFigure& figure = *run.figure;
     const DSAAnimationSettings& s = figure.settings();
     DSAAnimationData& data = figure.data();
-    data.window_end_s = static_cast<double>((epoch + 1) * n) / eegData->sampleRate;
+    data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
 
     if (s.time_domain) {
         data.trace_uV.resize(samples.size());
@@ -241,16 +246,16 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
             if (no_data.size() != static_cast<std::size_t>(W))
                 no_data.assign(static_cast<std::size_t>(W), false);
             no_data.erase(no_data.begin());
-            no_data.push_back(gap_epochs(*eegData, n, epoch, 1).front());
+            no_data.push_back(gap_epochs(*eegData, run.epochs, epoch, 1).front());
             figure.spectrogram_changed();
         }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.
         if (s.sef_overlay) push_history(data.overlay_hz, sef);
         // The newest column ends where this epoch ends: the panel's 0.
         if (do_show_annotations)
-            data.annotation_marks = marks_in_window(
-                eegData->annotations, static_cast<double>((epoch + 1) * n) / eegData->sampleRate,
-                processingSettings.T_slow);
+            data.annotation_marks =
+                marks_in_window(eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
+                                processingSettings.T_slow);
     }
 }
 
@@ -281,7 +286,7 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
     }
     SoundTrackInput input;
     input.channel = eegData->data[static_cast<std::size_t>(channel)];
-    input.sampleRate = eegData->sampleRate;
+    input.sampleRate = eegData->channel_rate_hz(channel);
     input.T_fast = processingSettings.T_fast;
     input.fps = graphicsSettings.renderSettings.fps;
     input.start_time_min = start_time_min;

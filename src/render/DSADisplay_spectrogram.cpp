@@ -25,12 +25,12 @@ namespace {
 // Seconds from the first sample to the oldest epoch of the window ending at time_min.
 double window_start_s(const DSADisplay& r, double time_min)
 {
-    const EEGArray& eeg = *r.eegData;
     const ProcessingSettings& ps = r.processingSettings;
-    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, ps.T_fast);
+    const ChannelEpochs epochs = channel_epochs(*r.eegData, ps.channel_number, ps.T_fast);
     const int64_t columns = static_cast<int64_t>(ps.T_slow / ps.T_fast);
-    return static_cast<double>((dsa_window_end_epoch(eeg, n, time_min * 60.0) - columns) * n) /
-           eeg.sampleRate;
+    return static_cast<double>((dsa_window_end_epoch(epochs, time_min * 60.0) - columns) *
+                               epochs.num_samples) /
+           epochs.rate_hz;
 }
 
 AxisTickSet clock_tick_set(const ClockAxis& clock, double lo, double hi)
@@ -88,8 +88,8 @@ Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor,
     const double start_time_seconds = time_min * 60.0;
     const DSAMatrix matrix = eeg.get_dsa_frame(ps.T_fast, ps.T_slow, freq.max_plot_frequency,
                                                start_time_seconds, ps.channel_number, ps.spectral_estimate);
-    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, ps.T_fast);
-    const int64_t first_epoch = dsa_window_end_epoch(eeg, n, start_time_seconds) - matrix.cols;
+    const ChannelEpochs epochs = channel_epochs(eeg, ps.channel_number, ps.T_fast);
+    const int64_t first_epoch = dsa_window_end_epoch(epochs, start_time_seconds) - matrix.cols;
     std::vector<double> db = terrain_db(matrix, filter_size, progress);
     if (on_cells) {
         DSAMatrix shown;
@@ -97,7 +97,7 @@ Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor,
         shown.cols = matrix.cols;
         shown.values = db;
         std::vector<double> cells;
-        collect_data_cells(shown, data_epochs(eeg, n, first_epoch, matrix.cols), cells);
+        collect_data_cells(shown, data_epochs(eeg, epochs, first_epoch, matrix.cols), cells);
         on_cells(cells);
     }
     TerrainParameters parameters;
@@ -106,7 +106,7 @@ Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor,
     parameters.height_floor = height_floor;
     parameters.filter_size = filter_size;
     Terrain terrain = terrain_of_db(std::move(db), matrix, parameters);
-    terrain.no_data_columns = gap_epochs(eeg, n, first_epoch, matrix.cols);
+    terrain.no_data_columns = gap_epochs(eeg, epochs, first_epoch, matrix.cols);
     return terrain;
 }
 

@@ -11,7 +11,6 @@
 #include "render/RequestBounds.h"
 #include "render/RequestMessages.h"
 #include "settings/FieldText.h"
-#include "spectral/EpochGrid.h"
 
 TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& request)
 {
@@ -27,10 +26,10 @@ TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& reque
 
 namespace {
 // A gap's zeros are no data: its rows keep their time and nothing else.
-void clear_gap_rows(TrendTable& table, const EEGArray& eeg)
+void clear_gap_rows(TrendTable& table, const EEGArray& eeg, int channel)
 {
-    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, table.options.T_fast);
-    const std::vector<bool> gap = gap_epochs(eeg, n, 0, static_cast<int64_t>(table.rows.size()));
+    const ChannelEpochs epochs = channel_epochs(eeg, channel, table.options.T_fast);
+    const std::vector<bool> gap = gap_epochs(eeg, epochs, 0, static_cast<int64_t>(table.rows.size()));
     for (std::size_t i = 0; i < table.rows.size(); ++i)
         if (gap[i]) table.rows[i] = TrendRow{table.rows[i].time_s};
 }
@@ -66,13 +65,13 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const
     TrendTable table;
     try {
         if (const auto absent = channel_absence_text(eeg, channel)) throw std::invalid_argument(*absent);
-        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.sampleRate,
+        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.channel_rate_hz(channel),
                                     trend_options(renderer, request), progress);
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;
     }
-    clear_gap_rows(table, eeg);
+    clear_gap_rows(table, eeg, channel);
     write_csv_file(renderer.outputFileName, trend_csv_text(table, eeg.start_clock));
     renderer.external_broadcast("CSV Ouput Written", "success");
 }

@@ -38,6 +38,7 @@ inline constexpr std::string_view kTimeAmplitudeLabel = "Time Amplitude (uV)";
 inline constexpr std::string_view kSpectralEstimateLabel = "Spectral Estimate";  // its menu's entries:
 inline constexpr std::string_view kPeriodogramText = "Periodogram";
 inline constexpr std::string_view kMultitaperText = "Multitaper";
+inline constexpr std::string_view kJoinByClockText = "Join by Clock";
 
 // The start-time field's text at start-up: the slow window in minutes ("20.0").
 std::string initial_start_time_text(const ProcessingSettings& processing);
