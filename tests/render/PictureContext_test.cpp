@@ -134,6 +134,22 @@ TEST(PictureContext, AnAutoRangeWithoutDataKeepsTheTypedOneAndSaysSo)
     EXPECT_EQ(p.renderer.graphicsSettings.frequencyDomainParameters.min_db_power, -40);
 }
 
+TEST(PictureContext, ALoudRecordingIsReportedSaturatedAtTheTop)
+{
+    auto loud = rhythm();
+    for (auto& channel : loud->data)
+        for (double& v : channel) v *= 1000;  // 60 dB up: nearly every cell above 5 dB
+    Picture p(std::move(loud));
+    p.status.ignore_saturation_warnings = false;
+    ASSERT_FALSE(p.still("loud.png").isNull());
+    ASSERT_EQ(p.status.messages.size(), 2u);
+    EXPECT_EQ(p.status.messages[0].second, "warn");
+    EXPECT_TRUE(p.status.messages[0].first.starts_with(
+        "The colour range saturates the picture: 100 % of its cells are at or above Max dB (5)"))
+        << p.status.messages[0].first;
+    EXPECT_NE(p.status.messages[0].first.find("Auto dB Range would choose Min dB "), std::string::npos);
+}
+
 TEST(PictureContext, ClockTimeNeedsAValidStartAndLabelsTheAxesWithTheTimeOfDay)
 {
     Picture p(rhythm());
