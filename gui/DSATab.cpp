@@ -62,9 +62,9 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.plot_freq_domain = plot_freq_domain->isChecked();
         request.plot_time_domain = plot_time_domain->isChecked();
         request.show_annotations = show_annotations->isChecked();
-        request.picture.auto_db_range = auto_db_range->isChecked();
-        request.picture.clock_time = clock_time->isChecked();
-        request.picture.show_title = show_title->isChecked();
+        request.auto_db_range = auto_db_range->isChecked();
+        request.clock_time = clock_time->isChecked();
+        request.show_title = show_title->isChecked();
         request.start_time = text_of(start_time_var.entry());
         run_operation(frame, [&] { submit_dsa(renderer, request, &progress); });
     };

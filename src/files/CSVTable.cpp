@@ -49,10 +49,10 @@ namespace {
 }
 }  // namespace
 
-void write_csv_file(const std::filesystem::path& target, std::string_view text)
+void write_csv_file(const std::filesystem::path& target, std::string_view text, LinkAtTarget links)
 {
     try {
-        AtomicOutput output(target);
+        AtomicOutput output(target, links);
         output.write_all(text.data(), text.size());
         output.commit();
     } catch (const OutputWriteError& e) {

@@ -1,6 +1,7 @@
 #include "files/WAVWriter.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -17,7 +18,10 @@ void write_wav_mono16(const std::filesystem::path& path, std::span<const int16_t
     info.samplerate = rate_hz;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(output.temp_path().c_str(), SFM_WRITE, &info);
+    // libsndfile takes the exclusive descriptor and closes it with sf_close.
+    const int fd = output.release_fd();
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (!file) ::close(fd);
     if (!file) throw std::runtime_error("Unable to write " + path.string() + ": " + sf_strerror(nullptr));
 
     // Written in blocks: sf_write_short takes a count that may be narrower than size_t.

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 #include "media/FfmpegProcess.h"
+#include "media/MP4Check.h"
+#include "report/ProgressSink.h"
 
 namespace {
 
@@ -121,20 +124,13 @@ void FfmpegPipeSink::begin(int width, int height, int fps)
     width_ = width;
     height_ = height;
     output_ = std::make_unique<AtomicOutput>(destination_);
-    // Claim the temporary name now: a folder that cannot be written fails here with
-    // the system's reason, before any frame is drawn.
-    const int fd = ::open(output_->temp_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        output_->abort();
-        throw std::runtime_error("Unable to write " + destination_.string() + ": " + std::strerror(error));
-    }
-    ::close(fd);
+    // ffmpeg opens the file itself, inside the private folder and through its descriptor.
+    ::close(output_->release_fd());
 
     process_ = std::make_unique<FfmpegProcess>(
         ffmpeg_,
         encoder_arguments(encoded_extent(width), encoded_extent(height), fps, "pipe:0",
-                          FfmpegProcess::path_argument(output_->temp_path()), cut_friendly_),
+                          FfmpegProcess::path_argument(output_->child_path()), cut_friendly_),
         FfmpegProcess::Input::Pipe);
     // Fewer, larger writes per frame; the default 64 KiB is used when refused.
     ::fcntl(process_->stdin_fd(), F_SETPIPE_SZ, 1 << 20);
@@ -151,8 +147,12 @@ void FfmpegPipeSink::add_frame(const QImage& frame)
         throw std::runtime_error("Frame of " + std::to_string(frame.width()) + "x" +
                                  std::to_string(frame.height()) + " pixels in a video of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
+    if (stop_requested()) throw OperationCancelled();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kMaxQueued || writer_failed_; });
+    // Woken every 50 ms to ask about a stop while ffmpeg is behind.
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(50),
+                              [&] { return queue_.size() < kMaxQueued || writer_failed_; }))
+        if (stop_requested()) throw OperationCancelled();
     if (writer_failed_) {
         lock.unlock();
         fail_from_encoder();
@@ -172,10 +172,19 @@ void FfmpegPipeSink::finish()
     changed_.notify_all();
     stop_writer();
     if (writer_failed_) fail_from_encoder();
-    const int status = process_->wait();
+    const int status = process_->wait_unless(stop_requested_ ? [this] { return stop_requested(); }
+                                                             : std::function<bool()>{});
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(
             ffmpeg_failure_message("while writing " + destination_.string(), *process_, status));
+    // ffmpeg exits 0 when only its trailer failed: commit only a whole file.
+    if (const auto defect = mp4_defect(output_->temp_path())) {
+        std::string message =
+            "Unable to write " + destination_.string() + ": the video is not whole, " + *defect;
+        if (const std::string said = process_->error_text(); !said.empty())
+            message += ". FFMPEG said: " + said;
+        throw std::runtime_error(message);
+    }
     output_->commit();
     finished_ = true;
 }

@@ -20,8 +20,9 @@ class FfmpegProcess;
 // it the frame's pages with vmsplice rather than copying them), so the caller draws
 // the next frame while ffmpeg takes the last one; at most a few frames wait in
 // between, whatever the length of the video. ffmpeg writes to an AtomicOutput
-// temporary name beside the destination, renamed over it by finish(). SIGPIPE is
-// blocked in the writer thread: ffmpeg dying mid-way is an error, never a kill.
+// temporary file in its private folder, renamed over the destination by finish() once
+// the file is a whole MP4 (MP4Check). SIGPIPE is blocked in the writer thread: ffmpeg
+// dying mid-way is an error, never a kill.
 class FfmpegPipeSink : public FrameSink {
 public:
     // `ffmpeg_location` empty (no ffmpeg found): begin() throws a clear error.

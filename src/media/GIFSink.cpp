@@ -1,12 +1,16 @@
 #include "media/GIFSink.h"
 
 #include "media/PaletteMap.h"
+#include "report/ProgressSink.h"
 
 #include <cgif.h>
 #include <libimagequant.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -116,9 +120,12 @@ void GIFSink::begin(int width, int height, int fps)
     fps_ = fps;
     output_ = std::make_unique<AtomicOutput>(destination_);
     writer_ = std::make_unique<Writer>();
-    writer_->file = std::fopen(output_->temp_path().c_str(), "wb");
+    // Through the exclusive descriptor, never by name again.
+    const int fd = output_->release_fd();
+    writer_->file = ::fdopen(fd, "wb");
     if (!writer_->file) {
         const int error = errno;
+        ::close(fd);
         output_->abort();
         throw std::runtime_error("Unable to write " + destination_.string() + ": " + std::strerror(error));
     }
@@ -147,9 +154,13 @@ void GIFSink::add_frame(const QImage& frame)
         throw std::runtime_error("Frame of " + std::to_string(frame.width()) + "x" +
                                  std::to_string(frame.height()) + " pixels in a GIF of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
+    if (stop_requested()) throw OperationCancelled();
     std::unique_lock lock(mutex_);
-    changed_.wait(
-        lock, [&] { return failed_ || static_cast<std::size_t>(submitted_ - encoded_) < max_in_flight_; });
+    // Woken every 50 ms to ask about a stop while the encoder is behind.
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(50), [&] {
+        return failed_ || static_cast<std::size_t>(submitted_ - encoded_) < max_in_flight_;
+    }))
+        if (stop_requested()) throw OperationCancelled();
     if (failed_) {
         lock.unlock();
         throw_if_failed();
@@ -169,6 +180,7 @@ void GIFSink::finish()
     changed_.notify_all();
     stop_threads();
     throw_if_failed();
+    if (stop_requested()) throw OperationCancelled();
     if (submitted_ == 0) throw std::runtime_error("A GIF needs at least one frame: " + destination_.string());
 
     const int rc = cgif_close(gif_);

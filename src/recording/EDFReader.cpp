@@ -421,6 +421,17 @@ void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::st
                                           number_text(p.phys_max) + " over the digital range " +
                                           std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
                                           " gives no finite scale");
+        // No amplifier records values beyond a kilovolt in microvolts, nor resolves a
+        // picovolt in volts: outside these, in any unit the header names, the scale is
+        // damaged, and the spectra of its samples would overflow to inf or vanish to 0.
+        constexpr double kMaxPhysical = 1e9, kMinStep = 1e-12;
+        if (!(std::max(std::abs(p.phys_min), std::abs(p.phys_max)) <= kMaxPhysical) ||
+            !(std::abs(bitvalue) >= kMinStep))
+            throw EDFReadError(path_, who + ": the physical range " + number_text(p.phys_min) + " to " +
+                                          number_text(p.phys_max) + " over the digital range " +
+                                          std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
+                                          " is outside anything an amplifier records (physical values within "
+                                          "+-1e9 and a step of at least 1e-12 per digital unit)");
     }
 }
 

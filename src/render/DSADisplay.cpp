@@ -1,7 +1,13 @@
 #include "render/DSADisplay.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <new>
+#include <type_traits>
 
 #include "render/RequestMessages.h"
 #include "report/StatusBroadcaster.h"
@@ -30,6 +36,29 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
         console_line("Reason: " + refused.reason);
     }
     if (!recording) {
+        // A file that cannot be opened at all stops the load before any is read: name it.
+        const auto paths = std::visit(
+            [](const auto& files) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(files)>, std::string>) {
+                    std::vector<std::string> split;  // the window's list: paths joined by ";"
+                    for (size_t at = 0; at <= files.size();) {
+                        const size_t end = std::min(files.find(';', at), files.size());
+                        split.push_back(files.substr(at, end - at));
+                        at = end + 1;
+                    }
+                    return split;
+                } else {
+                    return files;
+                }
+            },
+            inputFileName);
+        for (const auto& path : paths) {
+            struct stat st {};
+            if (path.empty() || ::stat(path.c_str(), &st) == 0) continue;
+            const int error = errno;
+            console_line("Unable to load file: " + path);
+            console_line(std::string("Reason: ") + std::strerror(error));
+        }
         external_broadcast("Error Opening file(s). No such files or invalid data format.", "error");
         return;
     }

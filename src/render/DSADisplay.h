@@ -17,6 +17,7 @@
 class StatusBroadcaster;
 class ProgressSink;
 struct Animation;
+struct SoundFiles;
 class AnimationPlayer;
 struct DSAAnimationRun;
 class Axes3D;
@@ -62,8 +63,9 @@ public:
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
     // data format." (error) and none. Before either, each refused file is named on the
-    // console ("Unable to load file: {file}") with its reason on the next line. The
-    // files are joined as processingSettings.file_join says.
+    // console ("Unable to load file: {file}") with its reason on the next line; so is,
+    // before the error, each file that cannot be opened at all ("Reason: No such file or
+    // directory"). The files are joined as processingSettings.file_join says.
     void load_eeg_data(const EEGArray::FileList& inputFileName);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.
@@ -156,10 +158,12 @@ public:
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to
     // tk_progress_bar or, without one, a console bar. With add_sound (MP4 only) the
-    // frames go to "temp_orvanta_video.mp4" and add_audio_to_animation follows.
+    // frames go to "temp_orvanta_video.mp4" in a private folder beside the output and
+    // add_audio_to_animation follows.
     void save_animation(Animation& animation, ProgressSink* tk_progress_bar, bool add_sound,
                         double start_time_min, int64_t num_samples);
 
-    // Lays the sonified channel under "temp_orvanta_video.mp4" into outputFileName.
-    void add_audio_to_animation(double start_time_min, int64_t num_samples);
+    // Lays the sonified channel under the silent video into outputFileName.
+    void add_audio_to_animation(double start_time_min, int64_t num_samples, const SoundFiles& files,
+                                const ProgressSink* progress);
 };

@@ -266,12 +266,15 @@ void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_
     const AnimationTarget target{outputFileName, ffmpeg_location, render.figure_size, render.dpi, render.fps};
     SoundStep sound;
     if (add_sound)
-        sound = [this, start_time_min, num_samples] { add_audio_to_animation(start_time_min, num_samples); };
+        sound = [this, start_time_min, num_samples, tk_progress_bar](const SoundFiles& files) {
+            add_audio_to_animation(start_time_min, num_samples, files, tk_progress_bar);
+        };
     ::save_animation(animation, target, tk_progress_bar, sound,
                      [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); });
 }
 
-void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples)
+void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples, const SoundFiles& files,
+                                        const ProgressSink* progress)
 {
     const auto report = [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); };
     if (!eegData) {
@@ -293,5 +296,8 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
     input.num_samples = num_samples;
     input.ffmpeg_location = ffmpeg_location;
     input.outputFileName = outputFileName;
+    input.silent_video = files.silent_video;
+    input.sound_track = files.sound_track;
+    input.progress = progress;
     ::add_audio_to_animation(input, report);
 }

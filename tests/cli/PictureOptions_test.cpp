@@ -109,9 +109,12 @@ TEST(PictureOptions, AutoRangeFitsAQuietRecordingWhereTheFixedOneSaturates)
     const auto record = nlohmann::json::parse(read_file(dir / "auto.png.json"));
     EXPECT_EQ(record["settings"]["min_db_power"], -77);
     EXPECT_EQ(record["settings"]["max_db_power"], -38);
-    EXPECT_EQ(record["settings"]["db_range"]["mode"], "auto");
+    EXPECT_EQ(record["settings"]["db_range"]["auto"], true);
     EXPECT_EQ(record["settings"]["db_range"]["low_percentile"], 2.0);
-    EXPECT_EQ(record["settings"]["db_range"]["cells"], 48480);
+    EXPECT_EQ(record["settings"]["db_range"]["high_percentile"], 98.0);
+    EXPECT_EQ(record["settings"]["db_range"]["chosen"]["cells"], 48480);
+    EXPECT_NEAR(record["settings"]["db_range"]["chosen"]["low_percentile_db"].get<double>(), -76.5, 0.05);
+    EXPECT_EQ(record["request"]["auto_db_range"], true);
 
     // The sample itself: the same range 40 dB up; narrower percentiles narrow it.
     const CliRun sample =

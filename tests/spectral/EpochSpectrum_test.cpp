@@ -145,3 +145,21 @@ TEST(FFTWPlan, PlansAndTransformsFromManyThreadsAtOnce)
     EXPECT_THROW(FFTWPlan::real_forward(0), std::invalid_argument);
     EXPECT_THROW(FFTWPlan::real_forward(8).transform(std::vector<double>(7)), std::invalid_argument);
 }
+
+// Values whose squares overflow (above about 1e154) or vanish (below about 1e-154)
+// still give their magnitude and a finite dB: no inf, no -2000 dB for a non-zero signal.
+TEST(EpochSpectrum, MagnitudesBeyondTheSquaresRangeStayFinite)
+{
+    for (const double scale : {1e200, 1e-200}) {
+        SCOPED_TRACE(scale);
+        std::vector<double> y = test_epoch(64, 7);
+        for (auto& v : y) v *= scale;
+        const EpochSpectrum s = calc_epoch_spectrum(y);
+        const std::vector<double> direct = direct_magnitudes(test_epoch(64, 7));
+        for (size_t i = 0; i < y.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(s.magnitudes[i])) << i;
+            ASSERT_TRUE(std::isfinite(s.db[i])) << i;
+            EXPECT_NEAR(s.magnitudes[i] / scale, direct[i], 1e-9 * (1 + direct[i])) << i;
+        }
+    }
+}
