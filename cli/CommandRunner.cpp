@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +20,9 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandDocs.h"
-#include "LivePlayback.h"
 #include "files/LiveTemporaries.h"
+#include "live/DisplayCheck.h"
+#include "live/WidgetApplication.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
 #include "render/DeterministicHashes.h"
@@ -208,7 +209,7 @@ std::optional<std::string> unknown_command(CLI::App& app, const std::vector<std:
     return text;
 }
 
-// What QApplication is given; it keeps references to them for its whole life.
+// What the Qt application is given; it keeps references to them for its whole life.
 int qt_argc = 1;
 char* qt_argv[] = {const_cast<char*>("orvanta-cli"), nullptr};
 }  // namespace
@@ -265,7 +266,7 @@ int run_command(const CommandLine& line, const CommandSteps& steps)
         std::ostream silent(nullptr);
         if (const auto ffmpeg =
                 find_ffmpeg(FfmpegSearchEnvironment::from_process(), line.quiet ? silent : std::cerr))
-            renderer.ffmpeg_location = *ffmpeg;
+            renderer.set_ffmpeg_location(*ffmpeg);
     }
 
     const FileState before = state_of(rec.output);
@@ -369,10 +370,10 @@ int run_command_line(const std::vector<std::string>& arguments, const std::optio
     // Drawing needs a QApplication; without a display it runs on the offscreen platform.
     // The tables and the summary draw nothing and start faster without it. Only --play
     // shows a window, on the display that the environment names.
-    std::unique_ptr<QApplication> qt;
+    std::unique_ptr<QCoreApplication> qt;
     if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
         if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
-            if (const auto problem = live_display_problem()) {
+            if (const auto problem = display_problem("--play", true)) {
                 std::cerr << "Error: " << *problem << std::endl;
                 return kExitFailed;
             }
@@ -381,7 +382,7 @@ int run_command_line(const std::vector<std::string>& arguments, const std::optio
         }
         if (!line.quiet) drop_runtime_dir_warning();
         use_deterministic_hashes();
-        if (!QApplication::instance()) qt = std::make_unique<QApplication>(qt_argc, qt_argv);
+        if (!QCoreApplication::instance()) qt = make_widget_application(qt_argc, qt_argv);
     }
     try {
         return line.run();

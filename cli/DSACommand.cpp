@@ -10,7 +10,7 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandRunner.h"
-#include "gui/LiveAnimationPlayer.h"
+#include "live/LiveAnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
@@ -57,8 +57,11 @@ int run_dsa(const CommandLine& line, const DSAOptions& opt)
     steps.writes_output = !opt.request.play_live;
     steps.prepare = [&](DSADisplay& renderer) {
         apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
-        player = std::make_unique<LiveAnimationPlayer>(renderer.graphicsSettings.renderSettings);
-        renderer.animation_player = player.get();
+        // A live window only for --play; every other run writes a file and shows nothing.
+        if (opt.request.play_live) {
+            player = std::make_unique<LiveAnimationPlayer>(renderer.graphicsSettings.renderSettings);
+            renderer.set_animation_player(player.get());
+        }
     };
     steps.configure = [&opt](DSADisplay& renderer) { renderer.do_spectral_edge_frequency = opt.sef_panel; };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink* progress) {

@@ -129,3 +129,10 @@ void AtomicOutput::abort() noexcept
     folder_.reset();
     done_ = true;
 }
+
+void write_whole_file(const std::filesystem::path& target, std::string_view text, LinkAtTarget links)
+{
+    AtomicOutput output(target, links);
+    output.write_all(text.data(), text.size());
+    output.commit();
+}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // A failed output: what() is "Unable to write <target>: <reason>".
 class OutputWriteError : public std::runtime_error {
@@ -86,3 +87,8 @@ private:
     std::uint64_t written_ = 0;
     bool done_ = false;
 };
+
+// Writes `text` to `target` through an AtomicOutput: on failure the target keeps its
+// earlier content (or stays absent). Throws OutputWriteError.
+void write_whole_file(const std::filesystem::path& target, std::string_view text,
+                      LinkAtTarget links = LinkAtTarget::Follow);

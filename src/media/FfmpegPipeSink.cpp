@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "media/FfmpegProcess.h"
@@ -18,10 +19,6 @@
 #include "report/ProgressSink.h"
 
 namespace {
-
-// Frames waiting for the writer thread; one more may be in the pipe. Enough to keep
-// ffmpeg busy while the next frame is drawn, small enough to keep memory flat.
-constexpr std::size_t kMaxQueued = 2;
 
 bool write_all(int fd, const unsigned char* data, std::size_t size, int& error)
 {
@@ -77,12 +74,7 @@ FfmpegPipeSink::~FfmpegPipeSink()
 {
     if (finished_) return;
     // Abort: stop ffmpeg first, so a writer blocked on the pipe returns with EPIPE.
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        queue_.clear();
-    }
-    changed_.notify_all();
+    queue_.abort();
     if (process_) process_->terminate();
     stop_writer();
     process_.reset();
@@ -148,28 +140,18 @@ void FfmpegPipeSink::add_frame(const QImage& frame)
                                  std::to_string(frame.height()) + " pixels in a video of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
     if (stop_requested()) throw OperationCancelled();
-    std::unique_lock lock(mutex_);
-    // Woken every 50 ms to ask about a stop while ffmpeg is behind.
-    while (!changed_.wait_for(lock, std::chrono::milliseconds(50),
-                              [&] { return queue_.size() < kMaxQueued || writer_failed_; }))
+    // A shallow copy: the caller draws its next frame elsewhere. A stop is asked for
+    // every 50 ms while ffmpeg is behind.
+    if (!queue_.push(frame, [this] { return stop_requested(); })) {
         if (stop_requested()) throw OperationCancelled();
-    if (writer_failed_) {
-        lock.unlock();
         fail_from_encoder();
     }
-    queue_.push_back(frame);  // shallow copy: the caller draws its next frame elsewhere
-    lock.unlock();
-    changed_.notify_all();
 }
 
 void FfmpegPipeSink::finish()
 {
     if (!process_ || finished_) throw std::logic_error("FfmpegPipeSink::finish outside begin");
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    changed_.notify_all();
+    queue_.close();
     stop_writer();
     if (writer_failed_) fail_from_encoder();
     const int status = process_->wait_unless(stop_requested_ ? [this] { return stop_requested(); }
@@ -219,15 +201,10 @@ void FfmpegPipeSink::writer_loop()
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
     for (;;) {
-        QImage frame;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
-            if (queue_.empty()) return;
-            frame = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        changed_.notify_all();
+        std::optional<QImage> next = queue_.pop();
+        if (!next) return;
+        QImage frame = std::move(*next);
+        queue_.done();
         int error = 0;
         if (!is_bgr0_layout(frame.format())) frame = frame.convertToFormat(QImage::Format_RGB32);
         const int fd = process_->stdin_fd();
@@ -271,13 +248,9 @@ void FfmpegPipeSink::writer_loop()
                 const timespec zero{0, 0};
                 sigtimedwait(&pipe_signal, nullptr, &zero);  // consume the pending SIGPIPE
             }
-            {
-                std::lock_guard lock(mutex_);
-                writer_failed_ = true;
-                writer_errno_ = error;
-                queue_.clear();
-            }
-            changed_.notify_all();
+            writer_errno_ = error;
+            writer_failed_ = true;
+            queue_.abort();
             return;
         }
     }

@@ -1,6 +1,5 @@
 #include "media/Muxer.h"
 
-#include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,16 +94,6 @@ double mp4_duration_s(const fs::path& path)
     const uint64_t duration = big_endian(p + 4, version == 1 ? 8 : 4);
     if (timescale == 0) throw std::runtime_error("Invalid MP4 movie header in " + path.string());
     return double(duration) / double(timescale);
-}
-
-double wav_duration_s(const fs::path& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) throw std::runtime_error("Unable to read " + path.string() + ": " + sf_strerror(nullptr));
-    sf_close(file);
-    if (info.samplerate <= 0) throw std::runtime_error("Invalid sample rate in " + path.string());
-    return double(info.frames) / double(info.samplerate);
 }
 
 void attach_audio(const std::string& ffmpeg_location, const fs::path& video, const fs::path& audio,

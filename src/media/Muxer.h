@@ -11,9 +11,6 @@ namespace muxer {
 // Throws std::runtime_error when the file cannot be read or holds no movie header.
 double mp4_duration_s(const std::filesystem::path& path);
 
-// Length of a WAV file in seconds: its frames over its sample rate (libsndfile).
-double wav_duration_s(const std::filesystem::path& path);
-
 // Writes `output` (MP4, through an AtomicOutput temporary file, committed only when it
 // is a whole MP4): the video stream of `video` copied as it is and the sound of
 // `audio` encoded as AAC, both cut to `duration_s`. The cut of a copied video falls

@@ -7,17 +7,17 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "figure/FigureImage.h"
 #include "files/PrivateFolder.h"
 #include "media/AnimationFiles.h"
 #include "media/FfmpegPipeSink.h"
 #include "media/GIFSink.h"
-#include "plot/FigureImage.h"
 #include "report/ConsoleProgressBar.h"
 #include "report/ProgressSink.h"
 #include "settings/FileEnding.h"
 
 void save_animation(Animation& animation, const AnimationTarget& target, ProgressSink* progress,
-                    const SoundStep& sound, const Reporter& report)
+                    const SoundStep& sound, const StatusBroadcast& report)
 {
     const std::string file_ending = output_file_ending(target.outputFileName);
     if (file_ending != "gif" && file_ending != "mp4") {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "media/Animation.h"
-#include "report/Reporter.h"
+#include "report/StatusBroadcaster.h"
 #include "settings/GraphicsSettings.h"
 
 class ProgressSink;
@@ -40,4 +40,4 @@ using SoundStep = std::function<void(const SoundFiles&)>;
 // exception (writer failures throw std::runtime_error) ffmpeg is killed and reaped,
 // every temporary file and folder is removed and an earlier output stays as it was.
 void save_animation(Animation& animation, const AnimationTarget& target, ProgressSink* progress,
-                    const SoundStep& sound, const Reporter& report);
+                    const SoundStep& sound, const StatusBroadcast& report);

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "files/SonifiedSamples.h"
-#include "files/WAVWriter.h"
+#include "files/WAVFile.h"
 #include "media/Muxer.h"
 #include "report/ProgressSink.h"
 
-void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report)
+void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report)
 {
     report("Generating Sonicated Audio", "info");
     const int64_t audio_rate = sonified::audio_rate(input.sampleRate, input.T_fast, input.fps);
@@ -29,7 +29,7 @@ void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report
     write_wav_mono16(input.sound_track, track.samples, static_cast<int>(audio_rate));
 
     const double duration_s =
-        std::min(muxer::wav_duration_s(input.sound_track), muxer::mp4_duration_s(input.silent_video));
+        std::min(wav_duration_s(input.sound_track), muxer::mp4_duration_s(input.silent_video));
     throw_if_cancelled(input.progress);
     report("Attaching Audio to Video", "info");
     const ProgressSink* progress = input.progress;

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "report/Reporter.h"
+#include "report/StatusBroadcaster.h"
 
 class ProgressSink;
 
@@ -28,4 +28,4 @@ struct SoundTrackInput {
 // Sonicated Audio" and "Attaching Audio to Video". Throws std::runtime_error when a
 // step fails and OperationCancelled when `progress` asks for a stop; the caller's
 // private folder removes both intermediate files however the step ends.
-void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report);
+void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report);

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "figure/Figure.h"
+#include "figure/PlotStyle.h"
 #include "plot/AnnotationMark.h"
-#include "plot/Figure.h"
-#include "plot/PlotStyle.h"
 #include "recording/ClockTime.h"
 #include "spectral/DSAMatrix.h"
 

@@ -2,8 +2,8 @@
 #include <QString>
 #include <memory>
 
+#include "figure/Figure.h"
 #include "plot/DSAPanel.h"
-#include "plot/Figure.h"
 
 class QCustomPlot;
 class TitleLine;

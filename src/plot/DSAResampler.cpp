@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "plot/JetColormap.h"
-#include "plot/NoDataColour.h"
+#include "figure/JetColormap.h"
+#include "figure/NoDataColour.h"
 
 QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
                     const std::vector<bool>& no_data_columns)

@@ -1,5 +1,5 @@
 #pragma once
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
 #include "recording/ClockTime.h"
 
 class QCPAxis;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
 
 class QCustomPlot;
 class QCPTextElement;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "plot/JetColormap.h"
-#include "plot/NoDataColour.h"
+#include "figure/JetColormap.h"
+#include "figure/NoDataColour.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
+#include "render/AnimationRuns.h"
 #include "render/RequestMessages.h"
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
@@ -18,6 +20,25 @@ DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 {
     const bool empty = std::visit([](const auto& files) { return files.empty(); }, inputFileName);
     if (!empty) eegData = std::make_unique<EEGArray>(inputFileName);
+}
+
+DSADisplay::~DSADisplay() = default;
+
+const EEGArray& DSADisplay::loaded_recording(std::string_view output) const
+{
+    if (!eegData)
+        throw std::runtime_error(output.empty()
+                                     ? std::string("No recording is loaded.")
+                                     : "No recording is loaded: " + std::string(output) + " cannot be made.");
+    return *eegData;
+}
+
+std::span<const double> DSADisplay::selected_channel(std::string_view output) const
+{
+    const EEGArray& recording = loaded_recording(output);
+    const int channel = processingSettings.channel_number;
+    if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
+    return recording.data[static_cast<std::size_t>(channel)];
 }
 
 void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)

@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "figure/FigureImage.h"
+#include "figure/StillExport.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
-#include "plot/StillExport.h"
 #include "plot3d/Axes3D.h"
-#include "plot3d/FramesAheadFigure.h"
+#include "plot3d/PaintedAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "recording/WindowEpochs.h"
+#include "render/AnimationRuns.h"
 #include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
@@ -81,8 +82,7 @@ Terrain build_terrain(const DSADisplay& r, double time_min, double height_floor,
                       const ProgressSink* progress,
                       const std::function<void(const std::vector<double>&)>& on_cells)
 {
-    if (!r.eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
-    const EEGArray& eeg = *r.eegData;
+    const EEGArray& eeg = r.loaded_recording("the terrain");
     const ProcessingSettings& ps = r.processingSettings;
     const FrequencyDomainParameters& freq = r.graphicsSettings.frequencyDomainParameters;
     const double start_time_seconds = time_min * 60.0;
@@ -138,7 +138,7 @@ void DSADisplay::create_spectrogram_image(double time_min, View angle, double he
         make_terrain_axes(terrain, *this, time_min, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
     axes->view_init(angle.elevation, angle.azimuth);
-    axes->set_raster_threads(FramesAheadFigure::default_threads());
+    axes->set_raster_threads(PaintedAheadFigure::default_threads());
     SpectrogramFigure figure(*axes);
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");
@@ -167,7 +167,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     // threads; the frame step still moves the one camera, frame by frame.
     const RenderSettings& render = graphicsSettings.renderSettings;
     const int64_t total_frames = script_total_frames(script);
-    FramesAheadFigure figure(
+    PaintedAheadFigure figure(
         *axes, [&script](int64_t i) { return view_at_frame(script, i); }, total_frames,
         figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;
@@ -181,16 +181,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     animation.total_frames = total_frames;
 
     // The axes and script live only while this call saves.
-    struct Release {
-        DSADisplay& renderer;
-        ~Release()
-        {
-            renderer.spectrogram_axes = nullptr;
-            renderer.spectrogram_script.clear();
-        }
-    } release{*this};
-    spectrogram_axes = axes.get();
-    spectrogram_script = script;
+    const auto scope = spectrogram_run_.begin(std::make_unique<SpectrogramAnimationRun>(*axes, script));
     save_animation(animation, tk_progress_bar, false, time_min, 0);
 }
 
@@ -203,9 +194,15 @@ void DSADisplay::rotate_to_angle(Axes3D& axes, double i, double window, const Vi
 
 void DSADisplay::run_spec_animation(int64_t i)
 {
-    if (!spectrogram_axes) throw std::runtime_error("run_spec_animation needs an animation being saved");
-    const CameraScene* scene = scene_for_frame(spectrogram_script, i);
+    const SpectrogramAnimationRun& run = spectrogram_run_.get("run_spec_animation");
+    const CameraScene* scene = scene_for_frame(run.script, i);
     if (!scene || scene->function != "rotate") return;
-    rotate_to_angle(*spectrogram_axes, static_cast<double>(i - scene->begin),
+    rotate_to_angle(run.axes, static_cast<double>(i - scene->begin),
                     static_cast<double>(scene->end - scene->begin), *scene->start, *scene->stop);
+}
+
+std::optional<View> DSADisplay::spectrogram_view() const
+{
+    if (!spectrogram_run_.active()) return std::nullopt;
+    return spectrogram_run_.get("spectrogram_view").axes.view();
 }

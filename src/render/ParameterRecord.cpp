@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "files/CSVTable.h"
+#include "files/AtomicOutput.h"
 #include "render/DSADisplay.h"
 #include "render/RequestFields.h"
 #include "settings/Version.h"
@@ -90,7 +90,7 @@ fs::path record_path(const fs::path& output) { return fs::path(output.string() +
 void write_parameter_record(const fs::path& output, const nlohmann::json& record)
 {
     // A name the user did not choose: a link planted there is replaced, never written through.
-    write_csv_file(record_path(output), record.dump(2) + "\n", LinkAtTarget::Replace);
+    write_whole_file(record_path(output), record.dump(2) + "\n", LinkAtTarget::Replace);
 }
 
 std::vector<std::string> changed_inputs(const nlohmann::json& record)

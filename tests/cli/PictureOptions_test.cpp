@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/support/RunCli.h"
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 #include "render/ParameterRecord.h"
 #include "support/EDFFixture.h"
 #include "support/TempDir.h"

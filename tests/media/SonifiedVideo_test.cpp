@@ -30,7 +30,7 @@ protected:
         ffprobe = find_on_path("ffprobe");
         if (ffmpeg.empty() || ffprobe.empty()) GTEST_SKIP() << "ffmpeg and ffprobe are needed on PATH";
         display.broadcaster = &status;
-        display.ffmpeg_location = ffmpeg;
+        display.set_ffmpeg_location(ffmpeg);
         display.graphicsSettings.renderSettings.figure_size = {4, 3};
         display.graphicsSettings.renderSettings.dpi = 16;
     }
@@ -118,7 +118,7 @@ protected:
                                          "esac\n"
                                          "exec '" +
                                          ffmpeg + "' \"$@\"");
-        display.ffmpeg_location = (bin / "ffmpeg").string();
+        display.set_ffmpeg_location((bin / "ffmpeg").string());
     }
     std::vector<int16_t> read_track(int& rate)
     {

@@ -79,7 +79,7 @@ protected:
         // write afterwards shows up in the folder.
         write_script(bin / "ffmpeg",
                      "case \"$*\" in *\"-c:a aac\"*) sleep 1;; esac\nexec '" + ffmpeg + "' \"$@\"");
-        display.ffmpeg_location = (bin / "ffmpeg").string();
+        display.set_ffmpeg_location((bin / "ffmpeg").string());
         display.broadcaster = &status;
         display.graphicsSettings.renderSettings.figure_size = {4, 3};
         display.graphicsSettings.renderSettings.dpi = 100;  // 400 x 300: ffmpeg has work to do
@@ -159,7 +159,7 @@ TEST_P(WhileSavingTest, EveryTemporaryIsInsideAPrivateFolder)
     std::ofstream(out, std::ios::binary) << "earlier";
     ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
     display.outputFileName = out.string();
-    display.ffmpeg_location = ffmpeg;
+    display.set_ffmpeg_location(ffmpeg);
     Animation animation = make_animation(figure, 6);
     int looked = 0;
     animation.frame_step = [&](int64_t i) {

@@ -52,7 +52,7 @@ protected:
         ffmpeg = find_on_path("ffmpeg");
         if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is needed on PATH";
         display.broadcaster = &status;
-        display.ffmpeg_location = ffmpeg;
+        display.set_ffmpeg_location(ffmpeg);
         display.graphicsSettings.renderSettings.figure_size = {4, 3};
         display.graphicsSettings.renderSettings.dpi = 16;
         auto rec = std::make_unique<EEGArray>();
@@ -93,7 +93,7 @@ TEST_P(WholeMP4Test, ABrokenFileFromAnFfmpegThatExitsZeroNeverReplacesTheEarlier
                                      "; exit 0;; esac\n"
                                      "exec '" +
                                      ffmpeg + "' \"$@\"");
-    display.ffmpeg_location = (bin / "ffmpeg").string();
+    display.set_ffmpeg_location((bin / "ffmpeg").string());
     WorkingDirectory cwd(dir.path());
     const fs::path out = dir / "keep.mp4";
     std::ofstream(out, std::ios::binary) << "earlier";
@@ -146,7 +146,7 @@ TEST(WholeMP4OnAFullDisk, NearlyFullDiskNeverGivesABrokenVideo)
     RecordingBroadcaster status;
     NoiseFigure figure;
     display.broadcaster = &status;
-    display.ffmpeg_location = ffmpeg;
+    display.set_ffmpeg_location(ffmpeg);
     display.graphicsSettings.renderSettings.figure_size = {4, 3};
     display.graphicsSettings.renderSettings.dpi = 100;
     const auto save = [&](const fs::path& out) {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "figure/NoDataColour.h"
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/NoDataColour.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "support/TestFiles.h"
 
@@ -79,7 +79,7 @@ TEST(AnimationContext, OneRangeForEveryFrameGapsAsNoDataAndTheClockScrolls)
     Player player;
     renderer.eegData = growing_rhythm();
     renderer.broadcaster = &status;
-    renderer.animation_player = &player;
+    renderer.set_animation_player(&player);
     renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
     renderer.do_spectral_edge_frequency = true;
     renderer.do_clock_time = true;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "figure/JetColormap.h"
+#include "figure/NoDataColour.h"
 #include "files/AnnotationCSV.h"
-#include "plot/JetColormap.h"
-#include "plot/NoDataColour.h"
 #include "render/AnnotationRequest.h"
 #include "render/DSADisplay.h"
 #include "render/TitleText.h"

@@ -9,16 +9,15 @@
 
 #include "spectral/EpochSpectrum.h"
 #include "spectral/FFTWPlan.h"
+#include "support/TestNoise.h"
 
 namespace {
 
 std::vector<double> test_epoch(int n, uint32_t seed)
 {
     std::vector<double> y(static_cast<size_t>(n));
-    for (auto& v : y) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<double>(seed >> 8) / (1u << 24) - 0.3;  // mean kept: bin 0 is not zero
-    }
+    LcgNoise random(seed);
+    for (auto& v : y) v = random.unit() - 0.3;  // mean kept: bin 0 is not zero
     return y;
 }
 
