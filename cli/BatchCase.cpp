@@ -15,9 +15,10 @@
 #include "BatchCaseRecord.h"
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CommandRunner.h"
+#include "figure/JetColormap.h"
 #include "files/CSVTable.h"
 #include "files/PNGEncoder.h"
-#include "plot/JetColormap.h"
 #include "render/DSADisplay.h"
 #include "render/ParameterRecord.h"
 #include "render/WindowFields.h"
@@ -109,7 +110,8 @@ void write_tile(const BatchOptions& opt, const BatchCase& c, std::unique_ptr<EEG
     recording.output = (dir / kTileName).string();
     if (const auto* v = given_option(opt, "--slow-time")) recording.advanced.slow_time_min = *v;
     if (const auto* v = given_option(opt, "--fast-time")) recording.advanced.fast_time_s = *v;
-    if (const auto* v = given_option(opt, "--estimate")) recording.estimate.estimate = *v;
+    if (const auto* v = given_option(opt, "--estimate"))
+        recording.advanced.spectral_estimate = spectral_estimate_text(estimator_from_name(*v));
     if (const auto* v = given_option(opt, "--nw")) recording.estimate.nw = std::stod(*v);
     if (const auto* v = given_option(opt, "--tapers")) recording.estimate.tapers = std::stoi(*v);
     if (!apply_recording_options(recording, renderer)) return;

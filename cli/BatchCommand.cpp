@@ -16,6 +16,7 @@
 #include "BatchSlurm.h"
 #include "BatchSummary.h"
 #include "CliCommands.h"
+#include "CommandRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ namespace {
 std::string usage_problem(const std::vector<std::string>& arguments)
 {
     CLI::App probe;
-    CliRun unused;
+    CommandLine unused;
     add_dsa_command(probe, unused);
     add_csv_command(probe, unused);
     add_spectrogram_command(probe, unused);
@@ -92,7 +93,7 @@ int run_batch(BatchOptions opt)
 }
 }  // namespace
 
-void add_batch_command(CLI::App& app, CliRun& run)
+void add_batch_command(CLI::App& app, CommandLine& line)
 {
     auto opt = std::make_shared<BatchOptions>();
     auto* cmd = app.add_subcommand(
@@ -115,13 +116,13 @@ void add_batch_command(CLI::App& app, CliRun& run)
         "  orvanta-cli batch archive/ -o out --min-db -30 --max-db 10\n"
         "  orvanta-cli batch cases.csv -o out --slurm --partition short --time 0:30:00 --mem 4G "
         "--max-parallel 50");
-    cmd->callback([cmd, &run, opt] {
+    cmd->callback([cmd, &line, opt] {
         collect_given_options(*cmd, *opt);
         chosen_outputs(*opt);
         if (opt->slurm.enabled) {
             const std::string problem = slurm_options_problem(*opt);
             if (!problem.empty()) throw CLI::ValidationError(problem);
         }
-        run = [opt] { return run_batch(*opt); };
+        line.run = [opt] { return run_batch(*opt); };
     });
 }

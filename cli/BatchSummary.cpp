@@ -70,7 +70,9 @@ fs::path write_summary(const BatchOptions& opt, const BatchManifest& manifest,
         row.push_back(r && r->sample_rate_hz ? std::to_string(r->loader_warnings) : "");
         row.push_back(o.status);
         row.push_back(o.reason);
-        row.push_back(std::to_string(lo) + " to " + std::to_string(hi));
+        const std::string* range = given_option(opt, "--db-range");
+        row.push_back(range && *range == "auto" ? "auto per case"
+                                                : std::to_string(lo) + " to " + std::to_string(hi));
         const TrendSummary* t = r && r->trends ? &*r->trends : nullptr;
         row.push_back(t ? number(t->sef95_median_hz) : "");
         for (int b = 0; b < kTrendBands; ++b) row.push_back(t ? number(t->fraction_median[b]) : "");

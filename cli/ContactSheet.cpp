@@ -10,10 +10,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "figure/JetColormap.h"
 #include "files/CSVTable.h"
 #include "files/LiveTemporaries.h"
 #include "files/PNGEncoder.h"
-#include "plot/JetColormap.h"
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,11 @@ packages=(
   build-essential cmake pkg-config git
   libedf-dev libfftw3-dev libsndfile1-dev zlib1g-dev
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
-  libcgif-dev libimagequant-dev libcli11-dev liblapacke-dev nlohmann-json3-dev libssl-dev
+  libcgif-dev libimagequant-dev libcli11-dev liblapacke-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
   xvfb xauth poppler-utils libxcb1-dev libxcb-xtest0-dev clang-format
-  admesh
+  admesh libssl-dev
   slurmctld slurmd slurm-client munge
   desktop-file-utils appstream lintian libxml2-utils man-db zsh fish
 )

@@ -183,7 +183,8 @@ TEST_F(BatchRun, TheSummaryHasOneRowPerCaseInManifestOrder)
     EXPECT_EQ(row_of(lines, "c1").rfind("c1,edf/c1.edf,180.0,128.0,L1,L1,0,done,,-40 to 5,", 0), 0u)
         << row_of(lines, "c1");
     EXPECT_NE(row_of(lines, "c1").find(",c1/dsa.png;c1/dsa.csv;c1/trends.csv"), std::string::npos);
-    EXPECT_EQ(row_of(lines, "c4").rfind("c4,edf/c4_part1.edf;edf/c4_part2.edf,180.0,128.0,L1,L1,0,done,", 0),
+    // The loader notes something of the two parts' headers (the same start clock): one warning.
+    EXPECT_EQ(row_of(lines, "c4").rfind("c4,edf/c4_part1.edf;edf/c4_part2.edf,180.0,128.0,L1,L1,1,done,", 0),
               0u)
         << row_of(lines, "c4");
     EXPECT_EQ(row_of(lines, "c5").rfind("c5,edf/c5.edf,180.0,128.0,R1,R1,0,done,", 0), 0u)
