@@ -125,7 +125,9 @@ BatchManifest read_folder(const fs::path& folder, const fs::path& outdir)
     std::vector<fs::path> subfolders;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_directory() && !fs::equivalent(entry.path(), outdir, ec))
+        // The output folder, and any earlier batch's (its summary.csv tells), hold no case.
+        if (entry.is_directory() && !fs::equivalent(entry.path(), outdir, ec) &&
+            !fs::exists(entry.path() / "summary.csv", ec))
             subfolders.push_back(entry.path());
     std::sort(subfolders.begin(), subfolders.end());
     std::vector<std::string> problems;

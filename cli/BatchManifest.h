@@ -35,7 +35,8 @@ private:
 // .bdf file directly in each). Throws ManifestError listing every bad row: no
 // files, a name that is not a plain folder name, a duplicate case, a start that is no
 // number, an unknown channel.
-// `outdir`, when it lies in a folder manifest, is not one of its cases.
+// `outdir`, when it lies in a folder manifest, is not one of its cases, nor is a folder
+// holding a summary.csv (an earlier batch's output).
 BatchManifest read_manifest(const std::filesystem::path& path, const std::filesystem::path& outdir);
 
 // Whether `name` can be a case's folder: not empty, no "/" or "\", not "." or "..", no

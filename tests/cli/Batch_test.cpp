@@ -108,6 +108,14 @@ TEST(Batch, AFolderOfCaseFoldersIsAManifestToo)
     EXPECT_EQ(lines[2].rfind("p2,p2/part1.EDF;p2/part2.edf,180.0,", 0), 0u) << lines[2];
     EXPECT_EQ(run_orvanta_cli(tables).exit_code, 0);
     EXPECT_NE(row_of(summary_lines(out), "p2").find(",skipped,"), std::string::npos);
+
+    // Each case on its own colour range: the summary says so instead of one range.
+    const fs::path own = dir / "own range";
+    const CliRun autos = run_orvanta_cli({"batch", archive.string(), "-o", own.string(), "--outputs", "png",
+                                         "--slow-time", "2", "--start", "2.5", "--db-range", "auto"});
+    ASSERT_EQ(autos.exit_code, 0) << autos.out;
+    EXPECT_NE(row_of(summary_lines(own), "p1").find(",done,,auto per case,"), std::string::npos)
+        << row_of(summary_lines(own), "p1");
 }
 
 // Built once: the six cases run on three workers, then their single commands.
