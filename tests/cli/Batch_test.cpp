@@ -112,7 +112,7 @@ TEST(Batch, AFolderOfCaseFoldersIsAManifestToo)
     // Each case on its own colour range: the summary says so instead of one range.
     const fs::path own = dir / "own range";
     const CliRun autos = run_orvanta_cli({"batch", archive.string(), "-o", own.string(), "--outputs", "png",
-                                         "--slow-time", "2", "--start", "2.5", "--db-range", "auto"});
+                                          "--slow-time", "2", "--start", "2.5", "--db-range", "auto"});
     ASSERT_EQ(autos.exit_code, 0) << autos.out;
     EXPECT_NE(row_of(summary_lines(own), "p1").find(",done,,auto per case,"), std::string::npos)
         << row_of(summary_lines(own), "p1");
