@@ -7,6 +7,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "DisplayOptions.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 #include "report/ConsoleBroadcaster.h"
@@ -14,6 +15,7 @@
 namespace {
 struct CSVOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     CSVRequest request = initial_csv_request(DSADisplay());
     std::string table = "dsa";  // "dsa" or "time"
 };
@@ -25,6 +27,7 @@ int run_csv(const CSVOptions& opt)
     renderer.broadcaster = &console;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
+    if (!apply_display_options(opt.display, renderer)) return 1;
     if (opt.table == "dsa")
         submit_dsa_csv(renderer, opt.request);
     else
@@ -45,6 +48,7 @@ void add_csv_command(CLI::App& app, CliRun& run)
                           "Start time, minutes; the dsa window ends here, the time window begins here");
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
+    add_display_options(*cmd, opt->display, false);
     cmd->add_option("--table", opt->table, "Which table (see below)")
         ->transform(CLI::IsMember({"dsa", "time"}, CLI::ignore_case))
         ->capture_default_str();

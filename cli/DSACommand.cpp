@@ -11,6 +11,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "DisplayOptions.h"
 #include "gui/LiveAnimationPlayer.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
@@ -22,6 +23,7 @@
 namespace {
 struct DSAOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     std::string resolution{kDefaultResolution};
     DSARequest request = initial_dsa_request(DSADisplay());
     bool sef_panel = false;  // the SEF history panel, which no window control reaches
@@ -59,6 +61,7 @@ int run_dsa(const DSAOptions& opt)
     renderer.animation_player = &player;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
+    if (!apply_display_options(opt.display, renderer)) return 1;
     renderer.do_spectral_edge_frequency = opt.sef_panel;
     if (renderer.get_ouput_file_ending() == "mp4") {
         // As the window does at start-up; its lines go with the diagnostics.
@@ -85,6 +88,7 @@ void add_dsa_command(CLI::App& app, CliRun& run)
                           "here, an animation starts here");
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
+    add_display_options(*cmd, opt->display, true);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()

@@ -8,6 +8,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "DisplayOptions.h"
 #include "render/DSADisplay.h"
 #include "render/TrendRequest.h"
 #include "report/ConsoleBroadcaster.h"
@@ -16,6 +17,7 @@
 namespace {
 struct TrendsOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     TrendRequest request;
     std::vector<double> band_edges{request.band_edges_hz.begin(), request.band_edges_hz.end()};
 };
@@ -37,6 +39,7 @@ int run_trends(const TrendsOptions& opt)
     renderer.broadcaster = &console;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
+    if (!apply_display_options(opt.display, renderer)) return 1;
     submit_trend_table(renderer, opt.request);
     const auto& burst = opt.request.burst;
     return finish_command(exit_code(console), opt.recording.record, renderer,
@@ -70,6 +73,7 @@ void add_trends_command(CLI::App& app, CliRun& run)
         ->type_name("S");
     add_estimate_options(*cmd, rec.estimate);
     add_record_option(*cmd, rec.record);
+    add_display_options(*cmd, opt->display, true);
     cmd->add_option(
            "--band-edges", opt->band_edges,
            "Lower edges of delta, theta, alpha, beta and gamma, Hz (gamma ends at the top bin, 40 Hz)")

@@ -8,5 +8,11 @@
 // names every column with its unit:
 //   Time (s), SEF50 (Hz), SEF<sefPercent> (Hz), SEF95 (Hz), Peak (Hz), Total <lo>-<top> Hz (dB),
 //   <Band> <lo>-<hi> Hz (dB) for the five bands, <Band> (fraction) for the five, BSR (%)
-// A value the row does not have is an empty field.
+// then, for a table with artefact columns, Flat, Clipping, Amplitude, Muscle (0 or 1) and
+// Artefacts (their count). A value the row does not have is an empty field.
 std::string trend_csv_text(const TrendTable& table);
+
+// Both sides' tables row by row (the rows both have): Time (s), the left's columns
+// led by "Left ", the right's led by "Right ", then per band "<Band> asymmetry
+// (L-R)/(L+R)" of the two band powers (empty where either side has none).
+std::string bilateral_trend_csv_text(const TrendTable& left, const TrendTable& right);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QImage>
+#include <QRgb>
 #include <QSize>
+#include <array>
 
 #include "spectral/DSAMatrix.h"
 
@@ -12,3 +14,6 @@
 // picture then has an alpha channel). A null image for an empty matrix or size.
 // Requires lo_db < hi_db.
 QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db);
+// The same in another 256-level colour table (entry 0 at lo_db, 255 at hi_db).
+QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
+                    const std::array<QRgb, 256>& colours);

@@ -1,6 +1,7 @@
 #include "recording/EEGArray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -75,6 +76,7 @@ struct Loaded {
     std::vector<std::vector<double>> data;
     std::vector<std::string> labels;
     std::vector<double> rates_hz;
+    std::vector<ClipLevels> clip_levels;
     double sampleRate = -1.0;
 };
 
@@ -118,6 +120,13 @@ FileAdded append_file(Loaded& rec, const std::string& path, const std::vector<si
         throw;
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
+    for (size_t s = rec.clip_levels.size(); s < signals.size(); ++s) {
+        // An inverted signal (physical maximum below its minimum) clips at the same two values.
+        const double a = signals[s].phys_at_dig_min * kMillivoltsPerMicrovolt;
+        const double b = signals[s].phys_at_dig_max * kMillivoltsPerMicrovolt;
+        rec.clip_levels.push_back(
+            {std::min(a, b), std::max(a, b), std::abs(signals[s].phys_step) * kMillivoltsPerMicrovolt});
+    }
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
     for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
@@ -306,6 +315,7 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     data = std::move(rec.data);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
+    channel_clip_levels = std::move(rec.clip_levels);
     annotations = std::move(joined_annotations);
     sampleRate = rec.sampleRate;
     // Kept in step with data, so a reload never leaves a stale length behind.

@@ -8,6 +8,7 @@
 
 #include "recording/EDFAnnotation.h"
 #include "recording/LoadReport.h"
+#include "spectral/ArtefactDetector.h"
 #include "spectral/DSAMatrix.h"
 #include "spectral/SpectralEstimate.h"
 
@@ -37,6 +38,9 @@ public:
     // Sample rate of each channel's signal in the last file that gave it (Hz), for
     // display only: every output reads every channel at sampleRate.
     std::vector<double> channel_rates_hz;
+    // Where each channel's samples clip (its digital limits in mV), from the first file
+    // that gave a signal at its position: for the clipping criterion only.
+    std::vector<ClipLevels> channel_clip_levels;
     // The EDF+ annotations of every file read, in file order, each file's onsets
     // shifted by the durations of the files before it.
     EDFAnnotations annotations;

@@ -9,6 +9,7 @@
 #include "plot3d/CameraScript.h"
 #include "recording/EEGArray.h"
 #include "report/StatusLevel.h"
+#include "settings/DisplaySettings.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
 #include "spectral/Terrain.h"
@@ -41,6 +42,9 @@ public:
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
+    // Which DSA the still, the animation, the DSA CSV and the trend table show, and the
+    // artefact detection; the single channel without artefacts by default.
+    DisplaySettings displaySettings;
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
     // ffmpeg (MP4 writer, muxer) uses this location.
     std::string ffmpeg_location;
@@ -73,6 +77,14 @@ public:
     // the cause (a start before the recording, a missing channel, an unusable epoch,
     // no memory) as a console line after it.
     void report_dsa_frame_failure(const std::exception& cause);
+
+    // The still and the DSA CSV of the displays other than the single channel (the
+    // still also of the single channel with artefacts); create_dsa_image and
+    // create_dsa_csv_file hand over to them. Report as those do.
+    void create_display_image(double time);
+    void create_display_csv_file(double start_time_min);
+    // Whether the outputs take the display path rather than the single channel's.
+    bool shows_display() const;
 
     // CSV tables of the DSA matrix and of the channel's samples.
     void create_dsa_csv_file(double start_time_min);

@@ -15,6 +15,7 @@ void DSADisplay::create_dsa_image(double time)
     const RenderSettings& render = graphicsSettings.renderSettings;
 
     if (!check_colour_range(*this)) return;
+    if (shows_display()) return create_display_image(time);
 
     std::optional<DSAMatrix> matrix;
     try {

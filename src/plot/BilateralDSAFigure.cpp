@@ -1,0 +1,130 @@
+#include "plot/BilateralDSAFigure.h"
+
+#include <qcustomplot.h>
+
+#include <stdexcept>
+
+#include "plot/NoDataColour.h"
+#include "plot/PlotPainter.h"
+
+namespace {
+// Share of a panel's height that its artefact strip takes.
+constexpr double kStripStretch = 0.05;
+}  // namespace
+
+BilateralDSAFigure::BilateralDSAFigure(const std::vector<DisplayPanelData>& panels,
+                                       const DisplayFigureOptions& options)
+    : plot_(std::make_unique<QCustomPlot>()), options_(options)
+{
+    if (panels.empty()) throw std::runtime_error("A display needs at least one DSA panel.");
+    plot_->plotLayout()->clear();
+    plot_->setBackground(Qt::white);
+    auto* align = new QCPMarginGroup(plot_.get());
+    QCPLayoutGrid* top = plot_->plotLayout();
+    top->setRowSpacing(0);
+    for (size_t i = 0; i < panels.size(); ++i) {
+        auto* grid = new QCPLayoutGrid;
+        top->addElement(static_cast<int>(i), 0, grid);
+        grid->setRowSpacing(0);
+        DSAPanelSettings settings = options.settings;
+        settings.flipped = options.mirrored && i == 1;
+        settings.colour_bar_visible = i == 0;
+        panels_.push_back(std::make_unique<DSAPanel>(*plot_, *grid, settings));
+        DSAPanel& panel = *panels_.back();
+        panel.set_matrix(panels[i].matrix);
+        panel.axis_rect()->setMarginGroup(QCP::msLeft | QCP::msRight, align);
+        panel.axis_rect()->setBackground(QBrush(QColor(kNoDataColour)));
+
+        auto* title = new QCPItemText(plot_.get());
+        title->setClipAxisRect(panel.axis_rect());
+        title->setClipToAxisRect(true);
+        title->position->setType(QCPItemPosition::ptAxisRectRatio);
+        title->position->setAxisRect(panel.axis_rect());
+        title->position->setCoords(0.005, settings.flipped ? 0.98 : 0.02);
+        title->setPositionAlignment(Qt::AlignLeft | (settings.flipped ? Qt::AlignBottom : Qt::AlignTop));
+        title->setText(panels[i].title);
+        title->setColor(Qt::black);
+        title->setBrush(QBrush(QColor(255, 255, 255, 210)));
+        titles_.push_back(title);
+
+        if (!options.show_artefacts) continue;
+        strips_.push_back(std::make_unique<ArtefactStrip>(*plot_, panel.left_minutes()));
+        ArtefactStrip& strip = *strips_.back();
+        strip.set_flags(panels[i].artefacts);
+        strip.axis_rect()->setMarginGroup(QCP::msLeft | QCP::msRight, align);
+        // Above the upper half of the mirrored display, so that the halves meet at 0 Hz.
+        const bool above = options.mirrored && i == 0 && panels.size() > 1;
+        if (above) {
+            grid->insertRow(0);
+            grid->addElement(0, 0, strip.axis_rect());
+        } else {
+            grid->addElement(1, 0, strip.axis_rect());
+        }
+        grid->setRowStretchFactor(above ? 0 : 1, kStripStretch);
+        grid->setRowStretchFactor(above ? 1 : 0, 1);
+    }
+    if (options.show_artefacts) {
+        // One legend for every strip: the first strip's four kinds, in a row.
+        legend_ = new QCPLegend;
+        const int row = top->rowCount();
+        // Its own row, as wide as its entries, at the left; the rest of the row is blank.
+        auto* legend_row = new QCPLayoutGrid;
+        top->addElement(row, 0, legend_row);
+        top->setRowStretchFactor(row, 0.001);
+        legend_row->addElement(0, 0, legend_);
+        legend_row->addElement(0, 1, new QCPLayoutElement(plot_.get()));
+        legend_row->setColumnStretchFactor(0, 0.001);
+        legend_row->setColumnStretchFactor(1, 1);
+        legend_->setLayer(QStringLiteral("legend"));
+        for (QCPBars* bars : strips_.front()->bars()) bars->addToLegend(legend_);
+        legend_->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+        legend_->setBorderPen(Qt::NoPen);
+    }
+}
+
+BilateralDSAFigure::~BilateralDSAFigure()
+{
+    panels_.clear();  // disconnect from the plot before the plot goes
+    strips_.clear();
+}
+
+void BilateralDSAFigure::prepare(const QSize& pixels, double dpi)
+{
+    PlotStyle style;
+    style.dpi = dpi;
+    style.label_pt = options_.font_size;
+    style.tick_pt = PlotStyle::kDefaultTickPt;
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i]->set_style(style);
+        // One time axis, under the lowest panel.
+        if (i + 1 < panels_.size()) {
+            QCPAxis* time = panels_[i]->time_axis();
+            time->setTickLabels(false);
+            time->setLabel(QString());
+        }
+        titles_[i]->setFont(style.font(style.label_pt * 0.7));
+        titles_[i]->setPadding(QMargins(style.ipx(2), style.ipx(1), style.ipx(2), style.ipx(1)));
+    }
+    for (auto& strip : strips_) strip->set_style(style);
+    if (options_.show_artefacts) {
+        legend_->setFont(style.tick_font());
+        legend_->setIconSize(style.ipx(14), style.ipx(7));
+        legend_->setMargins(QMargins(0, style.ipx(2), 0, 0));
+        // As wide as its four entries, not the figure: the cell places it at the left.
+        legend_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        legend_->setMaximumSize(legend_->minimumOuterSizeHint());
+    }
+    const int pad = style.figure_pad();
+    QCPLayoutGrid* layout = plot_->plotLayout();
+    layout->setAutoMargins(QCP::msNone);
+    layout->setMargins(QMargins(pad, pad, pad, pad));
+    layout_plot(*plot_, pixels);
+}
+
+void BilateralDSAFigure::layout(const QSize& pixels, double dpi) { prepare(pixels, dpi); }
+
+void BilateralDSAFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
+{
+    prepare(pixels, dpi);
+    paint_plot(*plot_, painter, pixels);
+}
