@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "plot/NoDataColour.h"
@@ -119,6 +120,35 @@ void BilateralDSAFigure::prepare(const QSize& pixels, double dpi)
     layout->setAutoMargins(QCP::msNone);
     layout->setMargins(QMargins(pad, pad, pad, pad));
     layout_plot(*plot_, pixels);
+    balance_heights(pixels);
+}
+
+// Only the lowest panel carries the time axis, so equal rows would make it the
+// shorter: share the rows' height so that the panels come out equally tall (and
+// their colour bars, whose widths follow the height, equally wide).
+void BilateralDSAFigure::balance_heights(const QSize& pixels)
+{
+    if (panels_.size() < 2) return;
+    QCPLayoutGrid* top = plot_->plotLayout();
+    double outer_total = 0, fixed_total = 0;
+    std::vector<double> fixed;
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        const double outer = top->element(static_cast<int>(i), 0)->outerRect().height();
+        const double inner = panels_[i]->axis_rect()->rect().height();
+        outer_total += outer;
+        fixed.push_back(outer - inner);
+        fixed_total += outer - inner;
+    }
+    const double each = (outer_total - fixed_total) / static_cast<double>(panels_.size());
+    if (!(each > 0)) return;
+    bool changed = false;
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        const double wanted = each + fixed[i];
+        if (std::abs(wanted - top->element(static_cast<int>(i), 0)->outerRect().height()) < 0.5) continue;
+        top->setRowStretchFactor(static_cast<int>(i), wanted);
+        changed = true;
+    }
+    if (changed) layout_plot(*plot_, pixels);
 }
 
 void BilateralDSAFigure::layout(const QSize& pixels, double dpi) { prepare(pixels, dpi); }

@@ -46,6 +46,7 @@ public:
 
 private:
     void prepare(const QSize& pixels, double dpi);
+    void balance_heights(const QSize& pixels);
 
     std::unique_ptr<QCustomPlot> plot_;
     std::vector<std::unique_ptr<DSAPanel>> panels_;

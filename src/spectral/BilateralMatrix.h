@@ -1,6 +1,5 @@
 #pragma once
 #include "spectral/DSAMatrix.h"
-#include <cstddef>
 
 // Cell by cell 10 log10((10^(a/10) + 10^(b/10)) / 2): the dB of the mean of two bin
 // powers. The matrices must have the same shape (std::invalid_argument otherwise);
