@@ -61,14 +61,17 @@ int run_dsa(const DSAOptions& opt)
     renderer.animation_player = &player;
     if (!load_recording(opt.recording, renderer)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
-    if (!apply_display_options(opt.display, renderer)) return 1;
+    if (!apply_display_options(opt.display, renderer, false)) return 1;
     renderer.do_spectral_edge_frequency = opt.sef_panel;
     if (renderer.get_ouput_file_ending() == "mp4") {
         // As the window does at start-up; its lines go with the diagnostics.
         if (const auto ffmpeg = find_ffmpeg(FfmpegSearchEnvironment::from_process(), std::cerr))
             renderer.ffmpeg_location = *ffmpeg;
     }
-    submit_dsa(renderer, opt.request, nullptr);
+    DSARequest request = opt.request;
+    request.display = opt.display.display;
+    request.artefacts = opt.display.settings.detect_artefacts;
+    submit_dsa(renderer, request, nullptr);
     return finish_command(
         exit_code(console), opt.recording.record, renderer,
         {{"command", "dsa"}, {"start_time_min", opt.request.start_time}, {"resolution", opt.resolution}});

@@ -46,14 +46,14 @@ void add_display_options(CLI::App& cmd, DisplayOptions& opt, bool with_artefacts
         ->capture_default_str();
 }
 
-bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer)
+bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer, bool print_summary)
 {
     DisplaySettings settings = opt.settings;
     settings.mode = display_mode_from_name(opt.display);
     settings.left = side_source_from_name(true, opt.left);
     settings.right = side_source_from_name(false, opt.right);
     renderer.displaySettings = settings;
-    if (!settings.detect_artefacts) return true;
+    if (!settings.detect_artefacts || !print_summary) return true;
     report_artefact_summary(renderer);
     const auto* console = dynamic_cast<const ConsoleBroadcaster*>(renderer.broadcaster);
     return !(console && console->saw_error());

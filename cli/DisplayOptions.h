@@ -18,6 +18,7 @@ struct DisplayOptions {
 };
 
 void add_display_options(CLI::App& cmd, DisplayOptions& opt, bool with_artefacts);
-// Writes them into the renderer's display settings; with --artefacts, then prints the
-// artefact summary of the loaded recording. False when that summary failed.
-bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer);
+// Writes them into the renderer's display settings; with --artefacts and
+// print_summary, then prints the artefact summary of the loaded recording (dsa leaves
+// that to its request). False when that summary failed.
+bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer, bool print_summary = true);

@@ -1,7 +1,9 @@
 #include "gui/DSATab.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -48,6 +50,15 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
 
     QPushButton* generate = add_wide_button(grid, 6, "Generate DSA");
 
+    auto* display_label = new QLabel(qt_text(kDisplayLabel), frame);
+    display_label->setFont(label_font());
+    grid->addWidget(display_label, 7, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* display = new QComboBox(frame);
+    display->setObjectName(QStringLiteral("display"));
+    for (const auto& entry : display_menu_entries()) display->addItem(qt_text(entry));
+    grid->addWidget(display, 7, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    QCheckBox* artefacts = add_check_box(grid, 7, 3, kArtefactsText);
+
     const auto submit = [=, &renderer, &progress, &start_time_var] {
         DSARequest request;
         request.min_db = text_of(min_db);
@@ -59,6 +70,8 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.plot_freq_domain = plot_freq_domain->isChecked();
         request.plot_time_domain = plot_time_domain->isChecked();
         request.show_annotations = show_annotations->isChecked();
+        request.display = display->currentText().toStdString();
+        request.artefacts = artefacts->isChecked();
         request.start_time = text_of(start_time_var.entry());
         run_busy(frame, [&] { submit_dsa(renderer, request, &progress); });
     };

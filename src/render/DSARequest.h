@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 class DSADisplay;
 class ProgressSink;
@@ -16,11 +18,21 @@ struct DSARequest {
     bool plot_freq_domain = false;  // "Plot Freq. Domain": do_frequency_domain_plot
     bool plot_time_domain = false;  // "Plot Time Domain": do_time_domain_plot
     bool show_annotations = false;  // "Show Annotations": do_show_annotations
-    std::string start_time;         // "Start Time (min)", floating point, minutes
+    // "Display": "Single", "Bilateral", "Mirrored" or "Asymmetry" (any case), and the
+    // "Artefacts" box: artefact detection, with the counts on the console.
+    std::string display = "Single";
+    bool artefacts = false;
+    std::string start_time;  // "Start Time (min)", floating point, minutes
     // No control of the tab sets it: orvanta-cli's --play. The animation is shown in the
     // renderer's live player, whatever the output ending, with do_save_animation off.
     bool play_live = false;
 };
+
+// The DSA tab's row of the displays, below the button: the menu's label, its entries
+// and the check box.
+inline constexpr std::string_view kDisplayLabel = "Display";
+inline constexpr std::string_view kArtefactsText = "Artefacts";
+std::vector<std::string> display_menu_entries();
 
 // The tab as it is built: the dB range from the renderer's settings, font sizes 18
 // and 14, no box ticked, and the start-time field as start-up fills it.
@@ -32,6 +44,9 @@ DSARequest initial_dsa_request(const DSADisplay& renderer);
 // so unticking switches it off), and the output ending picks the still image (png,
 // jpg, svg, pdf) or the animation (mp4, gif), for both of which the start time is read;
 // any other ending is reported as "File ending '.{ending}' is not supported.".
+// The display and the artefact box are stored with the options (an unknown display
+// throws std::invalid_argument before anything is stored); with the box ticked the
+// artefact counts are printed (console lines) before the output is made.
 // A field that does not read as a number of its kind throws FieldError at that field:
 // what was stored before it stays, nothing after it is stored and nothing is produced.
 // `progress` is the sink of the animation.

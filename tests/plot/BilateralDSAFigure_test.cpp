@@ -31,8 +31,14 @@ DSAMatrix tone_matrix()
     return m;
 }
 
-int pixel_y(DSAPanel& panel, double hz) { return static_cast<int>(std::lround(panel.frequency_axis()->coordToPixel(hz))); }
-int pixel_x(DSAPanel& panel, double minutes) { return static_cast<int>(std::lround(panel.time_axis()->coordToPixel(minutes))); }
+int pixel_y(DSAPanel& panel, double hz)
+{
+    return static_cast<int>(std::lround(panel.frequency_axis()->coordToPixel(hz)));
+}
+int pixel_x(DSAPanel& panel, double minutes)
+{
+    return static_cast<int>(std::lround(panel.time_axis()->coordToPixel(minutes)));
+}
 // The centre of bin k's band: 101 rows share 0 .. 40 Hz equally.
 double row_centre_hz(int k) { return (k + 0.5) * 40.0 / 101; }
 QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
@@ -44,7 +50,8 @@ TEST(BilateralDSAFigure, StacksTwoPanelsOnOneTimeAxisAndMirroredFlipsTheLower)
         DisplayFigureOptions options;
         options.settings.T_slow = 60;
         options.mirrored = mirrored;
-        BilateralDSAFigure figure({{tone_matrix(), "Left (L1)", {}}, {tone_matrix(), "Right (R1)", {}}}, options);
+        BilateralDSAFigure figure({{tone_matrix(), "Left (L1)", {}}, {tone_matrix(), "Right (R1)", {}}},
+                                  options);
         const QImage image = paint_figure(figure, kPixels, kDpi);
         DSAPanel& upper = figure.panel(0);
         DSAPanel& lower = figure.panel(1);

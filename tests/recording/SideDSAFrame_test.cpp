@@ -14,7 +14,8 @@ TEST(SideDSAFrame, MeanOfTwoIdenticalChannelsIsEitherChannelAndOfTwoOthersTheMea
     eeg.sampleRate = 256;
     std::vector<double> a(256 * 120), b(a.size());
     for (size_t i = 0; i < a.size(); ++i) {
-        a[i] = 0.02 * std::sin(2 * std::numbers::pi * 10 * static_cast<double>(i) / 256) + 1e-4 * std::cos(i * 0.7);
+        a[i] = 0.02 * std::sin(2 * std::numbers::pi * 10 * static_cast<double>(i) / 256) +
+               1e-4 * std::cos(i * 0.7);
         b[i] = 2 * a[i];  // 6.02 dB more power in every bin
     }
     eeg.data = {a, a, a, b};

@@ -81,12 +81,14 @@ TEST(BilateralDisplay, AsymmetryMatrixShowsTheSixDecibelsInTheirBandOnly)
     ASSERT_EQ(f.last(), "CSV Ouput Written");
     const auto rows = rows_of(f.output());
     ASSERT_EQ(rows.size(), 102u);  // one header, 101 bins
-    EXPECT_EQ(rows[0][0], "Left (mean of L1 and L2) - Right (mean of R1 and R2): Frequency (Hz) \\ Time (min)");
+    EXPECT_EQ(rows[0][0],
+              "Left (mean of L1 and L2) - Right (mean of R1 and R2): Frequency (Hz) \\ Time (min)");
     for (const auto& row : rows) {
         if (row[0] != "10.0" && row[0] != "6.0") continue;
         ASSERT_EQ(row.size(), 25u);
         for (size_t c = 1; c < row.size(); ++c)
-            EXPECT_NEAR(std::stod(row[c]), row[0] == "10.0" ? 6.0 : 0.0, 1e-6) << row[0] << " Hz, column " << c;
+            EXPECT_NEAR(std::stod(row[c]), row[0] == "10.0" ? 6.0 : 0.0, 1e-6)
+                << row[0] << " Hz, column " << c;
     }
 }
 

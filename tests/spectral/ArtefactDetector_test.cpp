@@ -53,7 +53,8 @@ TEST(ArtefactDetector, FlagsEachPlantedEpochOfItsChannelAndNothingElse)
     std::mt19937 rng(9);
     std::normal_distribution<double> tiny(0, 0.00002);
     for (int i = 0; i < kEpoch; ++i) epoch(channels[0], 5)[i] = tiny(rng);
-    for (int i = 0; i < kEpoch; ++i) epoch(channels[0], 20)[i] += 0.015 * std::sin(2 * std::numbers::pi * 35 * i / kRate);
+    for (int i = 0; i < kEpoch; ++i)
+        epoch(channels[0], 20)[i] += 0.015 * std::sin(2 * std::numbers::pi * 35 * i / kRate);
     // Channel 1: 2 % of epoch 10 at the digital maximum.
     for (int i = 0; i < 13; ++i) epoch(channels[1], 10)[i * 40] = 0.1;
     // Channel 2: one sample of 250 uV at epoch 15, and one of -199 uV at 16 (within the limit).
@@ -74,7 +75,7 @@ TEST(ArtefactDetector, EveryCriterionIsItsThreshold)
 {
     std::vector<double> x = background(5);
     for (int i = 0; i < 6; ++i) epoch(x, 3)[i * 100] = 0.1;  // 6 of 640 at the limit: 0.94 %
-    epoch(x, 7)[10] = 0.15;                                     // 150 uV
+    epoch(x, 7)[10] = 0.15;                                  // 150 uV
     ArtefactCriteria c;
     EXPECT_EQ(flags_of(x, c), expected({}));
     c.clipping_percent = 0.9;
