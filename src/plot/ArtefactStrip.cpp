@@ -16,6 +16,7 @@ ArtefactStrip::ArtefactStrip(QCustomPlot& plot, double left_minutes) : left_minu
 {
     rect_ = new QCPAxisRect(&plot, true);
     rect_->setBackground(Qt::white);
+    rect_->setMinimumSize(0, 0);  // an axis rect asks for 50 px by default
     QCPAxis* x = rect_->axis(QCPAxis::atBottom);
     QCPAxis* y = rect_->axis(QCPAxis::atLeft);
     x->setRange(left_minutes, 0);
@@ -54,4 +55,8 @@ void ArtefactStrip::set_style(const PlotStyle& style)
         axis->setTicks(false);
         axis->setTickLabels(false);
     }
+    // Only the sides lined up with the panel above are automatic: the strip is no
+    // taller than its lanes and a small gap.
+    rect_->setAutoMargins(QCP::msLeft | QCP::msRight);
+    rect_->setMargins(QMargins(0, style.ipx(3), 0, 0));
 }

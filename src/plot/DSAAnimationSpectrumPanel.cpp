@@ -9,6 +9,7 @@
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationLines.h"
 #include "plot/JetColormap.h"
+#include "plot/SideLegend.h"
 
 DSAAnimationSpectrumPanel::DSAAnimationSpectrumPanel(QCustomPlot& plot, double max_plot_frequency,
                                                      double min_db_power, double max_db_power,
@@ -59,7 +60,14 @@ void DSAAnimationSpectrumPanel::draw_points(QPainter& painter, const PlotStyle& 
 void DSAAnimationSpectrumPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
                                              const DSAAnimationData& data)
 {
-    if (as_scatter_)
+    if (!data.spectrum_db_right.empty()) {
+        // Both sides: two lines of their colours, as the SEF panel draws them.
+        draw_axis_line(painter, *rect_, data.spectrum_f, data.spectrum_db, default_line_colour(),
+                       style.px(1.5));
+        draw_axis_line(painter, *rect_, data.spectrum_f, data.spectrum_db_right, right_side_colour(),
+                       style.px(1.5));
+        draw_side_legend(painter, rect_->rect(), style);
+    } else if (as_scatter_)
         draw_points(painter, style, data);
     else
         draw_axis_line(painter, *rect_, data.spectrum_f, data.spectrum_db, default_line_colour(),
