@@ -14,6 +14,7 @@
 
 #include "render/DSADisplay.h"
 #include "render/ParameterRecord.h"
+#include "render/TrendRequest.h"
 #include "render/WindowFields.h"
 #include "report/ConsoleBroadcaster.h"
 #include "settings/FieldText.h"
@@ -55,6 +56,10 @@ std::string_view option_of(std::string_view label)
         {kEndElevationLabel, "--end-elevation"},
         {kFloorHeightLabel, "--floor-height"},
         {kSmoothingRadiusLabel, "--smoothing"},
+        {kBandEdgesLabel, "--band-edges"},
+        {kBSRThresholdLabel, "--bsr-threshold"},
+        {kBSRMinDurationLabel, "--bsr-min-duration"},
+        {kBSRWindowLabel, "--bsr-window"},
     };
     for (const auto& [field, option] : options)
         if (field == label) return option;

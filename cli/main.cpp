@@ -11,8 +11,11 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CommandDocs.h"
 #include "LivePlayback.h"
 #include "files/LiveTemporaries.h"
+#include "render/DeterministicHashes.h"
+#include "render/QtMessageFilter.h"
 #include "settings/FieldText.h"
 #include "settings/Version.h"
 
@@ -56,6 +59,7 @@ int run_command_line(const std::vector<std::string>& arguments)
     add_annotations_command(app, run);
     add_trends_command(app, run);
     add_remake_command(app, run);
+    add_documentation_commands(app, run);
 
     try {
         // CLI11 takes a vector of arguments last first.
@@ -78,6 +82,8 @@ int run_command_line(const std::vector<std::string>& arguments)
         } else if (!std::getenv("QT_QPA_PLATFORM")) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
+        drop_runtime_dir_warning();
+        use_deterministic_hashes();
         if (!QApplication::instance()) qt = std::make_unique<QApplication>(qt_argc, qt_argv);
     }
     try {

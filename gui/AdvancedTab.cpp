@@ -8,6 +8,7 @@
 
 #include "gui/GridWidgets.h"
 #include "gui/SlotGuard.h"
+#include "gui/WindowOperations.h"
 #include "render/AdvancedRequest.h"
 #include "render/DSADisplay.h"
 #include "render/WindowFields.h"
@@ -44,9 +45,11 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
     QPushButton* update = add_wide_button(grid, 4, "Update Settings");
 
     QObject::connect(update, &QPushButton::clicked, update, guarded([=, &renderer] {
-                         update_advanced_settings(renderer, {slow_time->text().toStdString(),
-                                                             fast_time->text().toStdString(),
-                                                             time_amplitude->text().toStdString(),
-                                                             estimate->currentText().toStdString()});
+                         const AdvancedRequest request{
+                             slow_time->text().toStdString(), fast_time->text().toStdString(),
+                             time_amplitude->text().toStdString(), estimate->currentText().toStdString()};
+                         update_advanced_settings(renderer, request);
                      }));
+    // The settings must not change under a running operation.
+    if (WindowOperations* operations = WindowOperations::of(frame)) operations->add_starter(update);
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "gui/BusyIndicator.h"
 #include "gui/GridWidgets.h"
 #include "gui/SlotGuard.h"
 #include "gui/StartTimeField.h"
+#include "gui/WindowOperations.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
@@ -73,7 +73,8 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.display = display->currentText().toStdString();
         request.artefacts = artefacts->isChecked();
         request.start_time = text_of(start_time_var.entry());
-        run_busy(frame, [&] { submit_dsa(renderer, request, &progress); });
+        run_operation(frame, [&] { submit_dsa(renderer, request, &progress); });
     };
     QObject::connect(generate, &QPushButton::clicked, generate, guarded(submit));
+    if (WindowOperations* operations = WindowOperations::of(frame)) operations->add_starter(generate);
 }

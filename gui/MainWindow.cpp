@@ -28,10 +28,13 @@
 #include "gui/SlotGuard.h"
 #include "gui/SpectrogramTab.h"
 #include "gui/StartTimeField.h"
+#include "gui/StatusLabel.h"
 #include "gui/TkProgress.h"
 #include "gui/TkStatus.h"
+#include "gui/WindowOperations.h"
 #include "recording/RecordingSummary.h"
 #include "render/DSADisplay.h"
+#include "render/RequestMessages.h"
 #include "settings/Resolutions.h"
 #include "settings/Version.h"
 
@@ -119,7 +122,16 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     set_resolution();
 
     // Row 3: channel; channel_number keeps its default 0 ("L1") until a selection.
+    // Beside the menu: which signal of the loaded recording the choice takes.
     channel_menu_ = add_menu(3, channel_names(), channel_map().front().name);
+    grid_->removeWidget(channel_menu_);
+    auto* channel_row = new QHBoxLayout;
+    channel_row->setContentsMargins(0, 0, 0, 0);
+    channel_row->addWidget(channel_menu_);
+    channel_signal_label_ = new QLabel(this);
+    channel_row->addWidget(channel_signal_label_);
+    channel_row->addStretch(1);
+    grid_->addLayout(channel_row, 3, 1);
     connect(channel_menu_, &QComboBox::activated, this, guarded([this] { set_channel_num(); }));
     add_row_label(3, "EEG Channel");
 
@@ -142,9 +154,9 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     }
     grid_->addWidget(notebook_, 5, 0, 1, 3);
 
-    // Row 6: the status line.
-    status_label_ = new QLabel(this);
-    grid_->addWidget(status_label_, 6, 1);
+    // Row 6: the status line, across the grid, elided to its width.
+    status_label_ = new StatusLabel(this);
+    grid_->addWidget(status_label_, 6, 0, 1, 3);
     broadcaster_ = std::make_unique<TkStatus>(this, status_label_, console_);
     renderer_->broadcaster = broadcaster_.get();
     // Animations that are not saved play in a window of their own.
@@ -159,9 +171,15 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     progress_bar_->setTextVisible(false);
     progress_bar_->setStyleSheet(QString::fromLatin1(kProgressStyle));
     progress_bar_->setMinimumWidth(qRound(1.5 * kCommonWidth));
-    grid_->addWidget(progress_bar_, 7, 0, 1, 3);
+    grid_->addWidget(progress_bar_, 7, 0, 1, 2);
     progress_object_ = std::make_unique<TkProgress>(this, progress_bar_);
     busy_ = new BusyIndicator(this, progress_bar_);
+    // Beside it, Cancel: enabled while an operation runs.
+    cancel_button_ = add_button(7, "Cancel");
+    operations_ = new WindowOperations(this, *progress_object_, *broadcaster_, cancel_button_, std::cerr);
+    for (QWidget* starter :
+         std::initializer_list<QWidget*>{input_button_, output_button_, resolution_menu_, channel_menu_})
+        operations_->add_starter(starter);
 
     auto* dsa_grid = static_cast<QGridLayout*>(tab_frames_[0]->layout());
     dsa_grid->setColumnMinimumWidth(2, kCommonWidth);
@@ -169,7 +187,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
 
     create_dsa_tab(*renderer_, *progress_object_, tab_frames_[0], *start_time_var_);
     create_spectrogram_tab(*renderer_, *progress_object_, tab_frames_[1], *start_time_var_);
-    create_csv_tab(*renderer_, tab_frames_[2], *start_time_var_);
+    create_csv_tab(*renderer_, *progress_object_, tab_frames_[2], *start_time_var_);
     create_advanced_tab(*renderer_, tab_frames_[3]);
 
     // EDF files dropped anywhere on the window load as if picked. The entries take text
@@ -178,7 +196,10 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     for (QLineEdit* entry : findChildren<QLineEdit*>()) entry->installEventFilter(this);
 
     // Nothing is left to close once the window is gone, so the program ends.
-    destroy_watch_ = std::make_unique<ExternalDestroyWatch>(this, [] { QCoreApplication::exit(0); });
+    destroy_watch_ = std::make_unique<ExternalDestroyWatch>(this, [this] {
+        operations_->request_cancel();
+        QCoreApplication::exit(0);
+    });
 }
 
 MainWindow::~MainWindow()
@@ -246,10 +267,32 @@ void MainWindow::load_input_files(const std::vector<std::string>& paths)
     for (const auto& path : paths)
         full_paths << QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
     input_entry_->setToolTip(full_paths.join('\n'));
-    busy_->run([&] { renderer_->load_eeg_data(paths); });
-    // What was loaded, and which signal each channel choice takes: the loader goes by
-    // position, so a user must be able to see it.
-    if (renderer_->eegData) console_ << recording_summary(*renderer_->eegData) << std::flush;
+    operations_->run([&] {
+        renderer_->load_eeg_data(paths);
+        // What was loaded, and which signal each channel choice takes: the loader goes
+        // by position, so a user must be able to see it.
+        if (renderer_->eegData) console_ << recording_summary(*renderer_->eegData) << std::flush;
+    });
+    show_channel_signal();
+}
+
+void MainWindow::show_channel_signal()
+{
+    QPalette palette = channel_signal_label_->palette();
+    if (!renderer_->eegData) {
+        channel_signal_label_->clear();
+        return;
+    }
+    const int channel = renderer_->processingSettings.channel_number;
+    if (const auto taken = channel_signal_text(*renderer_->eegData, channel)) {
+        palette.setColor(QPalette::WindowText, QColor("black"));
+        channel_signal_label_->setText(QString::fromStdString(*taken));
+    } else {
+        palette.setColor(QPalette::WindowText, QColor("red"));
+        channel_signal_label_->setText(
+            QString::fromStdString(channel_absence_text(*renderer_->eegData, channel).value_or("")));
+    }
+    channel_signal_label_->setPalette(palette);
 }
 
 void MainWindow::get_output_file()
@@ -274,6 +317,7 @@ void MainWindow::set_channel_num()
 {
     renderer_->processingSettings.channel_number =
         channel_number_of(channel_menu_->currentText().toStdString());
+    show_channel_signal();
 }
 
 void MainWindow::quit_me()
@@ -286,6 +330,11 @@ void MainWindow::quit_me()
 bool MainWindow::take_drag(QDropEvent* event)
 {
     if (dropped_edf_files(event->mimeData()).empty()) return false;
+    // No load while an operation runs: the drop is taken, and refused.
+    if (operations_->running()) {
+        event->ignore();
+        return true;
+    }
     event->acceptProposedAction();
     return true;
 }
@@ -294,6 +343,10 @@ bool MainWindow::take_drop(QDropEvent* event)
 {
     const std::vector<std::string> paths = dropped_edf_files(event->mimeData());
     if (paths.empty()) return false;
+    if (operations_->running()) {
+        event->ignore();
+        return true;
+    }
     event->acceptProposedAction();
     run_guarded([&] { load_input_files(paths); });
     return true;
@@ -329,6 +382,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // During an operation: it is cancelled, and the window closes once it has returned
+    // and its temporaries are gone.
+    if (!operations_->accept_close([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     run_guarded([this] { quit_me(); });
     event->accept();
 }

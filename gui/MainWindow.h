@@ -27,13 +27,16 @@ class QTabWidget;
 class StartTimeField;
 class TkProgress;
 class TkStatus;
+class WindowOperations;
 
 // The program's one window. Owns the renderer, the status broadcaster (stored into the
-// renderer), the progress sink (handed to the DSA and Spectrogram tabs) and the live
-// animation player (installed in the renderer). Built row by row in the constructor,
-// which also runs set_resolution once and the four tab builders. Every handler runs
-// inside the slot guard. A native window destroyed from outside (not closed) ends the
-// main loop too, without the close request's line.
+// renderer), the progress sink (handed to the DSA, Spectrogram and CSV tabs) and the
+// live animation player (installed in the renderer). Built row by row in the
+// constructor, which also runs set_resolution once and the four tab builders. Every
+// handler runs inside the slot guard; loads and the tabs' outputs run as operations
+// (WindowOperations: one at a time, "Cancel" beside the progress bar, failures on the
+// status line). A native window destroyed from outside (not closed) cancels a running
+// operation and ends the main loop too, without the close request's line.
 class MainWindow : public QWidget {
 public:
     // `ffmpeg_location` is what encoder discovery found; it fixes the save dialog's
@@ -54,8 +57,13 @@ public:
     void set_resolution();
     // Channel drop-down: channel_number of the selected entry.
     void set_channel_num();
-    // Close request: "Closing App..." and the main loop ends.
+    // Close request: "Closing App..." and the main loop ends. During an operation the
+    // request cancels it, and the window closes once it has returned.
     void quit_me();
+    // Beside the channel menu: the signal the choice takes of the loaded recording
+    // (label and rate), or in red that the recording has no such signal; empty
+    // without a recording. Shown after every load and channel selection.
+    void show_channel_signal();
 
     DSADisplay& renderer() { return *renderer_; }
     TkStatus& broadcaster() { return *broadcaster_; }
@@ -71,8 +79,11 @@ public:
     QComboBox* channel_menu() const { return channel_menu_; }
     QTabWidget* notebook() const { return notebook_; }
     QWidget* tab_frame(int index) const { return tab_frames_.at(static_cast<size_t>(index)); }
-    QLabel* status_label() const { return status_label_; }
+    QLabel* status_label() const { return status_label_; }  // a StatusLabel
     QProgressBar* progress_bar() const { return progress_bar_; }
+    QPushButton* cancel_button() const { return cancel_button_; }
+    QLabel* channel_signal_label() const { return channel_signal_label_; }
+    WindowOperations& operations() { return *operations_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,5 +126,8 @@ private:
     std::vector<QWidget*> tab_frames_;
     QLabel* status_label_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
+    QLabel* channel_signal_label_ = nullptr;
     BusyIndicator* busy_ = nullptr;
+    WindowOperations* operations_ = nullptr;  // a child of the window
 };

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "gui/BusyIndicator.h"
 #include "gui/GridWidgets.h"
 #include "gui/SlotGuard.h"
 #include "gui/StartTimeField.h"
+#include "gui/WindowOperations.h"
 #include "render/DSADisplay.h"
 #include "render/SpectrogramRequest.h"
 #include "render/WindowFields.h"
@@ -69,7 +69,8 @@ void create_spectrogram_tab(DSADisplay& renderer, ProgressSink& progress, QWidge
         request.use_triangle_mesh = use_triangle_mesh->isChecked();
         request.no_angle_reset = no_angle_reset->isChecked();
         request.closed_solid = closed_solid->isChecked();
-        run_busy(frame, [&] { submit_spectrogram(renderer, request, &progress); });
+        run_operation(frame, [&] { submit_spectrogram(renderer, request, &progress); });
     };
     QObject::connect(generate, &QPushButton::clicked, generate, guarded(submit));
+    if (WindowOperations* operations = WindowOperations::of(frame)) operations->add_starter(generate);
 }

@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "gui/StatusLabel.h"
 #include "report/StatusLevel.h"
 
 namespace {
@@ -40,5 +41,10 @@ void TkStatus::show(const std::string& msg, const char* colour_name)
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, QColor(colour_name));
     label_->setPalette(palette);
-    label_->setText(QString::fromStdString(msg));
+    const QString text = QString::fromStdString(msg);
+    // The window's status line elides a long text; a plain label shows it as it is.
+    if (auto* status_line = qobject_cast<StatusLabel*>(label_))
+        status_line->set_full_text(text);
+    else
+        label_->setText(text);
 }

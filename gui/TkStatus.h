@@ -8,7 +8,8 @@ class QLabel;
 class QWidget;
 
 // The window's status broadcaster: the message on the status label in the level's
-// colour and as a coloured line on the console. "except" turns the label red and
+// colour (elided to its width when the label is a StatusLabel, the full text in the
+// tooltip) and as a coloured line on the console, whole. "except" turns the label red and
 // throws StatusException; a level outside the five changes nothing.
 class TkStatus : public StatusBroadcaster {
 public:

@@ -32,6 +32,7 @@ run spectrogram_still ./build/bench/spectrogram_bench --benchmark_repetitions=3 
     --benchmark_filter='Paint|Still|STL'
 run spectrogram_animation ./build/bench/spectrogram_bench --benchmark_filter='Ffmpeg|Animation' \
     --benchmark_repetitions=3 "${mix[@]}"
+run smoothing ./build/bench/smoothing_cli_bench --benchmark_repetitions=5 "${agg[@]}"
 run research ./build/bench/research_bench --benchmark_repetitions=15 "${mix[@]}" "${agg[@]}"
 run live_player ./build/bench/live_player_bench
 run edf_damage ./build/tests/recording_EDFDamage_test

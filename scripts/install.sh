@@ -9,8 +9,9 @@ packages=(
   libcgif-dev libimagequant-dev libcli11-dev liblapacke-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
-  xvfb xauth poppler-utils libxcb1-dev clang-format
+  xvfb xauth poppler-utils libxcb1-dev libxcb-xtest0-dev clang-format
   admesh
+  desktop-file-utils appstream lintian libxml2-utils man-db zsh fish
 )
 
 missing=()

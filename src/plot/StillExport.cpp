@@ -16,6 +16,7 @@
 
 #include "files/AtomicOutput.h"
 #include "files/PNGEncoder.h"
+#include "files/ReproducibleDate.h"
 #include "plot/CheckedFileDevice.h"
 #include "plot/EmbeddedImages.h"
 #include "plot/Figure.h"
@@ -130,6 +131,8 @@ void write_pdf(Figure& figure, AtomicOutput& output, const FigureSize& size, con
         if (!painter.end()) fail(output.target(), "the drawing could not be finished");
     }
     embed_in_pdf(pdf, embedded);
+    // Qt stamps the clock's time; the same figure must give the same bytes.
+    set_pdf_creation_date(pdf.data(), static_cast<std::size_t>(pdf.size()), reproducible_time());
     output.write_all(pdf.constData(), static_cast<std::size_t>(pdf.size()));
 }
 

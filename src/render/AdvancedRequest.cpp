@@ -6,6 +6,7 @@
 
 #include "files/NumberText.h"
 #include "render/DSADisplay.h"
+#include "render/RequestBounds.h"
 #include "render/WindowFields.h"
 #include "settings/FieldText.h"
 
@@ -75,6 +76,8 @@ std::optional<std::string> advanced_settings_refusal(const AdvancedValues& value
     const std::string slow(kSlowTimeLabel), fast(kFastTimeLabel), amplitude(kTimeAmplitudeLabel);
     // The fields read only finite numbers; minutes times 60 can still overflow.
     if (!std::isfinite(values.T_slow)) return slow + " must be a finite number of minutes.";
+    if (!(values.T_slow <= kMaxSlowTimeMin * 60))
+        return slow + " must be at most " + bound_text(kMaxSlowTimeMin) + " min.";
     if (!(values.T_fast > 0)) return fast + " must be above 0 s.";
     if (!(values.T_slow >= values.T_fast))
         return slow + " must hold at least one epoch of " + fast + ": at least " + shown(values.T_fast / 60) +
@@ -82,7 +85,12 @@ std::optional<std::string> advanced_settings_refusal(const AdvancedValues& value
     if (sample_rate_hz && !(*sample_rate_hz * values.T_fast >= 1))
         return fast + " must hold at least one sample at the recording's " + shown(*sample_rate_hz) +
                " Hz: at least " + shown(1 / *sample_rate_hz) + " s.";
+    if (!(values.T_slow / values.T_fast <= kMaxSlowTimeEpochs))
+        return slow + " must hold at most " + bound_text(kMaxSlowTimeEpochs) + " epochs of " + fast +
+               ": at most " + shown(kMaxSlowTimeEpochs * values.T_fast / 60) + " min.";
     if (!(values.time_amplitude > 0)) return amplitude + " must be above 0 uV.";
+    if (!(values.time_amplitude <= kMaxTimeAmplitudeUV))
+        return amplitude + " must be at most " + bound_text(kMaxTimeAmplitudeUV) + " uV.";
     if (sample_rate_hz) {
         SpectralEstimate chosen = estimate;
         chosen.estimator = values.estimator;
@@ -101,10 +109,10 @@ bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& reque
         values.T_slow = read_real_field(kSlowTimeLabel, request.slow_time_min) * 60;
         values.T_fast = read_real_field(kFastTimeLabel, request.fast_time_s);
         values.time_amplitude = read_real_field(kTimeAmplitudeLabel, request.time_amplitude_uV);
-    } catch (const FieldError&) {
-        // The fields read before the one that is no number stay stored, if usable.
-        if (!refusal_of(renderer, values)) store(renderer, values);
-        throw;
+    } catch (const FieldError& e) {
+        // All or nothing: a field that is no number stores none of the press.
+        renderer.external_broadcast(e.status_text() + ". Settings not updated.", "error");
+        return false;
     }
     // A menu gives only its entries; another text (a caller's mistake) stores nothing.
     try {

@@ -32,20 +32,27 @@ struct AdvancedValues {
     SpectralEstimator estimator = SpectralEstimator::periodogram;
 };
 
+// The upper bounds of the three fields: what the code can hold (the animation's
+// window counts its epochs in an int and keeps a column per epoch).
+inline constexpr double kMaxSlowTimeMin = 1e6;
+inline constexpr double kMaxSlowTimeEpochs = 1e9;
+inline constexpr double kMaxTimeAmplitudeUV = 1e6;
+
 // Why no operation could work with `values`, as the status line tells it, or none.
-// The bounds, checked in this order: T_slow finite; T_fast above 0; T_slow at least
-// T_fast (one epoch); with a recording of `sample_rate_hz`, an epoch of at least one
-// sample; time_amplitude above 0; with a recording, an epoch the estimate (the
-// estimator with `estimate`'s NW and tapers) can take.
+// The bounds, checked in this order: T_slow finite and at most kMaxSlowTimeMin; T_fast
+// above 0; T_slow at least T_fast (one epoch); with a recording of `sample_rate_hz`, an
+// epoch of at least one sample; T_slow at most kMaxSlowTimeEpochs epochs; time_amplitude above 0 and at most
+// kMaxTimeAmplitudeUV; with a recording, an epoch the estimate (the estimator with `estimate`'s NW and
+// tapers) can take.
 std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
                                                      std::optional<double> sample_rate_hz,
                                                      const SpectralEstimate& estimate = {});
 
 // Reads the three fields in that order and the menu, checks the values against the bounds above
 // (the sample rate of the loaded recording, when there is one), stores them and reports
-// "Updated Advanced Settings" (info); returns true. A press whose values miss a bound
-// stores none of them and reports why (error), naming the field and the bound; returns
-// false. A field that is no number throws FieldError: the fields before it are stored
-// when, together with the values the later fields keep, they meet every bound (else
-// nothing is stored), the later ones keep their values, and nothing is reported.
+// "Updated Advanced Settings" (info); returns true. A press that is refused, whatever
+// the cause, stores nothing (all or nothing, as the README says) and reports why
+// (error), naming the field: a value that misses a bound with the bound, a field that
+// is no number as FieldError::status_text tells it (`Fast Time (s): "x" is not a
+// number`), each followed by " Settings not updated."; returns false.
 bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request);

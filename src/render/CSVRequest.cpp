@@ -3,6 +3,8 @@
 #include <string>
 
 #include "render/DSADisplay.h"
+#include "render/RequestBounds.h"
+#include "render/RequestMessages.h"
 #include "render/WindowFields.h"
 #include "settings/FieldText.h"
 
@@ -11,7 +13,7 @@ namespace {
 template <typename Export> void submit_csv(DSADisplay& renderer, const CSVRequest& request, Export create_csv)
 {
     if (!csv_output_ready(renderer)) return;
-    (renderer.*create_csv)(read_real_field(kStartTimeLabel, request.start_time));
+    (renderer.*create_csv)(read_start_time_field(request.start_time));
 }
 }  // namespace
 
@@ -23,8 +25,9 @@ bool csv_output_ready(DSADisplay& renderer)
     }
     const std::string file_ending = renderer.get_ouput_file_ending();
     if (file_ending != "csv") {
-        renderer.external_broadcast("File ending '." + file_ending +
-                                        "' is not supported for this button. Try '.csv' instead.",
+        renderer.external_broadcast(unsupported_ending_text(renderer, "File ending '." + file_ending +
+                                                                          "' is not supported for this "
+                                                                          "button. Try '.csv' instead."),
                                     "error");
         return false;
     }

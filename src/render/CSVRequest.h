@@ -20,7 +20,8 @@ CSVRequest initial_csv_request(const DSADisplay& renderer);
 
 // The two CSV buttons: without a recording, "No Input Data Selected" (error); with an
 // output ending other than "csv", "File ending '.{ending}' is not supported for this
-// button. Try '.csv' instead." (error); otherwise the start time is read (FieldError
-// when it is no number) and create_dsa_csv_file or create_time_csv_file runs with it.
+// button. Try '.csv' instead." (error, with " No output file is selected." when there is
+// none); otherwise the start time is read (FieldError when it is no number or above
+// 1000000 min) and create_dsa_csv_file or create_time_csv_file runs with it.
 void submit_dsa_csv(DSADisplay& renderer, const CSVRequest& request);
 void submit_time_csv(DSADisplay& renderer, const CSVRequest& request);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 
+#include "render/RequestMessages.h"
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
 #include "spectral/SpectralEdge.h"
@@ -66,10 +67,16 @@ std::optional<double> DSADisplay::calc_SEF_value(const std::vector<double>& f,
 
 void DSADisplay::report_dsa_frame_failure(const std::exception& cause)
 {
-    external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time.", "error");
-    // bad_alloc's own text ("std::bad_alloc") tells a user nothing.
+    // bad_alloc's own text ("std::bad_alloc") tells a user nothing; an absent channel is
+    // told in the terms of the channel menu.
+    std::string why = cause.what();
     if (dynamic_cast<const std::bad_alloc*>(&cause))
-        console_line("Not enough memory for the DSA matrix of these settings.");
-    else
-        console_line(cause.what());
+        why = "Not enough memory for the DSA matrix of these settings.";
+    else if (eegData)
+        if (const auto absent = channel_absence_text(*eegData, processingSettings.channel_number))
+            why = *absent;
+    const std::string first_line = why.substr(0, why.find('\n'));
+    external_broadcast("Unable to generate DSA Frame. Consider Checking the Start Time. " + first_line,
+                       "error");
+    console_line(why);
 }

@@ -73,9 +73,10 @@ public:
     void create_dsa_image(double time);
 
     // What the still image and the DSA CSV report when the DSA matrix cannot be made:
-    // "Unable to generate DSA Frame. Consider Checking the Start Time." (error), then
-    // the cause (a start before the recording, a missing channel, an unusable epoch,
-    // no memory) as a console line after it.
+    // "Unable to generate DSA Frame. Consider Checking the Start Time." and the first
+    // line of the cause (a start before the recording, a missing channel as
+    // channel_absence_text tells it, an unusable epoch, no memory) (error), then the
+    // whole cause as a console line after it.
     void report_dsa_frame_failure(const std::exception& cause);
 
     // The still and the DSA CSV of the displays other than the single channel (the
@@ -86,7 +87,8 @@ public:
     // Whether the outputs take the display path rather than the single channel's.
     bool shows_display() const;
 
-    // CSV tables of the DSA matrix and of the channel's samples.
+    // CSV tables of the DSA matrix and of the channel's samples. A recording without
+    // the selected channel is told with its cause on the status line (channel_absence_text).
     void create_dsa_csv_file(double start_time_min);
     void create_time_csv_file(double start_time_min);
 
@@ -99,8 +101,12 @@ public:
     // one epoch per frame: saved to outputFileName (MP4 or GIF, with the sound track
     // when do_add_audio_to_animation is set) when do_save_animation is set, otherwise
     // played by animation_player. A negative start time is refused ("Requested start
-    // time predates the start of the file.", error). Throws std::runtime_error
-    // carrying "No plots configured to display." when no panel is on, and when no
+    // time predates the start of the file.", error), a start after the last whole epoch
+    // told as "Unable to generate video. Start Time is after the end of the case."
+    // (warn), a channel the recording lacks as "Unable to generate video. " and
+    // channel_absence_text (error). With `tk_progress_bar`, it is asked before each
+    // frame whether to stop (OperationCancelled; the writer removes what it had begun). Throws
+    // std::runtime_error carrying "No plots configured to display." when no panel is on, and when no
     // recording is loaded.
     void create_dsa_animation(double start_time_min = 0, ProgressSink* tk_progress_bar = nullptr);
     // The frame update of the running animation: shows epoch global_index, then
@@ -113,9 +119,11 @@ public:
     // min_db_power + height_floor dB; filter_size: median smoothing of filter_size rows
     // by 5 x filter_size columns (0 or less: none); do_triangle_mesh: the triangulated
     // surface, else the grid surface. A start before the recording or no recording
-    // throws (nothing drawn, no status).
+    // throws (nothing drawn, no status). `progress`, when given, is asked between the
+    // smoothing's rows whether to stop (OperationCancelled, nothing written).
     void create_spectrogram_image(double time_min, View angle = {30, 45}, double height_floor = -10,
-                                  int filter_size = 0, bool do_triangle_mesh = true);
+                                  int filter_size = 0, bool do_triangle_mesh = true,
+                                  const ProgressSink* progress = nullptr);
     // Frame interval of the 3D animation for on-screen playback; a saved file plays at
     // fps, so saving does not use it.
     static constexpr double spectrogram_frame_interval_s = 0.030;
@@ -126,8 +134,10 @@ public:
                                       ProgressSink* tk_progress_bar = nullptr, int filter_size = 0,
                                       bool do_triangle_mesh = true);
     // The terrain of the slow window ending at time_min: rows from 0 Hz up, smoothed,
-    // heights above the floor, none negative, with its time and frequency axes.
-    Terrain prepare_terrain(double time_min, double height_floor, int filter_size) const;
+    // heights above the floor, none negative, with its time and frequency axes. The
+    // smoothing asks `progress` between rows whether to stop (OperationCancelled).
+    Terrain prepare_terrain(double time_min, double height_floor, int filter_size,
+                            const ProgressSink* progress = nullptr) const;
     // Sets the axes' camera a fraction i / window of the way from start_angle to end_angle.
     void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
                          const View& end_angle);
@@ -140,7 +150,7 @@ public:
     // flat base one unit below the floor (watertight, for 3D printing); the default
     // is the open upper surface.
     void create_stl_file(double time_min, double height_floor = -10, int filter_size = 0,
-                         bool closed_solid = false);
+                         bool closed_solid = false, const ProgressSink* progress = nullptr);
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to
     // tk_progress_bar or, without one, a console bar. With add_sound (MP4 only) the

@@ -17,6 +17,8 @@
 #include "render/AnimationPlayer.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/RequestMessages.h"
+#include "report/ProgressSink.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
 DSAAnimationRun::~DSAAnimationRun() = default;
@@ -82,8 +84,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 
     if (!eegData) throw std::runtime_error("No recording is loaded: the animation cannot be made.");
     const int channel = processingSettings.channel_number;
-    if (channel < 0 || channel >= static_cast<int>(eegData->data.size()))
-        throw std::runtime_error("The recording has no channel " + std::to_string(channel) + ".");
+    if (const auto absent = channel_absence_text(*eegData, channel)) {
+        external_broadcast("Unable to generate video. " + *absent, "error");
+        return;
+    }
 
     auto run = std::make_shared<DSAAnimationRun>();
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
@@ -126,12 +130,16 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
 
-    run->frames_to_skip = static_cast<int64_t>(std::floor(start_time_min * 60.0 / processingSettings.T_fast));
-    run->total_frames = eegData->get_end_frame_number(run->grid.num_samples) - run->frames_to_skip;
-    if (run->total_frames <= 0) {
-        external_broadcast("Unable to generate video. Start Time is after the end of the case.", "info");
+    // Compared in double first: a start far past the end never overflows the conversion.
+    const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
+    const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
+    if (!(skip < static_cast<double>(end_frame))) {
+        // A failure of the request, though no fault of the program: orange, not black.
+        external_broadcast("Unable to generate video. Start Time is after the end of the case.", "warn");
         return;
     }
+    run->frames_to_skip = static_cast<int64_t>(skip);
+    run->total_frames = end_frame - run->frames_to_skip;
 
     animation_run = run;
     // The run ends with this call, whatever way it ends; the figure's memory goes with it.
@@ -152,7 +160,11 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 
     Animation animation;
     animation.figure = run->figure.get();
-    animation.frame_step = [this](int64_t frame) { run_animation(frame); };
+    animation.frame_step = [this, tk_progress_bar](int64_t frame) {
+        // Between frames: a stop leaves the writer to remove what it had begun.
+        throw_if_cancelled(tk_progress_bar);
+        run_animation(frame);
+    };
     animation.total_frames = run->total_frames;
 
     if (!do_save_animation) {

@@ -1,5 +1,7 @@
 #include "render/DSADisplay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -7,6 +9,21 @@
 #include "plot/DSAImageFigure.h"
 #include "plot/StillExport.h"
 #include "render/ColourRangeCheck.h"
+#include "spectral/EpochGrid.h"
+
+namespace {
+// Where the window that get_dsa_frame draws ends, in seconds: the end of the epoch that
+// holds the start time, or of the last whole epoch for a start past the end (the still
+// then shows the last window). The same clamp as get_dsa_frame's, in double.
+double drawn_window_end_s(const EEGArray& eeg, double T_fast, double start_time_seconds)
+{
+    const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, T_fast);
+    const double whole_epochs = static_cast<double>(std::max<int64_t>(eeg.totalNumSamples, 0) / n);
+    const double epoch =
+        std::min(std::floor(start_time_seconds * eeg.sampleRate / static_cast<double>(n)), whole_epochs);
+    return epoch * static_cast<double>(n) / eeg.sampleRate;
+}
+}  // namespace
 
 void DSADisplay::create_dsa_image(double time)
 {
@@ -38,8 +55,9 @@ void DSADisplay::create_dsa_image(double time)
     DSAImageFigure figure(*matrix, settings, render.font_size);
     if (do_show_annotations) {
         auto* markers = new AnnotationMarkers(figure.plot(), figure.panel());  // owned by the plot
-        markers->set_marks(
-            marks_in_window(eegData->annotations, start_time_seconds, processingSettings.T_slow));
+        // On the window actually drawn, which for a start past the end is the last one.
+        const double end_s = drawn_window_end_s(*eegData, processingSettings.T_fast, start_time_seconds);
+        markers->set_marks(marks_in_window(eegData->annotations, end_s, processingSettings.T_slow));
     }
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");

@@ -11,6 +11,7 @@
 #include "plot3d/SpectrogramFigure.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "report/ProgressSink.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
 
 }  // namespace
 
-Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size) const
+Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size,
+                                    const ProgressSink* progress) const
 {
     if (!eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const double start_time_seconds = time_min * 60.0;
@@ -49,14 +51,14 @@ Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int fi
     parameters.min_db_power = freq.min_db_power;
     parameters.height_floor = height_floor;
     parameters.filter_size = filter_size;
-    return ::prepare_terrain(matrix, parameters);
+    return ::prepare_terrain(matrix, parameters, progress);
 }
 
 void DSADisplay::create_spectrogram_image(double time_min, View angle, double height_floor, int filter_size,
-                                          bool do_triangle_mesh)
+                                          bool do_triangle_mesh, const ProgressSink* progress)
 {
     if (!check_colour_range(*this)) return;
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size);
+    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size, progress);
     const RenderSettings& render = graphicsSettings.renderSettings;
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
@@ -77,7 +79,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
         throw std::runtime_error(e.what());
     }
     if (!check_colour_range(*this)) return;
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size);
+    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size, tk_progress_bar);
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, true);
     external_broadcast("Plotting Triangle Mesh", "info");
     const View& first = *script.front().start;
@@ -92,7 +94,9 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
         figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;
     animation.figure = &figure;
-    animation.frame_step = [this, &figure](int64_t i) {
+    animation.frame_step = [this, &figure, tk_progress_bar](int64_t i) {
+        // Between frames: a stop leaves the writer to remove what it had begun.
+        throw_if_cancelled(tk_progress_bar);
         run_spec_animation(i);
         figure.set_frame(i);
     };

@@ -4,6 +4,8 @@
 
 #include "render/ArtefactSummary.h"
 #include "render/DSADisplay.h"
+#include "render/RequestBounds.h"
+#include "render/RequestMessages.h"
 #include "render/WindowFields.h"
 #include "settings/FieldText.h"
 
@@ -33,10 +35,14 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
 
     FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
     RenderSettings& render = renderer.graphicsSettings.renderSettings;
-    freq.min_db_power = read_truncated_field(kMinDbLabel, request.min_db);
-    freq.max_db_power = read_truncated_field(kMaxDbLabel, request.max_db);
-    render.font_size = read_integer_field(kAxisFontSizeLabel, request.axis_font_size);
-    render.tick_size = read_integer_field(kTickFontSizeLabel, request.tick_font_size);
+    freq.min_db_power =
+        read_bounded_truncated_field(kMinDbLabel, request.min_db, -kMaxDbMagnitude, kMaxDbMagnitude, "dB");
+    freq.max_db_power =
+        read_bounded_truncated_field(kMaxDbLabel, request.max_db, -kMaxDbMagnitude, kMaxDbMagnitude, "dB");
+    render.font_size = read_bounded_integer_field(kAxisFontSizeLabel, request.axis_font_size, kMinFontSize,
+                                                  kMaxFontSize, "points");
+    render.tick_size = read_bounded_integer_field(kTickFontSizeLabel, request.tick_font_size, kMinFontSize,
+                                                  kMaxFontSize, "points");
 
     renderer.do_plot_spectral_edge_on_spectrogram = request.plot_sef;
     renderer.do_add_audio_to_animation = request.sonicate;
@@ -49,12 +55,13 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
 
     const std::string file_ending = renderer.get_ouput_file_ending();
     if (request.play_live || file_ending == "mp4" || file_ending == "gif") {
-        renderer.create_dsa_animation(read_real_field(kStartTimeLabel, request.start_time), progress);
+        renderer.create_dsa_animation(read_start_time_field(request.start_time), progress);
         return;
     }
     if (file_ending == "png" || file_ending == "jpg" || file_ending == "svg" || file_ending == "pdf") {
-        renderer.create_dsa_image(read_real_field(kStartTimeLabel, request.start_time));
+        renderer.create_dsa_image(read_start_time_field(request.start_time));
         return;
     }
-    renderer.external_broadcast("File ending '." + file_ending + "' is not supported.", "error");
+    renderer.external_broadcast(
+        unsupported_ending_text(renderer, "File ending '." + file_ending + "' is not supported."), "error");
 }

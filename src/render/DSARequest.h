@@ -43,11 +43,14 @@ DSARequest initial_dsa_request(const DSADisplay& renderer);
 // range, the font sizes and the five options are stored (each option follows its box,
 // so unticking switches it off), and the output ending picks the still image (png,
 // jpg, svg, pdf) or the animation (mp4, gif), for both of which the start time is read;
-// any other ending is reported as "File ending '.{ending}' is not supported.".
+// any other ending is reported as "File ending '.{ending}' is not supported." (with
+// " No output file is selected." when there is none).
 // The display and the artefact box are stored with the options (an unknown display
 // throws std::invalid_argument before anything is stored); with the box ticked the
 // artefact counts are printed (console lines) before the output is made.
-// A field that does not read as a number of its kind throws FieldError at that field:
-// what was stored before it stays, nothing after it is stored and nothing is produced.
+// A field that does not read as a number of its kind, or lies outside its bound
+// (RequestBounds.h: dB within +-1000000, font sizes 1 to 500, start time at most
+// 1000000 min), throws FieldError at that field: what was stored before it stays,
+// nothing after it is stored and nothing is produced.
 // `progress` is the sink of the animation.
 void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* progress);

@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/RequestBounds.h"
+#include "render/RequestMessages.h"
 #include "render/WindowFields.h"
 #include "settings/FieldText.h"
 
@@ -17,12 +20,19 @@ struct TerrainArguments {
 
 TerrainArguments read_terrain_arguments(const SpectrogramRequest& request)
 {
-    const double time_min = read_real_field(kStartTimeLabel, request.start_time);
+    const double time_min = read_start_time_field(request.start_time);
     // The field is how far the floor lies below min_db_power; the operations take
     // the floor's offset from it.
-    const double height_floor = -read_real_field(kFloorHeightLabel, request.floor_height);
-    const int filter_size = read_integer_field(kSmoothingRadiusLabel, request.smoothing_radius);
+    const double height_floor = -read_bounded_real_field(kFloorHeightLabel, request.floor_height,
+                                                         -kMaxDbMagnitude, kMaxDbMagnitude, "dB");
+    const int filter_size =
+        read_bounded_integer_field(kSmoothingRadiusLabel, request.smoothing_radius, 0, kMaxSmoothingRadius);
     return {time_min, height_floor, filter_size};
+}
+
+double read_angle(std::string_view label, const std::string& text)
+{
+    return read_bounded_real_field(label, text, -kMaxAngleMagnitude, kMaxAngleMagnitude, "degrees");
 }
 }  // namespace
 
@@ -47,12 +57,18 @@ CameraScript get_spectrogram_animation_script(const View& start_angle, const Vie
 void submit_spectrogram(DSADisplay& renderer, const SpectrogramRequest& request, ProgressSink* progress)
 {
     const std::string file_ending = renderer.get_ouput_file_ending();
-    const View start_angle{read_real_field(kStartElevationLabel, request.start_elevation),
-                           read_real_field(kStartAzimuthLabel, request.start_azimuth)};
+    const View start_angle{read_angle(kStartElevationLabel, request.start_elevation),
+                           read_angle(kStartAzimuthLabel, request.start_azimuth)};
+    const bool animation = file_ending == "mp4" || file_ending == "gif";
+    const bool still =
+        file_ending == "png" || file_ending == "jpg" || file_ending == "pdf" || file_ending == "svg";
+    // The STL has no colours, but its heights start from Min dB: the same range as the
+    // DSA's, so that orvanta-cli's spectrogram refuses what its dsa refuses.
+    if ((animation || still || file_ending == "stl") && !check_colour_range(renderer)) return;
 
-    if (file_ending == "mp4" || file_ending == "gif") {
-        const View stop_angle{read_real_field(kEndElevationLabel, request.end_elevation),
-                              read_real_field(kEndAzimuthLabel, request.end_azimuth)};
+    if (animation) {
+        const View stop_angle{read_angle(kEndElevationLabel, request.end_elevation),
+                              read_angle(kEndAzimuthLabel, request.end_azimuth)};
         const CameraScript script =
             get_spectrogram_animation_script(start_angle, stop_angle, !request.no_angle_reset);
         const TerrainArguments args = read_terrain_arguments(request);
@@ -60,17 +76,19 @@ void submit_spectrogram(DSADisplay& renderer, const SpectrogramRequest& request,
                                               args.filter_size, request.use_triangle_mesh);
         return;
     }
-    if (file_ending == "png" || file_ending == "jpg" || file_ending == "pdf" || file_ending == "svg") {
+    if (still) {
         const TerrainArguments args = read_terrain_arguments(request);
         renderer.create_spectrogram_image(args.time_min, start_angle, args.height_floor, args.filter_size,
-                                          request.use_triangle_mesh);
+                                          request.use_triangle_mesh, progress);
         return;
     }
     if (file_ending == "stl") {
         const TerrainArguments args = read_terrain_arguments(request);
-        renderer.create_stl_file(args.time_min, args.height_floor, args.filter_size, request.closed_solid);
+        renderer.create_stl_file(args.time_min, args.height_floor, args.filter_size, request.closed_solid,
+                                 progress);
         return;
     }
     // The start view has been read for every ending, so a bad angle is met first.
-    renderer.external_broadcast("File ending '." + file_ending + "' is not supported.", "error");
+    renderer.external_broadcast(
+        unsupported_ending_text(renderer, "File ending '." + file_ending + "' is not supported."), "error");
 }

@@ -39,8 +39,13 @@ CameraScript get_spectrogram_animation_script(const View& start_angle, const Vie
 //   stl                 create_stl_file, a closed solid when the box is ticked
 // each call reading the start time, "Floor Height" (negated into height_floor) and
 // "Smoothing Radius" in that order. Any other ending is reported as "File ending
-// '.{ending}' is not supported." (error). There is no check for a recording: the
-// operation stops at its first use of it. A field that does not read as a number of
-// its kind throws FieldError at that field and nothing is produced. `progress` is the
-// sink of the animation.
+// '.{ending}' is not supported." (error), with " No output file is selected." when
+// there is none. For the three kinds the colour range is checked first
+// (check_colour_range; the STL's heights start from Min dB too). There is no check for
+// a recording: the operation stops at its first use of it. A field that does not read
+// as a number of its kind, or lies outside its bound (RequestBounds.h: start time at
+// most 1000000 min, angles and Floor Height within +-1000000, Smoothing Radius 0 to
+// 100), throws FieldError at that field and nothing is produced. `progress` is the sink
+// of the animation, and is asked between steps (the smoothing's rows, the frames)
+// whether to stop (OperationCancelled).
 void submit_spectrogram(DSADisplay& renderer, const SpectrogramRequest& request, ProgressSink* progress);

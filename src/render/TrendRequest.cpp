@@ -8,6 +8,9 @@
 #include "recording/SideDSAFrame.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
+#include "render/RequestBounds.h"
+#include "render/RequestMessages.h"
+#include "settings/FieldText.h"
 
 TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& request)
 {
@@ -35,7 +38,8 @@ TrendSource source_of(const EEGArray& eeg, const std::vector<int>& channels)
 }
 
 // The table of the displays other than the single channel without artefacts.
-std::string display_trend_text(const DSADisplay& renderer, const TrendRequest& request)
+std::string display_trend_text(const DSADisplay& renderer, const TrendRequest& request,
+                               const ProgressSink* progress)
 {
     const EEGArray& eeg = *renderer.eegData;
     const DisplaySettings& display = renderer.displaySettings;
@@ -47,22 +51,43 @@ std::string display_trend_text(const DSADisplay& renderer, const TrendRequest& r
     if (display.mode == DisplayMode::single)
         return trend_csv_text(
             compute_source_trend_table(source_of(eeg, {renderer.processingSettings.channel_number}),
-                                       eeg.sampleRate, options, artefacts));
+                                       eeg.sampleRate, options, artefacts, progress));
     const TrendTable left = compute_source_trend_table(source_of(eeg, side_channels(true, display.left)),
-                                                       eeg.sampleRate, options, artefacts);
+                                                       eeg.sampleRate, options, artefacts, progress);
     const TrendTable right = compute_source_trend_table(source_of(eeg, side_channels(false, display.right)),
-                                                        eeg.sampleRate, options, artefacts);
+                                                        eeg.sampleRate, options, artefacts, progress);
     return bilateral_trend_csv_text(left, right);
 }
 }  // namespace
+void check_trend_request(const DSADisplay& renderer, const TrendRequest& request)
+{
+    const double top = renderer.graphicsSettings.frequencyDomainParameters.max_plot_frequency;
+    std::string edges;
+    for (const double edge : request.band_edges_hz) edges += (edges.empty() ? "" : ",") + bound_text(edge);
+    for (const double edge : request.band_edges_hz)
+        if (!(edge < top))
+            throw field_bound_error(kBandEdgesLabel, edges,
+                                    "below the table's top of " + bound_text(top) + " Hz, each edge");
+    const BurstSuppressionCriteria& burst = request.burst;
+    if (!(burst.threshold_uV >= 0 && burst.threshold_uV <= kMaxBSRThresholdUV))
+        throw field_bound_error(kBSRThresholdLabel, bound_text(burst.threshold_uV),
+                                "0 to " + bound_text(kMaxBSRThresholdUV) + " uV");
+    if (!(burst.window_s > 0 && burst.window_s <= kMaxBSRWindowS))
+        throw field_bound_error(kBSRWindowLabel, bound_text(burst.window_s),
+                                "above 0 and at most " + bound_text(kMaxBSRWindowS) + " s");
+    if (!(burst.min_duration_s > 0 && burst.min_duration_s <= burst.window_s))
+        throw field_bound_error(kBSRMinDurationLabel, bound_text(burst.min_duration_s),
+                                "above 0 and at most the BSR window of " + bound_text(burst.window_s) + " s");
+}
 
-void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
+void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const ProgressSink* progress)
 {
     if (renderer.shows_display()) {
         if (!csv_output_ready(renderer)) return;
+        check_trend_request(renderer, request);
         std::string text;
         try {
-            text = display_trend_text(renderer, request);
+            text = display_trend_text(renderer, request, progress);
         } catch (const std::invalid_argument& e) {
             renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(),
                                         "error");
@@ -73,14 +98,14 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request)
         return;
     }
     if (!csv_output_ready(renderer)) return;
+    check_trend_request(renderer, request);
     const EEGArray& eeg = *renderer.eegData;
     const int channel = renderer.processingSettings.channel_number;
     TrendTable table;
     try {
-        if (channel < 0 || static_cast<std::size_t>(channel) >= eeg.data.size())
-            throw std::invalid_argument("the recording has no channel " + std::to_string(channel) + ".");
+        if (const auto absent = channel_absence_text(eeg, channel)) throw std::invalid_argument(*absent);
         table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.sampleRate,
-                                    trend_options(renderer, request));
+                                    trend_options(renderer, request), progress);
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;

@@ -25,14 +25,33 @@ std::string_view number_part(std::string_view text)
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
     std::string reason = "expected ";
     reason.append(expected).append(", got \"").append(text).append("\"");
-    throw FieldError(std::string(label), std::string(text), std::move(reason));
+    std::string complaint = "is not ";
+    complaint.append(expected);
+    throw FieldError(std::string(label), std::string(text), std::move(reason), std::move(complaint));
 }
 }  // namespace
 
-FieldError::FieldError(std::string label, std::string text, std::string reason)
+FieldError::FieldError(std::string label, std::string text, std::string reason, std::string complaint)
     : std::runtime_error(label + ": " + reason), label_(std::move(label)), text_(std::move(text)),
-      reason_(std::move(reason))
+      reason_(std::move(reason)), complaint_(std::move(complaint))
 {
+    if (complaint_.empty()) complaint_ = reason_;
+}
+
+std::string FieldError::status_text() const
+{
+    std::string text = label_;
+    text.append(": \"").append(text_).append("\" ").append(complaint_);
+    return text;
+}
+
+FieldError field_bound_error(std::string_view label, std::string_view text, const std::string& bound)
+{
+    std::string reason = "must be ";
+    reason.append(bound).append(", got \"").append(text).append("\"");
+    std::string complaint = "is out of range: it must be ";
+    complaint.append(bound);
+    return FieldError(std::string(label), std::string(text), std::move(reason), std::move(complaint));
 }
 
 double read_real_field(std::string_view label, std::string_view text)

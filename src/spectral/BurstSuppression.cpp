@@ -13,6 +13,12 @@ BurstSuppression::BurstSuppression(std::span<const double> samples_mV, double sa
         !(criteria.min_duration_s > 0) || !std::isfinite(criteria.window_s) || !(criteria.window_s > 0))
         throw std::invalid_argument("Burst suppression needs a positive rate, duration and window and a "
                                     "threshold of at least 0 uV.");
+    // Counts of samples held in int64: a longer window or duration could not be converted.
+    constexpr double kMaxSamples = 4e18;
+    if (!(criteria.window_s * sampleRate < kMaxSamples) ||
+        !(criteria.min_duration_s * sampleRate < kMaxSamples))
+        throw std::invalid_argument(
+            "Burst suppression needs a window and a duration of fewer than 4e18 samples.");
     window_ = std::max<int64_t>(1, std::llround(criteria.window_s * sampleRate));
     // A stretch counts when it lasts at least min_duration_s: that many samples, rounded up.
     const int64_t min_run =

@@ -6,7 +6,8 @@
 #include "spectral/DSAMatrix.h"
 #include "spectral/MedianFilter.h"
 
-Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters)
+Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters,
+                        const ProgressSink* progress)
 {
     Terrain terrain;
     terrain.rows = matrix.rows;
@@ -20,7 +21,7 @@ Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parame
     }
     if (parameters.filter_size > 0)
         terrain.heights = median_filter(terrain.heights, matrix.rows, matrix.cols, parameters.filter_size,
-                                        5 * parameters.filter_size);
+                                        5 * parameters.filter_size, progress);
 
     const double floor_db = parameters.min_db_power + parameters.height_floor;
     for (double& h : terrain.heights) h = std::max(h - floor_db, 0.0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 struct DSAMatrix;
+class ProgressSink;
 
 // The DSA window as a terrain: heights in dB above a floor, none negative.
 // Row i is a frequency bin rising from 0 Hz at row 0; column j an epoch of the slow
@@ -30,7 +31,9 @@ struct TerrainParameters {
 // The frequency axis is the matrix's own row frequencies (reversed): where the bins
 // are 1 / T_fast apart up to max_plot_frequency these are the evenly spaced points
 // from 0 to max_plot_frequency; elsewhere even spacing would misplace every row.
-Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters);
+// The smoothing asks `progress`, when given, between rows whether to stop.
+Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters,
+                        const ProgressSink* progress = nullptr);
 
 // Colour limits of the surfaces in height units: the heights of min_db_power and of
 // max_db_power, -height_floor .. max_db_power - min_db_power - height_floor.

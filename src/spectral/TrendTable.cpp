@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "report/ProgressSink.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 #include "spectral/FrequencyConventions.h"
@@ -30,13 +31,14 @@ std::optional<double> db_of_power(double power)
 }  // namespace
 
 TrendTable compute_trend_table(std::span<const double> channel_mV, double sampleRate,
-                               const TrendOptions& options)
+                               const TrendOptions& options, const ProgressSink* progress)
 {
-    return compute_source_trend_table({{channel_mV}, {}}, sampleRate, options);
+    return compute_source_trend_table({{channel_mV}, {}}, sampleRate, options, {}, progress);
 }
 
 TrendTable compute_source_trend_table(const TrendSource& source, double sampleRate,
-                                      const TrendOptions& options, const TrendArtefacts& artefacts)
+                                      const TrendOptions& options, const TrendArtefacts& artefacts,
+                                      const ProgressSink* progress)
 {
     check_edges(options.band_edges_hz);
     if (source.channels_mV.empty()) throw std::invalid_argument("A trend source needs a channel.");
@@ -86,6 +88,7 @@ TrendTable compute_source_trend_table(const TrendSource& source, double sampleRa
     // Frequencies as the DSA table labels its rows: 13.2, not k x df's 13.200000000000001.
     const auto label_of = [&](int k) { return csv_row_frequency(k, sampleRate, n); };
     for (int64_t e = 0; e < epochs; ++e) {
+        throw_if_cancelled(progress);
         TrendRow& row = table.rows[static_cast<std::size_t>(e)];
         row.time_s = static_cast<double>(e * n) / sampleRate;
         if (channel_count == 1) {

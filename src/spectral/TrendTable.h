@@ -9,6 +9,8 @@
 #include "spectral/BurstSuppression.h"
 #include "spectral/SpectralEstimate.h"
 
+class ProgressSink;
+
 // Numbers per epoch for statistics: one row per whole epoch of a channel.
 inline constexpr int kTrendBands = 5;
 inline constexpr std::array<const char*, kTrendBands> kTrendBandNames = {"Delta", "Theta", "Alpha", "Beta",
@@ -69,12 +71,14 @@ struct TrendSource {
 // The BSR covers the burst.window_s seconds that end with the epoch. Throws
 // std::invalid_argument for an epoch without samples, an estimate the epoch cannot
 // take, band edges that are not finite, at least 0 and ascending, or bad criteria.
+// `progress`, when given, is asked between epochs whether to stop (OperationCancelled).
 TrendTable compute_trend_table(std::span<const double> channel_mV, double sampleRate,
-                               const TrendOptions& options);
+                               const TrendOptions& options, const ProgressSink* progress = nullptr);
 
 // The same over a source of one or two channels of equal rate (the epochs of the
 // shortest), with artefact flags when asked; a one-channel source without artefacts
 // gives compute_trend_table's table. Throws as compute_trend_table, and for criteria
 // artefact_criteria_refusal refuses or a source without channels.
 TrendTable compute_source_trend_table(const TrendSource& source, double sampleRate,
-                                      const TrendOptions& options, const TrendArtefacts& artefacts = {});
+                                      const TrendOptions& options, const TrendArtefacts& artefacts = {},
+                                      const ProgressSink* progress = nullptr);

@@ -129,18 +129,19 @@ TEST(AdvancedTab, UnusableValuesAreRefusedInRedAndNothingOfThePressIsStored)
     }
 }
 
-TEST(AdvancedTab, AFieldThatIsNoNumberStopsThePressAtThatField)
+// All or nothing: Slow 15 with Fast "x" stored the 15 minutes before (and later CSVs
+// had 360 columns); now nothing of the press is stored and the status line says which
+// field, in red.
+TEST(AdvancedTab, AFieldThatIsNoNumberStoresNothingOfThePress)
 {
     AdvancedTabFixture f;
     f.press("10", "2", "40");
     ASSERT_EQ(f.status(), "Updated Advanced Settings");
 
-    testing::internal::CaptureStderr();
-    f.press("30", "fast", "50");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Fast Time (s): expected a number, got \"fast\""), std::string::npos) << err;
-    EXPECT_EQ(stored(f.renderer()), (Stored{1800, 2, 40}));
-    EXPECT_EQ(f.status(), "Updated Advanced Settings");
+    f.press("15", "x", "50");
+    EXPECT_EQ(stored(f.renderer()), (Stored{600, 2, 40}));
+    EXPECT_EQ(f.status(), "Fast Time (s): \"x\" is not a number. Settings not updated.");
+    EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
 }
 
 TEST(AdvancedTab, SpectralEstimateMenuIsStoredByUpdate)

@@ -53,7 +53,7 @@ TEST(BusyIndicator, ShowsItsSignsDuringTheWorkAndPutsThemBackAlsoWhenItThrows)
 }
 
 // An animation sets the bar through the progress sink; it keeps its frame count and
-// last frame afterwards, as it would without the busy signs.
+// the frames done afterwards, as it would without the busy signs.
 TEST(BusyIndicator, ABarThatTheWorkSetKeepsWhatItWasSetTo)
 {
     Window w;
@@ -63,7 +63,7 @@ TEST(BusyIndicator, ABarThatTheWorkSetKeepsWhatItWasSetTo)
         sink.update_bar(7, 50);
     });
     EXPECT_EQ(w.bar->maximum(), 50);
-    EXPECT_EQ(w.bar->value(), 7);
+    EXPECT_EQ(w.bar->value(), 8);  // frames 0 to 7 done
 }
 
 TEST(BusyIndicator, AWidgetFindsTheIndicatorOfItsOwnWindowOnly)

@@ -114,14 +114,16 @@ TEST(CSVTab, RefusalsReportOrStopAndWriteNothing)
         EXPECT_EQ(f.status(), "File ending '.txt' is not supported for this button. Try '.csv' instead.");
         EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
 
-        // A start time that is no number stops the press; the status line keeps its text.
+        // A start time that is no number stops the press, and the status line says so
+        // in red; the console keeps the whole text.
         f.pick_output(csv.string());
         type_into(f.window->start_time_var().entry(), "soon");
         testing::internal::CaptureStderr();
         click(f.tab_button(kCSV, row));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("Start Time (min): expected a number, got \"soon\""), std::string::npos) << err;
-        EXPECT_EQ(f.status(), "File ending '.txt' is not supported for this button. Try '.csv' instead.");
+        EXPECT_EQ(f.status(), "Start Time (min): \"soon\" is not a number");
+        EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

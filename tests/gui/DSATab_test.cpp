@@ -201,7 +201,12 @@ TEST(DSATab, AFieldThatIsNoNumberStopsThePressAtThatField)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(stored(f.renderer()), c.after) << c.message;
-        EXPECT_EQ(f.status(), "File Loaded") << c.message;
+        // The status line names the field and what was typed, in red.
+        const std::string typed = std::string("\"") + c.text + "\"";
+        EXPECT_EQ(f.status().rfind(c.message.substr(0, c.message.find(':')) + ": " + typed + " is not a", 0),
+                  0u)
+            << f.status();
+        EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString()) << c.message;
         EXPECT_FALSE(fs::exists(png)) << c.message;
     }
 }

@@ -76,7 +76,17 @@ TEST(MainWindow, RowsHoldTheirLabelsFieldsAndButtons)
         resolution_entries << w.resolution_menu()->itemText(i);
     EXPECT_EQ(resolution_entries, QStringList({"360p (640x360)", "480p (640x480)", "720p (1280x720)",
                                                "1080p (1920x1080)", "2560x1440", "4K (3840x2160)"}));
-    EXPECT_EQ(f.at(3, 1), w.channel_menu());
+    // The channel menu sits in row 3 with the label of the signal it takes beside it.
+    EXPECT_EQ(w.channel_menu()->parentWidget(), &w);
+    int menu_row, menu_column, span_rows, span_columns;
+    QLayoutItem* cell = w.grid()->itemAtPosition(3, 1);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->layout(), nullptr);
+    EXPECT_GE(cell->layout()->indexOf(w.channel_menu()), 0);
+    EXPECT_GE(cell->layout()->indexOf(w.channel_signal_label()), 0);
+    w.grid()->getItemPosition(w.grid()->indexOf(cell->layout()), &menu_row, &menu_column, &span_rows,
+                              &span_columns);
+    EXPECT_EQ(std::tie(menu_row, menu_column), std::make_tuple(3, 1));
     QStringList channels;
     for (int i = 0; i < w.channel_menu()->count(); ++i) channels << w.channel_menu()->itemText(i);
     EXPECT_EQ(channels, QStringList({"L1", "L2", "R1", "R2"}));
@@ -106,7 +116,10 @@ TEST(MainWindow, NotebookStatusAndProgressRowsSpanTheGrid)
     EXPECT_EQ(w.status_label()->text(), "");
 
     w.grid()->getItemPosition(w.grid()->indexOf(w.progress_bar()), &row, &column, &row_span, &column_span);
-    EXPECT_EQ(std::tie(row, column, column_span), std::make_tuple(7, 0, 3));
+    EXPECT_EQ(std::tie(row, column, column_span), std::make_tuple(7, 0, 2));
+    EXPECT_EQ(f.at(7, 2), w.cancel_button());  // beside the bar, under the buttons
+    EXPECT_EQ(w.cancel_button()->text(), "Cancel");
+    EXPECT_FALSE(w.cancel_button()->isEnabled());  // only while an operation runs
     EXPECT_EQ(w.progress_bar()->orientation(), Qt::Horizontal);
     EXPECT_EQ(w.progress_bar()->value(), 0);
     EXPECT_GT(w.progress_bar()->maximum(), 0);  // determinate

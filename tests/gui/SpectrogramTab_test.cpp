@@ -188,12 +188,24 @@ TEST(SpectrogramTab, AFieldThatIsNoNumberStopsThePressAtThatField)
         const char* output;
         int row, column;  // the entry typed into; row -1 the start time
         const char* text;
-        const char* message;
+        const char* message;  // on the console
+        const char* status;   // on the status line, in red
     } cases[] = {
-        {"t.stl", 0, 1, "east", "Start Angle Azimuth (degrees): expected a number, got \"east\""},
-        {"t.png", 2, 3, "1.5", "Smoothing Radius: expected a whole number, got \"1.5\""},
-        {"t.gif", 1, 3, "", "End Angle Elevation (degrees): expected a number, got \"\""},
-        {"t.mp4", -1, 0, "soon", "Start Time (min): expected a number, got \"soon\""},
+        {"t.stl", 0, 1, "east", "Start Angle Azimuth (degrees): expected a number, got \"east\"",
+         "Start Angle Azimuth (degrees): \"east\" is not a number"},
+        {"t.png", 2, 3, "1.5", "Smoothing Radius: expected a whole number, got \"1.5\"",
+         "Smoothing Radius: \"1.5\" is not a whole number"},
+        {"t.gif", 1, 3, "", "End Angle Elevation (degrees): expected a number, got \"\"",
+         "End Angle Elevation (degrees): \"\" is not a number"},
+        {"t.mp4", -1, 0, "soon", "Start Time (min): expected a number, got \"soon\"",
+         "Start Time (min): \"soon\" is not a number"},
+        // The CLI's bound, in the window too.
+        {"t.stl", 2, 3, "-1", "Smoothing Radius: must be 0 to 100, got \"-1\"",
+         "Smoothing Radius: \"-1\" is out of range: it must be 0 to 100"},
+        {"t.png", 2, 3, "101", "Smoothing Radius: must be 0 to 100, got \"101\"",
+         "Smoothing Radius: \"101\" is out of range: it must be 0 to 100"},
+        {"t.stl", 2, 1, "1e308", "Floor Height: must be -1000000 to 1000000 dB, got \"1e308\"",
+         "Floor Height: \"1e308\" is out of range: it must be -1000000 to 1000000 dB"},
     };
     for (const auto& c : cases) {
         SpectrogramTabFixture f;
@@ -203,7 +215,8 @@ TEST(SpectrogramTab, AFieldThatIsNoNumberStopsThePressAtThatField)
         click(f.generate());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(f.status(), "File Loaded") << c.message;
+        EXPECT_EQ(f.status(), c.status) << c.message;
+        EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString()) << c.message;
         EXPECT_FALSE(fs::exists(out)) << c.message;
     }
 }
@@ -217,16 +230,17 @@ TEST(SpectrogramTab, AnEndingItDoesNotHandleIsReported)
     EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
 }
 
-TEST(SpectrogramTab, WithoutARecordingTheOperationsErrorReachesTheConsoleAndTheStatusStays)
+// The failure reached the console only, and the status line kept its earlier text.
+TEST(SpectrogramTab, WithoutARecordingTheOperationsErrorReachesTheConsoleAndTheStatusLineInRed)
 {
     SpectrogramTabFixture f(false);
     const fs::path stl = f.output("terrain.stl");
-    const std::string before = f.status();
     testing::internal::CaptureStderr();
     click(f.generate());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(err.empty());
-    EXPECT_EQ(f.status(), before);
+    EXPECT_NE(err.find("No recording is loaded"), std::string::npos) << err;
+    EXPECT_EQ(f.status(), "No recording is loaded: the terrain cannot be made.");
+    EXPECT_EQ(f.status_colour(), QColor("red").name().toStdString());
     EXPECT_FALSE(fs::exists(stl));
 }
 

@@ -96,19 +96,42 @@ public:
 };
 }  // namespace
 
-TEST(TkProgress, UpdateBarSetsTheIndexWhateverTheTotalAndKeepsTheMaximum)
+// The bar counts the frames done: frame i done is i + 1 of the maximum, whatever the
+// total, so the last frame fills it (it stopped at 118 of 119); the next animation
+// starts from 0 (it started where the last had ended).
+TEST(TkProgress, UpdateBarCountsTheFramesDoneAndTheNextAnimationStartsFromZero)
 {
     QWidget window;
     auto* bar = new QProgressBar(&window);
     TkProgress progress(&window, bar);
     progress.set_bar_max(10);
     progress.update_bar(5, 100);
-    EXPECT_EQ(bar->value(), 5);
+    EXPECT_EQ(bar->value(), 6);
     EXPECT_EQ(bar->maximum(), 10);
-    progress.set_bar_max(250);
-    progress.update_bar(249, 250);
-    EXPECT_EQ(bar->value(), 249);
-    EXPECT_EQ(bar->maximum(), 250);
+    progress.set_bar_max(119);
+    EXPECT_EQ(bar->value(), 0);
+    for (int64_t i = 0; i < 119; ++i) progress.update_bar(i, 119);
+    EXPECT_EQ(bar->value(), 119);
+    EXPECT_EQ(bar->maximum(), 119);
+    progress.set_bar_max(361);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 361);
+    progress.set_bar_max(5);  // a shorter one after a longer: from 0 too
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// Cancel is a request that long work asks for between steps; it holds until cleared.
+TEST(TkProgress, CancelIsAnsweredUntilCleared)
+{
+    QWidget window;
+    auto* bar = new QProgressBar(&window);
+    TkProgress progress(&window, bar);
+    EXPECT_FALSE(progress.cancel_requested());
+    progress.request_cancel();
+    EXPECT_TRUE(progress.cancel_requested());
+    EXPECT_THROW(throw_if_cancelled(&progress), OperationCancelled);
+    progress.clear_cancel();
+    EXPECT_FALSE(progress.cancel_requested());
 }
 
 TEST(TkProgress, UpdateBarProcessesPendingWork)

@@ -231,9 +231,9 @@ TEST(WindowRoads, AnimationsAndTheTerrainAreWrittenFromTheirTabs)
         EXPECT_EQ(p.video_frames, 1439 - 1416) << c.name;
         EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(640, 360)) << c.name;
         EXPECT_EQ(p.audio_streams, c.audio_streams) << c.name;
-        // The bar ends on the last frame's index.
+        // The bar ends full: every frame done.
         EXPECT_EQ(f.window->progress_bar()->maximum(), 1439 - 1416) << c.name;
-        EXPECT_EQ(f.window->progress_bar()->value(), 1439 - 1416 - 1) << c.name;
+        EXPECT_EQ(f.window->progress_bar()->value(), 1439 - 1416) << c.name;
     }
 
     f.start()->setText("20");

@@ -114,35 +114,56 @@ TEST(UpdateAdvancedSettings, UnusableValuesAreRefusedAndNothingIsStored)
     EXPECT_EQ(stored(renderer), (Stored{600, 0.003, 50}));
 }
 
-TEST(UpdateAdvancedSettings, AFieldThatIsNoNumberKeepsTheLaterValuesAndReportsNothing)
+// All or nothing, as the README says: a field that is no number stores none of the
+// press, also the fields before it (Slow 15 with Fast "x" stored 15 minutes, and later
+// tables had 360 columns), and the status line names the field and what was typed.
+TEST(UpdateAdvancedSettings, AFieldThatIsNoNumberStoresNothingAndSaysWhichField)
 {
     struct Case {
         AdvancedRequest request;
-        const char* label;
-        Stored after;
+        const char* message;
     };
     const Case cases[] = {
-        {{"", "2", "50"}, "Slow Time (min)", {1200, 2.5, 40}},
-        {{"30", "fast", "50"}, "Fast Time (s)", {1800, 2.5, 40}},
-        {{"30", "2", "40uV"}, "Time Amplitude (uV)", {1800, 2, 40}},
-        {{"30", "inf", "50"}, "Fast Time (s)", {1800, 2.5, 40}},
-        // The fields before would leave the settings unusable with the kept ones: a
-        // window of 0.6 s with the kept 2.5 s epoch, an epoch of 0 s. None is stored.
-        {{"0.01", "fast", "50"}, "Fast Time (s)", {1200, 2.5, 40}},
-        {{"30", "0", "x"}, "Time Amplitude (uV)", {1200, 2.5, 40}},
+        {{"", "2", "50"}, "Slow Time (min): \"\" is not a number"},
+        {{"15", "x", "50"}, "Fast Time (s): \"x\" is not a number"},
+        {{"30", "2", "40uV"}, "Time Amplitude (uV): \"40uV\" is not a number"},
+        {{"30", "inf", "50"}, "Fast Time (s): \"inf\" is not a finite number"},
+        {{"0.01", "fast", "50"}, "Fast Time (s): \"fast\" is not a number"},
+        {{"30", "0", "x"}, "Time Amplitude (uV): \"x\" is not a number"},
     };
     for (const auto& c : cases) {
         RecordingBroadcaster status;
         DSADisplay renderer;
         renderer.broadcaster = &status;
-        try {
-            update_advanced_settings(renderer, c.request);
-            ADD_FAILURE() << c.label;
-        } catch (const FieldError& e) {
-            EXPECT_EQ(e.label(), c.label);
-        }
-        EXPECT_EQ(stored(renderer), c.after) << c.label;
-        EXPECT_TRUE(status.messages.empty()) << c.label;
+        const Stored before = stored(renderer);
+        EXPECT_FALSE(update_advanced_settings(renderer, c.request)) << c.message;
+        EXPECT_EQ(stored(renderer), before) << c.message;
+        EXPECT_EQ(status.messages, (Messages{{std::string(c.message) + ". Settings not updated.", "error"}}));
+    }
+}
+
+// The upper bounds the code can hold: a window of more epochs than an int counts, more
+// than a million minutes, an amplitude beyond a million uV.
+TEST(UpdateAdvancedSettings, ValuesBeyondWhatTheCodeCanHoldAreRefused)
+{
+    struct Case {
+        AdvancedRequest request;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"1e7", "2.5", "40"}, "Slow Time (min) must be at most 1000000 min."},
+        {{"100000", "0.001", "40"},
+         "Slow Time (min) must hold at most 1000000000 epochs of Fast Time (s): at most 16666.7 min."},
+        {{"20", "2.5", "1e300"}, "Time Amplitude (uV) must be at most 1000000 uV."},
+    };
+    for (const auto& c : cases) {
+        RecordingBroadcaster status;
+        DSADisplay renderer;
+        renderer.broadcaster = &status;
+        const Stored before = stored(renderer);
+        EXPECT_FALSE(update_advanced_settings(renderer, c.request)) << c.message;
+        EXPECT_EQ(stored(renderer), before) << c.message;
+        EXPECT_EQ(status.messages, (Messages{{std::string(c.message) + " Settings not updated.", "error"}}));
     }
 }
 

@@ -202,10 +202,10 @@ TEST(DSAAnimation, StartsWithoutAWholeEpochAfterThemWriteNothing)
     const std::vector<Case> cases = {
         {59.96,
          {{"Setting Up Plots", "info"},
-          {"Unable to generate video. Start Time is after the end of the case.", "info"}}},
+          {"Unable to generate video. Start Time is after the end of the case.", "warn"}}},
         {60.5,
          {{"Setting Up Plots", "info"},
-          {"Unable to generate video. Start Time is after the end of the case.", "info"}}},
+          {"Unable to generate video. Start Time is after the end of the case.", "warn"}}},
         {-0.5, {{"Requested start time predates the start of the file.", "error"}}},
         {std::numeric_limits<double>::quiet_NaN(),
          {{"Requested start time predates the start of the file.", "error"}}},

@@ -62,3 +62,43 @@ TEST(DSAAnnotations, TheBoxMarksTheAnnotationsAndOffLeavesThePictureAsItWas)
     EXPECT_GT(first, on.width() / 2);
     EXPECT_LT(last, on.width() * 9 / 10);
 }
+
+// A start past the end shows the last window: its markers sit on that window too. With
+// the window 60 to 180 s drawn for a start of 10 minutes, the annotation at 150 s was
+// placed at 150 - 600 s, outside the panel, and left out; a 2-minute recording showed
+// its data at -2..0 and its markers at -20..-18.
+TEST(DSAAnnotations, MarkersSitOnTheWindowDrawnWhenTheStartIsPastTheEnd)
+{
+    TempDir dir;
+    RecordingBroadcaster status;
+    DSADisplay renderer;
+    renderer.broadcaster = &status;
+    renderer.graphicsSettings.renderSettings.figure_size = {4.8, 2.7};
+    renderer.graphicsSettings.renderSettings.dpi = 100;
+    renderer.processingSettings.T_slow = 120;
+    renderer.processingSettings.T_fast = 2;
+    auto rec = std::make_unique<EEGArray>();
+    rec->sampleRate = 128;
+    rec->data.assign(1, std::vector<double>(128 * 180));
+    for (size_t i = 0; i < rec->data[0].size(); ++i)
+        rec->data[0][i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
+    rec->totalNumSamples = static_cast<int64_t>(rec->data[0].size());
+    rec->annotations = {{150, 10.0, "Eyes open"}};
+    renderer.eegData = std::move(rec);
+
+    DSARequest request = initial_dsa_request(renderer);
+    request.show_annotations = true;
+    const auto image_at = [&](const char* start, const char* name) {
+        request.start_time = start;
+        renderer.outputFileName = (dir / name).string();
+        submit_dsa(renderer, request, nullptr);
+        EXPECT_EQ(status.messages.back().first, "Image Generated") << start;
+        return QImage(QString::fromStdString(renderer.outputFileName)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage at_end = image_at("3", "end.png");  // the window 60 to 180 s, the last
+    const QImage past = image_at("10", "past.png");
+    ASSERT_FALSE(at_end.isNull());
+    EXPECT_EQ(past, at_end);
+    request.show_annotations = false;
+    EXPECT_NE(image_at("10", "bare.png"), past);  // the markers are there
+}

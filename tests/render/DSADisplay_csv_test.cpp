@@ -119,7 +119,10 @@ TEST(DSACSV, RefusalsComeInOrderAndKeepTheEarlierFile)
         run.renderer.processingSettings.channel_number = c.channel;
         run.put_old_file();
         run.renderer.create_dsa_csv_file(c.start_min);
-        EXPECT_EQ(run.messages.messages, run.only(c.message, "error")) << c.what;
+        // The frame message is followed by its cause on the status line.
+        ASSERT_EQ(run.messages.messages.size(), 1u) << c.what;
+        EXPECT_EQ(run.messages.messages[0].first.rfind(c.message, 0), 0u) << run.messages.messages[0].first;
+        EXPECT_EQ(run.messages.messages[0].second, "error") << c.what;
         EXPECT_EQ(run.output(), kOld) << c.what;
         EXPECT_EQ(run.files_in_dir(), 1u) << c.what;
     }
@@ -139,7 +142,8 @@ TEST(DSACSV, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
     };
     const Case cases[] = {
         {false, 0, 1200, "No recording is loaded."},
-        {true, 2, 1200, "Channel 2 is not in the recording, which has 2 channels."},
+        // In the channel menu's terms: which choice, which signal, how many there are.
+        {true, 2, 1200, "The recording has 2 signals; R1 takes signal 2."},
         {true, 0, 2, "is shorter than one epoch"},
     };
     for (const auto& c : cases) {
@@ -149,7 +153,11 @@ TEST(DSACSV, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
         run.renderer.processingSettings.channel_number = c.channel;
         run.renderer.processingSettings.T_slow = c.T_slow;
         run.renderer.create_dsa_csv_file(20);
-        EXPECT_EQ(console.messages, run.only(kFrameMsg, "error")) << c.cause;
+        // The status line has the cause's first line after the frame message; the
+        // console the whole cause.
+        ASSERT_EQ(console.messages.size(), 1u) << c.cause;
+        EXPECT_EQ(console.messages[0].first.rfind(kFrameMsg + " ", 0), 0u) << console.messages[0].first;
+        EXPECT_NE(console.messages[0].first.find(c.cause), std::string::npos) << console.messages[0].first;
         ASSERT_EQ(console.lines.size(), 1u) << c.cause;
         EXPECT_NE(console.lines[0].find(c.cause), std::string::npos) << console.lines[0];
         EXPECT_EQ(run.files_in_dir(), 0u);

@@ -29,6 +29,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFrameMsg = "Unable to generate DSA Frame. Consider Checking the Start Time.";
+
+// One error: the frame message, then the first line of its cause.
+bool is_frame_message(const RecordingBroadcaster::Messages& messages)
+{
+    return messages.size() == 1 && messages[0].second == "error" &&
+           messages[0].first.rfind(kFrameMsg + " ", 0) == 0;
+}
 using Messages = RecordingBroadcaster::Messages;
 
 // 30 minutes at 256 Hz: channel 0 a 30 Hz tone, channel 1 a 10 Hz tone, both 20 uV
@@ -155,7 +162,7 @@ TEST(CreateDSAImage, UnusableStartOrRecordingReportsAndTouchesNoFile)
             run.renderer.processingSettings.channel_number = c.channel;
             if (earlier) std::ofstream(run.output()) << "earlier file";
             run.renderer.create_dsa_image(c.time);
-            EXPECT_EQ(run.status.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
+            EXPECT_PRED1(is_frame_message, run.status.messages) << c.what;
             if (earlier)
                 EXPECT_EQ(read_file(run.output()), "earlier file") << c.what;
             else
@@ -223,7 +230,7 @@ TEST(CreateDSAImage, UnusableEpochSettingsReportTheFrameMessage)
         run.renderer.processingSettings.T_fast = c.T_fast;
         run.renderer.processingSettings.T_slow = c.T_slow;
         run.renderer.create_dsa_image(20.0);
-        EXPECT_EQ(run.status.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
+        EXPECT_PRED1(is_frame_message, run.status.messages) << c.what;
         EXPECT_EQ(read_file(run.output()), "earlier file") << c.what;
     }
 }
@@ -261,7 +268,7 @@ TEST(CreateDSAImage, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
     const Case cases[] = {
         {"negative start", -1.0, true, 0, 2.5, "Requested start time predates the start of the file."},
         {"no recording", 20.0, false, 0, 2.5, "No recording is loaded."},
-        {"missing channel", 20.0, true, 7, 2.5, "Channel 7 is not in the recording, which has 4 channels."},
+        {"missing channel", 20.0, true, 7, 2.5, "The recording has 4 signals; there is no signal 7."},
         {"fast time 0", 20.0, true, 0, 0.0, "holds fewer than one sample."},
     };
     for (const Case& c : cases) {
@@ -272,9 +279,11 @@ TEST(CreateDSAImage, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
         run.renderer.processingSettings.channel_number = c.channel;
         run.renderer.processingSettings.T_fast = c.T_fast;
         run.renderer.create_dsa_image(c.time);
-        EXPECT_EQ(console.messages, (Messages{{kFrameMsg, "error"}})) << c.what;
+        EXPECT_PRED1(is_frame_message, console.messages) << c.what;
         ASSERT_EQ(console.lines.size(), 1u) << c.what;
         EXPECT_NE(console.lines[0].find(c.cause), std::string::npos) << c.what << ": " << console.lines[0];
+        // The status line names the cause too.
+        EXPECT_NE(console.messages[0].first.find(c.cause), std::string::npos) << console.messages[0].first;
     }
 
     // Running out of memory names itself rather than "std::bad_alloc".
@@ -282,7 +291,7 @@ TEST(CreateDSAImage, TheFrameMessageIsFollowedByItsCauseOnTheConsole)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     renderer.report_dsa_frame_failure(std::bad_alloc());
-    EXPECT_EQ(console.messages, (Messages{{kFrameMsg, "error"}}));
+    EXPECT_PRED1(is_frame_message, console.messages);
     EXPECT_EQ(console.lines,
               std::vector<std::string>{"Not enough memory for the DSA matrix of these settings."});
 }

@@ -105,7 +105,7 @@ TEST(TrendRequest, RefusalsLeaveTheEarlierFile)
     };
     f.renderer.processingSettings.channel_number = 7;
     submit_trend_table(f.renderer, {});
-    refused("Unable to generate the trend table: the recording has no channel 7.");
+    refused("Unable to generate the trend table: The recording has 4 signals; there is no signal 7.");
 
     f.renderer.processingSettings.channel_number = 0;
     f.renderer.processingSettings.spectral_estimate = {SpectralEstimator::multitaper, 400, 0};

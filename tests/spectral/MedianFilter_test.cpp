@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "spectral/MedianFilter.h"
@@ -14,6 +18,28 @@ const std::vector<double> kMatrix = {
 };
 
 double at(const std::vector<double>& m, int i, int j) { return m[static_cast<size_t>(i) * 6 + j]; }
+
+// The definition, cell by cell: gather the mirrored window, sort it, take the (upper) middle.
+std::vector<double> median_by_sorting(const std::vector<double>& m, int rows, int cols, int wr, int wc)
+{
+    const auto mirror = [](int p, int n) {
+        p %= 2 * n;
+        if (p < 0) p += 2 * n;
+        return p < n ? p : 2 * n - 1 - p;
+    };
+    std::vector<double> out(m.size()), window;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            window.clear();
+            for (int a = 0; a < wr; ++a)
+                for (int b = 0; b < wc; ++b)
+                    window.push_back(m[static_cast<size_t>(mirror(i - wr / 2 + a, rows)) * cols +
+                                       mirror(j - wc / 2 + b, cols)]);
+            std::sort(window.begin(), window.end());
+            out[static_cast<size_t>(i) * cols + j] = window[window.size() / 2];
+        }
+    return out;
+}
 
 }  // namespace
 
@@ -48,4 +74,32 @@ TEST(MedianFilter, OneByOneKeepsTheMatrixAndBadWindowsAreRefused)
     EXPECT_EQ(median_filter(kMatrix, 3, 6, 1, 1), kMatrix);
     EXPECT_THROW(median_filter(kMatrix, 3, 6, 0, 5), std::invalid_argument);
     EXPECT_THROW(median_filter(kMatrix, 3, 5, 1, 5), std::invalid_argument);
+}
+
+// The sliding window must give exactly the sorted window's value: random matrices with
+// many ties (a few levels) and with none, windows of every parity, windows wider than
+// the matrix (mirrored more than once), one row, one column.
+TEST(MedianFilter, EqualsTheSortedWindowOnRandomMatrices)
+{
+    std::mt19937 random(7);
+    struct Case {
+        int rows, cols, wr, wc, levels;
+    } cases[] = {{9, 31, 2, 10, 4}, {9, 31, 3, 15, 0}, {17, 40, 4, 20, 3}, {5, 7, 6, 30, 5},
+                 {1, 25, 1, 5, 2},  {25, 1, 4, 1, 0},  {12, 12, 7, 35, 0}, {3, 6, 11, 55, 2}};
+    for (const Case& c : cases) {
+        std::vector<double> m(static_cast<size_t>(c.rows) * c.cols);
+        for (double& v : m)
+            v = c.levels > 0 ? double(random() % c.levels) - 2000.0 * (random() % 7 == 0)
+                             : std::uniform_real_distribution<double>(-60, 20)(random);
+        EXPECT_EQ(median_filter(m, c.rows, c.cols, c.wr, c.wc),
+                  median_by_sorting(m, c.rows, c.cols, c.wr, c.wc))
+            << c.rows << "x" << c.cols << " window " << c.wr << "x" << c.wc;
+    }
+}
+
+TEST(MedianFilter, AValueThatIsNoNumberIsRefused)
+{
+    std::vector<double> m = kMatrix;
+    m[4] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(median_filter(m, 3, 6, 1, 5), std::invalid_argument);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/StatusLabel.h"
 #include "render/DSADisplay.h"
 
 std::vector<std::string> ScriptedDialogs::get_open_file_names(QWidget*, const std::string& title,
@@ -100,7 +101,13 @@ QPushButton* WindowFixture::tab_button(int index, int row) const
     return qobject_cast<QPushButton*>(tab_at(index, row, 1));
 }
 
-std::string WindowFixture::status() const { return window->status_label()->text().toStdString(); }
+std::string WindowFixture::status() const
+{
+    // The full text: the line itself may be elided to the window's width.
+    if (auto* line = qobject_cast<StatusLabel*>(window->status_label()))
+        return line->full_text().toStdString();
+    return window->status_label()->text().toStdString();
+}
 
 std::string WindowFixture::status_colour() const
 {
