@@ -60,9 +60,11 @@ void row_fields(std::string& out, const TrendTable& table, const TrendRow& row)
     for (ArtefactKind kind : kArtefactKindList) {
         const bool flagged = has_artefact(row.artefacts, kind);
         count += flagged;
-        out += flagged ? ",1" : ",0";
+        out += ',';
+        out += flagged ? '1' : '0';
     }
-    out += ',' + std::to_string(count);
+    out += ',';
+    out += static_cast<char>('0' + count);  // at most the four kinds
 }
 
 // (L - R) / (L + R) of the band powers, none where a side has no value.

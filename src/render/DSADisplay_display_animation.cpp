@@ -60,7 +60,7 @@ void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, i
                     power[k] = m * m;
                 }
                 side.flags |= epoch_artefacts(samples, power, run.grid.df, run.side_clip_levels[s][c],
-                                              run.display.artefacts);
+                                              run.display.artefacts, !run.estimate.is_multitaper());
             }
             if (c == 0) {
                 side.magnitudes = run.spectrum.magnitudes;

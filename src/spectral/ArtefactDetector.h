@@ -45,9 +45,11 @@ struct ClipLevels {
 std::string artefact_criteria_refusal(const ArtefactCriteria& criteria);
 
 // The flags of one epoch. power: bins 0 .. n/2 of the epoch (natural order, as
-// calc_epoch_power_bins gives them), df Hz apart.
+// calc_epoch_power_bins gives them), df Hz apart. periodogram: power is |X_k|^2 of
+// the plain transform, so the standard deviation is read from it (Parseval) rather
+// than from a second pass over the samples.
 uint8_t epoch_artefacts(std::span<const double> samples_mV, std::span<const double> power, double df,
-                        const ClipLevels& clip, const ArtefactCriteria& criteria);
+                        const ClipLevels& clip, const ArtefactCriteria& criteria, bool periodogram = false);
 
 // The flags of epochs first .. first + count - 1 of a channel (epochs of num_samples
 // samples from its first sample); epochs outside the channel get none. Throws

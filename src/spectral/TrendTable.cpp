@@ -108,7 +108,7 @@ TrendTable compute_source_trend_table(const TrendSource& source, double sampleRa
                 const ClipLevels clip = c < source.clip_levels.size() ? source.clip_levels[c] : ClipLevels{};
                 row.artefacts |=
                     epoch_artefacts(samples, std::span<const double>(into, static_cast<size_t>(bins)), df,
-                                    clip, artefacts.criteria);
+                                    clip, artefacts.criteria, !options.estimate.is_multitaper());
             }
             if (into == power.data()) continue;
             for (int k = 0; k < P; ++k) {
