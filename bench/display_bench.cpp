@@ -3,10 +3,10 @@
 //     ending at minute 40), the single channel L1 against the bilateral display (both
 //     sides the mean of their pair: four DSA matrices); the two alternate for 7
 //     rounds, medians and their ratio.
-//   BilateralMP4AgainstFfmpegAlone: create_dsa_animation of the sample from minute 20
-//     (959 frames) at 1080p, bilateral, all panels and the SEF lines, to MP4, against
-//     ffmpeg encoding the same 959 raw frames alone with the same arguments; 3
-//     alternating rounds (writes 8 GB of raw frames to /tmp).
+//   BilateralMP4AgainstFfmpegAlone/1 (/0): create_dsa_animation of the sample from
+//     minute 20 (959 frames) at 1080p, bilateral (the single channel), all panels and the SEF lines, to MP4,
+//     against ffmpeg encoding the same 959 raw frames alone with the same arguments; 3 alternating rounds
+//     (writes 8 GB of raw frames to /tmp).
 //   Trends24hArtefacts: the trend table of 24 hours at 256 Hz (34,560 epochs) with its
 //     CSV text, without and with artefact detection; 5 alternating rounds.
 //
@@ -114,7 +114,8 @@ void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
 {
     Case c;
     if (c.display.ffmpeg_location.empty()) return state.SkipWithError("no ffmpeg on PATH");
-    c.display.displaySettings.mode = DisplayMode::bilateral;
+    // Arg 0: the single channel, for the same machine's reference; 1: bilateral.
+    c.display.displaySettings.mode = state.range(0) ? DisplayMode::bilateral : DisplayMode::single;
     c.display.graphicsSettings.timeDomainParameters.do_time_domain_plot = true;
     c.display.graphicsSettings.frequencyDomainParameters.do_frequency_domain_plot = true;
     c.display.do_spectral_edge_frequency = true;
@@ -190,7 +191,12 @@ void BM_Trends24hArtefacts(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_StillBilateralVsSingle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BilateralMP4AgainstFfmpegAlone)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BilateralMP4AgainstFfmpegAlone)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_Trends24hArtefacts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -32,7 +32,13 @@ BilateralDSAFigure::BilateralDSAFigure(const std::vector<DisplayPanelData>& pane
         settings.colour_bar_visible = i == 0;
         panels_.push_back(std::make_unique<DSAPanel>(*plot_, *grid, settings));
         DSAPanel& panel = *panels_.back();
-        panel.set_matrix(panels[i].matrix);
+        // Only the shape until the layout is settled (prepare): the picture is then
+        // resampled once, at its final size.
+        DSAMatrix shape;
+        shape.rows = panels[i].matrix.rows;
+        shape.f_top = panels[i].matrix.f_top;
+        panel.set_matrix(shape);
+        matrices_.push_back(panels[i].matrix);
         panel.axis_rect()->setMarginGroup(QCP::msLeft | QCP::msRight, align);
         panel.axis_rect()->setBackground(QBrush(QColor(kNoDataColour)));
 
@@ -121,6 +127,11 @@ void BilateralDSAFigure::prepare(const QSize& pixels, double dpi)
     layout->setMargins(QMargins(pad, pad, pad, pad));
     layout_plot(*plot_, pixels);
     balance_heights(pixels);
+    if (!matrices_.empty()) {
+        for (size_t i = 0; i < panels_.size(); ++i) panels_[i]->set_matrix(matrices_[i]);
+        matrices_.clear();
+        layout_plot(*plot_, pixels);
+    }
 }
 
 // Only the lowest panel carries the time axis, so equal rows would make it the

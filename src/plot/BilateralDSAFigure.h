@@ -54,4 +54,5 @@ private:
     std::vector<class QCPItemText*> titles_;
     class QCPLegend* legend_ = nullptr;  // owned by the plot; with artefacts only
     DisplayFigureOptions options_;
+    std::vector<DSAMatrix> matrices_;  // shown from the first layout on
 };
