@@ -17,6 +17,7 @@
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
+#include "settings/DisplaySettings.h"
 
 namespace {
 std::string text_of(const QLineEdit* entry) { return entry->text().toStdString(); }
@@ -58,6 +59,12 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
     for (const auto& entry : display_menu_entries()) display->addItem(qt_text(entry));
     grid->addWidget(display, 7, 2, Qt::AlignLeft | Qt::AlignVCenter);
     QCheckBox* artefacts = add_check_box(grid, 7, 3, kArtefactsText);
+    // The menu reaches the settings when chosen, as the main window's menus do, so the
+    // CSV tab's DSA table follows it without a press here.
+    QObject::connect(display, &QComboBox::currentTextChanged, display, guarded([&renderer, display] {
+                         renderer.displaySettings.mode =
+                             display_mode_from_name(display->currentText().toStdString());
+                     }));
 
     const auto submit = [=, &renderer, &progress, &start_time_var] {
         DSARequest request;

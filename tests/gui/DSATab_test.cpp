@@ -287,6 +287,8 @@ TEST(DSATab, TheDisplayRowBelowTheButtonPicksTheDisplayAndTheArtefactDetection)
 
     const fs::path png = f.output("both.png");
     menu->setCurrentIndex(menu->findText("Mirrored"));
+    // Chosen is stored: the CSV tab's table follows without a press here.
+    EXPECT_EQ(f.renderer().displaySettings.mode, DisplayMode::mirrored);
     artefacts->setChecked(true);
     click(f.generate());
     EXPECT_EQ(f.status(), "Image Generated");
