@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "figure/FigureImage.h"
 #include "files/TrendCSV.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
+#include "media/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "settings/Resolutions.h"
 #include "spectral/TrendTable.h"
@@ -64,7 +64,7 @@ struct Case {
     Case()
     {
         display.load_eeg_data(std::vector<std::string>{kSample.string()});
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         apply_resolution(display.graphicsSettings.renderSettings, "1080p (1920x1080)");
         folder = fs::temp_directory_path() / ("orvanta-display-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder);
@@ -113,7 +113,7 @@ public:
 void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
 {
     Case c;
-    if (c.display.ffmpeg_location.empty()) return state.SkipWithError("no ffmpeg on PATH");
+    if (c.display.ffmpeg_location().empty()) return state.SkipWithError("no ffmpeg on PATH");
     // Arg 0: the single channel, for the same machine's reference; 1: bilateral.
     c.display.displaySettings.mode = state.range(0) ? DisplayMode::bilateral : DisplayMode::single;
     c.display.graphicsSettings.timeDomainParameters.do_time_domain_plot = true;
@@ -129,7 +129,7 @@ void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
         player.take = [&](const QImage& frame) {
             out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
         };
-        c.display.animation_player = &player;
+        c.display.set_animation_player(&player);
         c.display.do_save_animation = false;
         c.display.create_dsa_animation(20, nullptr);
     }
@@ -142,7 +142,7 @@ void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
             ours.push_back(timed([&] { c.display.create_dsa_animation(20, &c.progress); }));
             std::string error;
             alone.push_back(timed([&] {
-                error = encode_raw_alone(c.display.ffmpeg_location, raw, px.width(), px.height(), 30,
+                error = encode_raw_alone(c.display.ffmpeg_location(), raw, px.width(), px.height(), 30,
                                          c.folder / "alone.mp4");
             }));
             if (!error.empty()) return state.SkipWithError(error.c_str());

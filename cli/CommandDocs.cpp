@@ -294,7 +294,7 @@ std::string bash_script(const std::vector<CommandDoc>& commands)
     return s.str();
 }
 
-// A zsh _arguments spec's description: no brackets or colons, quoted for the shell.
+// A zsh _arguments item's description: no brackets or colons, quoted for the shell.
 std::string zsh_description(const std::string& text)
 {
     std::string out;
@@ -342,10 +342,10 @@ std::string zsh_script(const std::vector<CommandDoc>& commands)
     for (const auto& c : commands) {
         s << "    " << c.name << ")\n        _arguments -s";
         for (const auto& o : c.options) {
-            std::string spec;
+            std::string item;
             const std::string desc = zsh_description(o.description);
             if (!o.positional.empty()) {
-                spec = "*:" + (desc.empty() ? o.positional : desc) + ":" + zsh_action(o, c.name);
+                item = "*:" + (desc.empty() ? o.positional : desc) + ":" + zsh_action(o, c.name);
             } else {
                 const std::string names = o.names.size() > 1 ? "(" + joined(o.names, " ") + ")" : "";
                 for (const auto& n : o.names) {
@@ -355,7 +355,7 @@ std::string zsh_script(const std::vector<CommandDoc>& commands)
                 }
                 continue;
             }
-            s << " \\\n            " << sh_quote(spec);
+            s << " \\\n            " << sh_quote(item);
         }
         s << " ;;\n";
     }

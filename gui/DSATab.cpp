@@ -19,23 +19,11 @@
 #include "render/WindowFields.h"
 #include "settings/DisplaySettings.h"
 
-namespace {
-std::string text_of(const QLineEdit* entry) { return entry->text().toStdString(); }
-
-QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text)
-{
-    auto* box = new QCheckBox(qt_text(text), grid->parentWidget());
-    grid->addWidget(box, row, column, Qt::AlignLeft | Qt::AlignVCenter);
-    return box;
-}
-}  // namespace
-
 void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
                     StartTimeField& start_time_var)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // Rows keep their natural height at the top; column 2 takes the extra width.
-    set_up_tab_grid(grid, Qt::AlignTop);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop);
 
     const DSARequest initial = initial_dsa_request(renderer);
     QLineEdit* min_db = add_field_row(grid, 0, kMinDbLabel, initial.min_db);
@@ -48,17 +36,20 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
     QCheckBox* plot_freq_domain = add_check_box(grid, 4, 3, kPlotFreqDomainText);
     QCheckBox* plot_time_domain = add_check_box(grid, 5, 1, kPlotTimeDomainText);
     QCheckBox* show_annotations = add_check_box(grid, 5, 2, kShowAnnotationsText);
+    QCheckBox* auto_db_range = add_check_box(grid, 5, 3, kAutoDbRangeText);
+    QCheckBox* clock_time = add_check_box(grid, 6, 1, kClockTimeText);
+    QCheckBox* show_title = add_check_box(grid, 6, 2, kShowTitleText);
 
-    QPushButton* generate = add_wide_button(grid, 6, "Generate DSA");
+    QPushButton* generate = add_wide_button(grid, 7, "Generate DSA");
 
     auto* display_label = new QLabel(qt_text(kDisplayLabel), frame);
     display_label->setFont(label_font());
-    grid->addWidget(display_label, 7, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(display_label, 8, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto* display = new QComboBox(frame);
     display->setObjectName(QStringLiteral("display"));
     for (const auto& entry : display_menu_entries()) display->addItem(qt_text(entry));
-    grid->addWidget(display, 7, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    QCheckBox* artefacts = add_check_box(grid, 7, 3, kArtefactsText);
+    grid->addWidget(display, 8, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    QCheckBox* artefacts = add_check_box(grid, 8, 3, kArtefactsText);
     // The menu reaches the settings when chosen, as the main window's menus do, so the
     // CSV tab's DSA table follows it without a press here.
     QObject::connect(display, &QComboBox::currentTextChanged, display, guarded([&renderer, display] {
@@ -79,6 +70,9 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.show_annotations = show_annotations->isChecked();
         request.display = display->currentText().toStdString();
         request.artefacts = artefacts->isChecked();
+        request.auto_db_range = auto_db_range->isChecked();
+        request.clock_time = clock_time->isChecked();
+        request.show_title = show_title->isChecked();
         request.start_time = text_of(start_time_var.entry());
         run_operation(frame, [&] { submit_dsa(renderer, request, &progress); });
     };

@@ -23,8 +23,8 @@ class TkStatus;
 //   first line), and written whole to the console's error stream;
 // - a close request during an operation cancels it; the window closes once the
 //   operation has returned, its temporaries removed.
-// This departs from Part 1.1, where clicks and the close request waited until the
-// operation had returned (and then ran).
+// Clicks and the close request no longer wait until the operation has returned (and
+// then run): a waiting click replayed a whole second video.
 class WindowOperations : public QObject {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "files/AnnotationCSV.h"
 #include "files/NumberText.h"
 
 namespace {
@@ -79,23 +80,27 @@ std::optional<double> asymmetry_index(const std::optional<double>& left_db,
 
 }  // namespace
 
-std::string trend_csv_text(const TrendTable& table)
+std::string trend_csv_text(const TrendTable& table, std::optional<ClockPoint> start_clock)
 {
     std::string out = "Time (s)" + header_fields(table, "");
+    if (start_clock) out += "," + std::string(kDateTimeColumn);
     out.reserve(out.size() + table.rows.size() * 280);
     for (const TrendRow& row : table.rows) {
         out += '\n';
         append_number_text(out, row.time_s);
         row_fields(out, table, row);
+        if (start_clock) out += "," + iso_date_time(clock_after(*start_clock, row.time_s));
     }
     return out;
 }
 
-std::string bilateral_trend_csv_text(const TrendTable& left, const TrendTable& right)
+std::string bilateral_trend_csv_text(const TrendTable& left, const TrendTable& right,
+                                     std::optional<ClockPoint> start_clock)
 {
     std::string out = "Time (s)" + header_fields(left, "Left ") + header_fields(right, "Right ");
     for (int b = 0; b < kTrendBands; ++b)
         out += std::string(",") + kTrendBandNames[static_cast<std::size_t>(b)] + " asymmetry (L-R)/(L+R)";
+    if (start_clock) out += "," + std::string(kDateTimeColumn);
     const size_t rows = std::min(left.rows.size(), right.rows.size());
     out.reserve(out.size() + rows * 600);
     for (size_t i = 0; i < rows; ++i) {
@@ -106,6 +111,7 @@ std::string bilateral_trend_csv_text(const TrendTable& left, const TrendTable& r
         for (int b = 0; b < kTrendBands; ++b)
             field(out, asymmetry_index(left.rows[i].band_db[static_cast<std::size_t>(b)],
                                        right.rows[i].band_db[static_cast<std::size_t>(b)]));
+        if (start_clock) out += "," + iso_date_time(clock_after(*start_clock, left.rows[i].time_s));
     }
     return out;
 }

@@ -2,7 +2,8 @@
 
 #include <qcustomplot.h>
 
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
+#include "plot/AxisStyle.h"
 #include "spectral/ArtefactDetector.h"
 
 QColor artefact_colour(int kind_index)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "plot/NoDataColour.h"
+#include "figure/NoDataColour.h"
 #include "plot/PlotPainter.h"
 
 namespace {
@@ -40,7 +40,7 @@ BilateralDSAFigure::BilateralDSAFigure(const std::vector<DisplayPanelData>& pane
         panel.set_matrix(shape);
         matrices_.push_back(panels[i].matrix);
         panel.axis_rect()->setMarginGroup(QCP::msLeft | QCP::msRight, align);
-        panel.axis_rect()->setBackground(QBrush(QColor(kNoDataColour)));
+        panel.axis_rect()->setBackground(QBrush(QColor(kNoDataRgb)));
 
         auto* title = new QCPItemText(plot_.get());
         title->setClipAxisRect(panel.axis_rect());

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "figure/Figure.h"
 #include "plot/ArtefactStrip.h"
 #include "plot/DSAPanel.h"
-#include "plot/Figure.h"
 
 class QCustomPlot;
 
@@ -29,7 +29,7 @@ struct DisplayFigureOptions {
 // artefacts): one or two DSA panels stacked on one time axis, labelled only under the
 // lowest, one visible colour bar, and under each panel (above the upper one when
 // mirrored, so that the halves meet) a strip of artefact marks with one legend.
-// Cells of no data show kNoDataColour.
+// Cells of no data show kNoDataRgb.
 class BilateralDSAFigure : public Figure {
 public:
     // Throws std::runtime_error for an empty colour range or no panel.

@@ -1,16 +1,20 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "figure/Figure.h"
+#include "figure/PlotStyle.h"
 #include "plot/AnnotationMark.h"
-#include "plot/Figure.h"
-#include "plot/PlotStyle.h"
+#include "recording/ClockTime.h"
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;
+class TitleLine;
 class DSAAnimationPanel;
 class DSAAnimationSpectrogramPanel;
 
@@ -39,6 +43,10 @@ struct DSAAnimationSettings {
     int num_image_frames = 0;         // W = int(T_slow / T_fast), columns and history length
     int initial_spectrum_points = 0;  // int(max_plot_frequency x T_fast)
 
+    // The time of day on the DSA and SEF panels' time axes (zero_s is the data's
+    // window_end_s of each frame); none: minutes and seconds before the window's end.
+    std::optional<ClockAxis> clock;
+
     // The bilateral displays: two DSA panels (left above right; the right flipped when
     // mirrored), or one of left minus right dB in the asymmetry colours spanning
     // +-asym_range_db; the SEF panel and the spectrum then show both sides. With
@@ -63,10 +71,12 @@ struct DSAAnimationData {
     std::vector<double> trace_uV;    // and microvolts
     std::vector<double> spectrum_f;  // spectrum: Hz (all bins, negative ones included)
     std::vector<double> spectrum_db;
-    bool spectrum_coloured = false;  // false: the initial points, in the default colour
-    DSAMatrix spectrogram;           // num_frequency_points x W, highest bin first, oldest first
-    std::vector<double> overlay_hz;  // W SEF values over the DSA panel, oldest first; NaN: gap
-    std::vector<double> sef_hz;      // W SEF values of the SEF panel, oldest first; NaN: gap
+    bool spectrum_coloured = false;         // false: the initial points, in the default colour
+    DSAMatrix spectrogram;                  // num_frequency_points x W, highest bin first, oldest first
+    std::vector<bool> spectrogram_no_data;  // W flags, oldest first: the column is a gap
+    std::vector<double> overlay_hz;         // W SEF values over the DSA panel, oldest first; NaN: gap
+    std::vector<double> sef_hz;             // W SEF values of the SEF panel, oldest first; NaN: gap
+    double window_end_s = 0;                // s from the first sample to the end of the newest column
     // The right side of the bilateral displays (empty otherwise): its DSA (the two-panel
     // displays), SEF line and history and spectrum (dB over spectrum_f).
     DSAMatrix spectrogram_right;
@@ -110,6 +120,8 @@ public:
     // The right side's DSA panel of the two-panel displays (null otherwise).
     DSAAnimationSpectrogramPanel* right_spectrogram_panel() const { return spectrogram_right_; }
     QCustomPlot& plot() { return *plot_; }
+    // One line above the panels (none by default); call before the first paint.
+    void set_title(const QString& text);
 
 private:
     void prepare(const QSize& pixels, double dpi);
@@ -119,6 +131,7 @@ private:
     std::vector<double> overlay_minutes_;
     std::vector<double> sef_seconds_;
     std::unique_ptr<QCustomPlot> plot_;
+    std::unique_ptr<TitleLine> title_;
     std::vector<std::unique_ptr<DSAAnimationPanel>> owned_;
     std::vector<DSAAnimationPanel*> order_;
     DSAAnimationSpectrogramPanel* spectrogram_ = nullptr;

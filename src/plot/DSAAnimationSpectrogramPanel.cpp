@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
+#include "figure/NoDataColour.h"
 #include "plot/AnnotationMarkers.h"
 #include "plot/ArtefactStrip.h"
 #include "plot/AsymmetryColormap.h"
+#include "plot/AxisLineRaster.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/DSAAnimationLines.h"
 #include "plot/DSAResampler.h"
-#include "plot/NoDataColour.h"
+#include "plot/ScrollingClockAxis.h"
 #include "spectral/ArtefactDetector.h"
 
 namespace {
@@ -42,7 +43,7 @@ DSAAnimationSpectrogramPanel::DSAAnimationSpectrogramPanel(QCustomPlot& plot, QC
       asymmetry_(settings.asymmetry), overlay_minutes_(overlay_minutes),
       min_db_(panel_settings(settings, side).min_db_power),
       max_db_(panel_settings(settings, side).max_db_power), overlay_(settings.sef_overlay),
-      panel_settings_flipped_(settings.mirrored && side == 1)
+      panel_settings_flipped_(settings.mirrored && side == 1), clock_(settings.clock)
 {
     if (settings.artefact_strips) {
         strip_parts_ = std::make_unique<ArtefactStrip>(plot, panel_->left_minutes());
@@ -87,6 +88,7 @@ void DSAAnimationSpectrogramPanel::set_style(const PlotStyle& style)
 {
     panel_->set_style(style);
     hide_axis_lines(*panel_->axis_rect());
+    if (clock_) hide_static_time_ticks(*panel_->time_axis());
     if (strip_parts_) strip_parts_->set_style(style);
     if (legend_) {
         legend_->setFont(style.tick_font());
@@ -140,12 +142,13 @@ void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotSty
                      static_cast<int>(std::lround(target.height())));
     if (!image_valid_ || image_.size() != size) {
         const DSAMatrix& matrix = side_ == 1 ? data.spectrogram_right : data.spectrogram;
-        image_ = asymmetry_ ? resample_dsa(matrix, size, min_db_, max_db_, asymmetry_colour_table())
-                            : resample_dsa(matrix, size, min_db_, max_db_);
-        // Masked columns are NaN: the neutral colour of no data shows through.
+        image_ = asymmetry_ ? resample_dsa(matrix, size, min_db_, max_db_, data.spectrogram_no_data,
+                                           asymmetry_colour_table())
+                            : resample_dsa(matrix, size, min_db_, max_db_, data.spectrogram_no_data);
+        // Masked columns are NaN: the colour of no data shows through.
         if (image_.hasAlphaChannel()) {
             QImage filled(image_.size(), QImage::Format_RGB32);
-            filled.fill(QColor(kNoDataColour));
+            filled.fill(QColor(kNoDataRgb));
             QPainter fill(&filled);
             fill.drawImage(0, 0, image_);
             fill.end();
@@ -179,5 +182,11 @@ void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotSty
         painter.restore();
     }
     draw_panel_frame(painter, clip, style);
+    if (clock_) {
+        ClockAxis clock = *clock_;
+        clock.zero_s = data.window_end_s;
+        clock.seconds_per_unit = 60;
+        paint_clock_ticks(painter, *panel_->time_axis(), clock, style);
+    }
     if (strip_) draw_strip(painter, style, data);
 }

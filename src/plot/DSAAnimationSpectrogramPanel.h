@@ -2,10 +2,12 @@
 #include <QImage>
 #include <QRectF>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plot/DSAAnimationPanel.h"
 #include "plot/DSAPanel.h"
+#include "recording/ClockTime.h"
 
 class QCPAxisRect;
 class ArtefactStrip;
@@ -57,6 +59,7 @@ private:
     double min_db_, max_db_;
     bool overlay_;
     bool panel_settings_flipped_;
+    std::optional<ClockAxis> clock_;
     QImage image_;
     bool image_valid_ = false;
 };

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <span>
 
+#include "figure/JetColormap.h"
+#include "plot/AxisLineRaster.h"
+#include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/DSAAnimationLines.h"
-#include "plot/JetColormap.h"
 #include "plot/SideLegend.h"
 
 DSAAnimationSpectrumPanel::DSAAnimationSpectrumPanel(QCustomPlot& plot, double max_plot_frequency,

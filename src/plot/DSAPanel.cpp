@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "figure/JetColormap.h"
 #include "plot/AsymmetryColormap.h"
+#include "plot/AxisStyle.h"
 #include "plot/ColorBarLabel.h"
 #include "plot/DSACellImage.h"
 #include "plot/DSAResampler.h"
-#include "plot/JetColormap.h"
+#include "plot/JetGradient.h"
 #include "spectral/FrequencyConventions.h"
 
 namespace {
@@ -163,10 +165,11 @@ void DSAPanel::refresh_image()
     image_size_ = size;
     image_valid_ = true;
 
-    QImage image = settings_.asymmetry_colours
-                       ? resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power,
-                                      asymmetry_colour_table())
-                       : resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power);
+    QImage image =
+        settings_.asymmetry_colours
+            ? resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power, no_data_columns_,
+                           asymmetry_colour_table())
+            : resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power, no_data_columns_);
     // Drawn over the extent as it is: a reversed axis needs the rows reversed too.
     if (settings_.flipped) image = image.mirrored(false, true);
     image_->set_image(std::move(image), left_minutes_, top_frequency_);

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "plot/DSAAnimationLines.h"
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
+#include "plot/AxisLineRaster.h"
 
 void draw_side_legend(QPainter& painter, const QRect& rect, const PlotStyle& style)
 {

@@ -1,25 +1,14 @@
 #include "recording/EDFLayout.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "recording/EDFHeader.h"
 #include "recording/EDFReader.h"
 #include "recording/EDFlibNumber.h"
+#include "recording/HeaderText.h"
+#include "recording/TAL.h"
 
 namespace {
-
-std::string quoted(std::string text)
-{
-    for (char& c : text)
-        if (c < 32 || c > 126) c = '?';
-    return "\"" + text + "\"";
-}
-
-bool printable(const std::string& s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 32 && c <= 126; });
-}
 
 std::string raw_field(const EDFHeader& h, const EDFHeader::Field& f, int signal)
 {
@@ -149,13 +138,30 @@ void Reader::read_signals()
                                             {"physical dimension", 96, 8},
                                             EDFHeader::kPrefilter,
                                             {"reserved", 224, 32}};
+    // The label and the dimension are read as text: UTF-8, else Latin-1.
+    const auto decoded = [](const EDFHeader::Field& f) { return f.offset == 0 || f.offset == 96; };
     for (const auto& f : text_fields) {
         std::vector<int> bad;
-        for (int i = 0; i < ns; ++i)
-            if (!printable(raw_field(h, f, i))) bad.push_back(i);
-        if (!bad.empty())
-            deviate("the " + std::string(f.name) + " field of " + signal_list(bad) +
-                    " holds bytes that are not printable ASCII (shown as \"?\")");
+        bool control = false, utf8 = true;
+        for (int i = 0; i < ns; ++i) {
+            const std::string raw = raw_field(h, f, i);
+            if (printable(raw)) continue;
+            bad.push_back(i);
+            bool latin1 = false;
+            (void)utf8_or_latin1(raw, &latin1);
+            utf8 &= !latin1;
+            // C1 controls only where the bytes are Latin-1: in UTF-8 they continue a character.
+            control |= std::any_of(raw.begin(), raw.end(), [latin1](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return b < 32 || b == 127 || (latin1 && b >= 0x80 && b <= 0x9F);
+            });
+        }
+        if (bad.empty()) continue;
+        const std::string how = !decoded(f) || control ? "shown as \"?\""
+                                : utf8                 ? "read as UTF-8"
+                                                       : "read as Latin-1";
+        deviate("the " + std::string(f.name) + " field of " + signal_list(bad) +
+                " holds bytes that are not printable ASCII (" + how + ")");
     }
     std::vector<int> transducer, prefilter, range;
     int64_t offset = 0;
@@ -197,9 +203,8 @@ void Reader::read_signals()
                    " is not below the digital maximum " + std::to_string(*dmax));
         const int64_t spr = samples_per_record();
         EDFLayout::Signal s;
-        s.label = text(EDFHeader::kLabel, i);
-        for (char& c : s.label)
-            if (c < 32 || c > 126) c = '?';
+        s.label = header_text_utf8(raw_field(h, EDFHeader::kLabel, i));
+        s.dimension = header_text_utf8(raw_field(h, EDFHeader::Field{"physical dimension", 96, 8}, i));
         s.samples_per_record = static_cast<int>(spr);
         s.byte_offset = offset;
         s.phys_min = edflib_number(pmin_text);

@@ -9,7 +9,8 @@ struct EDFHeader;
 // from the header as the lenient reader takes it.
 struct EDFLayout {
     struct Signal {
-        std::string label;
+        std::string label;      // UTF-8 (UTF-8 or Latin-1 in the file)
+        std::string dimension;  // physical dimension, UTF-8
         int samples_per_record = 0;
         int64_t byte_offset = 0;  // within a data record
         double phys_min = 0, phys_max = 0;

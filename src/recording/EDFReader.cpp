@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "recording/EDFHeader.h"
 #include "recording/EDFLayout.h"
 #include "recording/EDFlibNumber.h"
+#include "recording/HeaderText.h"
+#include "recording/StartClock.h"
 #include "recording/TAL.h"
 
 #include <fcntl.h>
@@ -51,22 +52,6 @@ std::string refusal_reason(const std::string& path, int64_t file_bytes, int code
     }
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string number_text(double v)
-{
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-std::string trim(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
 bool is_bdf(int filetype) { return filetype == EDFLIB_FILETYPE_BDF || filetype == EDFLIB_FILETYPE_BDFPLUS; }
 
 // Samples per edfread_physical_samples call: 64 Ki (512 kB of doubles), large next
@@ -75,11 +60,6 @@ constexpr int64_t kEDFlibBlockSamples = int64_t{1} << 16;
 // Bytes of data records read and decoded at a time (at least one record): their
 // values, four times the bytes, stay in cache for the caller.
 constexpr int64_t kBlockBytes = int64_t{128} << 10;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -107,12 +87,13 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
     // close before every throw.
     try {
         const EDFHeader header = EDFHeader::read(path, file_bytes_, EDFLIB_MAXSIGNALS);
+        fixed_header_ = header.fixed;
         bytes_per_sample_ = is_bdf(hdr->filetype) ? 3 : 2;
         std::vector<Scale> scales;
         for (int s = 0; s < hdr->edfsignals; ++s) {
             const auto& p = hdr->signalparam[s];
-            scales.push_back({trim(p.label), p.smp_in_datarecord, p.smp_in_file, p.phys_min, p.phys_max,
-                              p.dig_min, p.dig_max});
+            scales.push_back({trim_blanks(p.label), p.smp_in_datarecord, p.smp_in_file, p.phys_min,
+                              p.phys_max, p.dig_min, p.dig_max});
         }
         check_plausible(scales, header.text(EDFHeader::kRecordDuration), hdr->datarecord_duration,
                         bytes_per_sample_);
@@ -124,8 +105,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
             const double rate = static_cast<double>(p.smp_in_datarecord) *
                                 static_cast<double>(EDFLIB_TIME_DIMENSION) /
                                 static_cast<double>(hdr->datarecord_duration);
-            signals_.push_back({trim(p.label), rate, p.smp_in_file, p.phys_min, p.phys_max,
-                                (p.phys_max - p.phys_min) / (p.dig_max - p.dig_min)});
+            signals_.push_back({trim_blanks(p.label), rate, p.smp_in_file, trim_blanks(p.physdimension),
+                                p.phys_min, p.phys_max, (p.phys_max - p.phys_min) / (p.dig_max - p.dig_min)});
         }
         if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
         // Annotations are read from the record layout; without a sound one there are none.
@@ -141,6 +122,7 @@ void EDFReader::open_leniently(int edflib_code)
 {
     const EDFHeader header = EDFHeader::read(path_, file_bytes_, EDFLIB_MAXSIGNALS);
     const EDFLayout layout = read_leniently(path_, header, EDFLIB_MAXSIGNALS);
+    fixed_header_ = header.fixed;
     lenient_ = true;
     decoding_ = Decoding::blocks;
     bytes_per_sample_ = layout.bdf ? 3 : 2;
@@ -166,69 +148,117 @@ void EDFReader::open_leniently(int edflib_code)
         raw_.push_back(r);
         const double rate = static_cast<double>(s.samples_per_record) * static_cast<double>(kTicksPerSecond) /
                             static_cast<double>(duration_ticks_);
-        signals_.push_back(
-            {s.label, rate, s.samples_per_record * records_, s.phys_min, s.phys_max, r.bitvalue});
+        signals_.push_back({s.label, rate, s.samples_per_record * records_, s.dimension, s.phys_min,
+                            s.phys_max, r.bitvalue});
     }
     for (const auto& a : layout.annotations) annotation_slices_.emplace_back(a.byte_offset, a.bytes);
     for (const auto& d : layout.deviations) warnings_.push_back(path_ + ": " + d + ".");
     if (layout.deviations.empty() && !discontinuous_)
         warnings_.push_back(path_ + ": EDFlib refuses it (" +
                             refusal_reason(path_, file_bytes_, edflib_code) + "); read leniently.");
-    if (discontinuous_) place_records();
+    // EDF+D: the record onsets are needed before anything is sized by the file.
+    if (discontinuous_) read_annotations();
 }
 
-// EDF+D: each record at its onset. Contiguous records read as continuous; a gap is
-// filled with zeros so that the time axis stays true.
-void EDFReader::place_records()
+// Places data record r at its onset (100 ns): every EDF+ file is read by the onsets of
+// its records, which EDFlib does not check when it skips the annotations. A record
+// that starts later than the one before ends leaves a gap, filled with zeros so that
+// the time axis stays true; one that starts earlier is refused.
+void EDFReader::place_record(int64_t r, int64_t onset)
 {
-    read_annotations();
-    const int64_t first = record_onsets_.empty() ? 0 : record_onsets_.front();
-    int64_t expected = first, missing = 0, gaps = 0;
-    gap_before_.assign(static_cast<size_t>(records_), 0);
-    // Onsets written to fewer decimals than the record duration are off by a little:
-    // within half a sample of the fastest signal a record follows the one before.
-    int max_spr = 1;
-    for (const auto& r : raw_) max_spr = std::max(max_spr, r.samples_per_record);
-    const int64_t tolerance = duration_ticks_ / (2 * static_cast<int64_t>(max_spr));
-    for (int64_t r = 0; r < records_; ++r) {
-        int64_t onset = record_onsets_[static_cast<size_t>(r)];
-        if (onset != expected && std::abs(onset - expected) <= tolerance) onset = expected;
-        if (onset < expected)
-            throw EDFReadError(path_, "data record " + std::to_string(r) + " starts at " +
-                                          number_text(static_cast<double>(onset) / kTicksPerSecond) +
-                                          " s, before the one before it ends (" +
-                                          number_text(static_cast<double>(expected) / kTicksPerSecond) +
-                                          " s): its records overlap or go backwards");
-        if (onset > expected) {
-            ++gaps;
-            missing += onset - expected;
-        }
-        gap_before_[static_cast<size_t>(r)] = missing;
-        expected = onset + duration_ticks_;
+    if (r == 0) {
+        placing_.expected = onset;
+        // Onsets written to fewer decimals than the record duration are off by a little:
+        // within half a sample of the fastest signal a record follows the one before.
+        int max_spr = 1;
+        for (const auto& raw : raw_) max_spr = std::max(max_spr, raw.samples_per_record);
+        placing_.tolerance = duration_ticks_ / (2 * static_cast<int64_t>(max_spr));
     }
-    const std::string mark = bytes_per_sample_ == 3 ? "BDF+D" : "EDF+D";
-    // Zeros for a gap cost memory that nothing in the file pays for: far more of them
-    // than samples means a damaged onset, not a pause.
-    const double recorded_s =
-        static_cast<double>(records_) * static_cast<double>(duration_ticks_) / kTicksPerSecond;
-    const double missing_s = static_cast<double>(missing) / kTicksPerSecond;
-    if (missing_s > 10 * recorded_s)
-        throw EDFReadError(path_, "the gaps between its data records, " + number_text(missing_s) +
-                                      " s in all, are more than ten times the " + number_text(recorded_s) +
-                                      " s recorded");
-    if (gaps == 0) {
-        gap_before_.clear();
-        warnings_.push_back(path_ + ": it is marked " + mark +
-                            " (discontinuous), but its data records follow each other without gaps; read as "
-                            "continuous.");
+    const int64_t tolerance = placing_.tolerance;
+    const int64_t expected = placing_.expected;
+    if (onset != expected && std::abs(onset - expected) <= tolerance) onset = expected;
+    if (onset < expected)
+        throw EDFReadError(path_, "data record " + std::to_string(r) + " starts at " +
+                                      message_number(static_cast<double>(onset) / kTicksPerSecond) +
+                                      " s, before the one before it ends (" +
+                                      message_number(static_cast<double>(expected) / kTicksPerSecond) +
+                                      " s): its records overlap or go backwards");
+    if (onset > expected) {
+        ++placing_.gaps;
+        placing_.missing += onset - expected;
+        // Zeros for a gap cost memory that nothing in the file pays for: far more of
+        // them than samples means a damaged onset, not a pause.
+        const double recorded_s =
+            static_cast<double>(records_) * static_cast<double>(duration_ticks_) / kTicksPerSecond;
+        const double missing_s = static_cast<double>(placing_.missing) / kTicksPerSecond;
+        if (missing_s > 10 * recorded_s)
+            throw EDFReadError(path_, "the gaps between its data records, " + message_number(missing_s) +
+                                          " s or more in all, are more than ten times the " +
+                                          message_number(recorded_s) + " s recorded");
+        if (gap_before_.empty()) gap_before_.assign(static_cast<size_t>(records_), 0);
+    }
+    if (!gap_before_.empty()) gap_before_[static_cast<size_t>(r)] = placing_.missing;
+    placing_.expected = onset + duration_ticks_;
+}
+
+// Once every record is placed: what the onsets showed, and the signals' lengths with
+// the zeros of the gaps.
+void EDFReader::finish_placing()
+{
+    const std::string plus = bytes_per_sample_ == 3 ? "BDF+" : "EDF+";
+    if (placing_.gaps == 0) {
+        if (discontinuous_)
+            warnings_.push_back(path_ + ": it is marked " + plus +
+                                "D (discontinuous), but its data records follow each other without gaps; "
+                                "read as continuous.");
         return;
     }
-    warnings_.push_back(path_ + ": it is marked " + mark + " and its data records leave " +
-                        std::to_string(gaps) + (gaps == 1 ? " gap" : " gaps") + " of " +
-                        number_text(static_cast<double>(missing) / kTicksPerSecond) +
+    const std::string marked = discontinuous_ ? "it is marked " + plus + "D and its"
+                                              : "it is marked " + plus + "C (continuous), but its";
+    warnings_.push_back(path_ + ": " + marked + " data records leave " + std::to_string(placing_.gaps) +
+                        (placing_.gaps == 1 ? " gap" : " gaps") + " of " +
+                        message_number(static_cast<double>(placing_.missing) / kTicksPerSecond) +
                         " s in all; each channel holds zeros there, so that the time axis stays true.");
     for (size_t s = 0; s < signals_.size(); ++s)
         signals_[s].num_samples += gap_samples(records_ - 1, raw_[s].samples_per_record);
+}
+
+std::vector<std::pair<int64_t, int64_t>> EDFReader::gap_spans() const
+{
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    if (gap_before_.empty() || raw_.empty()) return spans;
+    const int spr = raw_.front().samples_per_record;
+    for (int64_t r = 0; r < records_; ++r) {
+        const int64_t before = gap_samples(r - 1, spr), length = gap_samples(r, spr) - before;
+        if (length > 0) spans.emplace_back(r * spr + before, length);
+    }
+    return spans;
+}
+
+std::optional<std::chrono::system_clock::time_point> EDFReader::start_clock() const
+{
+    const auto clock = header_start_clock(fixed_header_);
+    if (!clock) return std::nullopt;
+    return *clock + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::nanoseconds(first_record_onset_ticks() * 100));
+}
+
+// The onset of the first data record from its time-keeping list, 0 without one: the
+// first sample lies that long after the header's start time (the EDF+ sub-second start).
+int64_t EDFReader::first_record_onset_ticks() const
+{
+    if (annotation_slices_.empty() || records_ < 1) return 0;
+    const auto [offset, bytes] = annotation_slices_.front();
+    if (bytes > (int64_t{1} << 20)) return 0;
+    std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    const bool whole =
+        ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(header_bytes_ + offset)) ==
+        static_cast<ssize_t>(buffer.size());
+    ::close(fd);
+    if (!whole) return 0;
+    return parse_tal_slice(buffer.data(), buffer.size()).record_onset_ticks.value_or(0);
 }
 
 int64_t EDFReader::gap_samples(int64_t record, int samples_per_record) const
@@ -254,11 +284,10 @@ bool EDFReader::annotations_readable()
         if (slice.second > kMaxSliceBytes) {
             warnings_.push_back(path_ + ": an annotation signal of " + std::to_string(slice.second) +
                                 " bytes per data record is not read; its annotations are skipped.");
-            for (int64_t r = 0; discontinuous_ && r < records_; ++r)
-                record_onsets_.push_back(r * duration_ticks_);
+            // Without onsets the records are taken to follow each other.
+            if (discontinuous_) finish_placing();
             return false;
         }
-    if (discontinuous_) record_onsets_.reserve(static_cast<size_t>(records_));
     return true;
 }
 
@@ -269,11 +298,10 @@ void EDFReader::take_tals(int64_t record, size_t k, const unsigned char* bytes, 
     tally_.damaged += tals.damaged;
     if (k == 0) {
         if (record == 0) tally_.first_onset = tals.record_onset_ticks;
-        if (discontinuous_) {
-            if (!tals.record_onset_ticks) ++tally_.untimed;
-            const int64_t after = record_onsets_.empty() ? 0 : record_onsets_.back() + duration_ticks_;
-            record_onsets_.push_back(tals.record_onset_ticks.value_or(after));
-        }
+        // A record without an onset of its own is taken to follow the one before, as
+        // EDF+C says; in EDF+D that is worth a warning.
+        if (discontinuous_ && !tals.record_onset_ticks) ++tally_.untimed;
+        place_record(record, tals.record_onset_ticks.value_or(record == 0 ? 0 : placing_.expected));
     }
     for (auto& e : tals.annotations) {
         tally_.latin1 += e.latin1;
@@ -298,6 +326,7 @@ void EDFReader::finish_annotations()
     if (tally_.latin1)
         warnings_.push_back(path_ + ": " + std::to_string(tally_.latin1) +
                             " annotation texts are not UTF-8; they are read as Latin-1.");
+    finish_placing();
 }
 
 // The annotations alone, one small read per record and annotation signal: for EDF+D,
@@ -339,11 +368,11 @@ void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::st
     if (!duration_s || !(*duration_s > 0) || *duration_s > kMaxRecordDurationS)
         throw EDFReadError(path_, "the data record duration of " + duration_text +
                                       " s is not one a recording can have (above 0 s, at most " +
-                                      number_text(kMaxRecordDurationS) + " s)");
+                                      message_number(kMaxRecordDurationS) + " s)");
     const double ticks_s = static_cast<double>(duration_ticks) / static_cast<double>(EDFLIB_TIME_DIMENSION);
     if (!(std::abs(*duration_s - ticks_s) <= 1.5e-7))
         throw EDFReadError(path_, "the data record duration field " + quoted(duration_text) +
-                                      " is misread by EDFlib as " + number_text(ticks_s) +
+                                      " is misread by EDFlib as " + message_number(ticks_s) +
                                       " s; it must be a plain decimal number");
 
     // Every sample takes at least two bytes in the file: a header that claims more
@@ -360,19 +389,30 @@ void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::st
 
         const double rate_hz = static_cast<double>(p.samples_per_record) / ticks_s;
         if (!(rate_hz >= kMinSampleRateHz && rate_hz <= kMaxSampleRateHz))
-            throw EDFReadError(path_, who + ": " + std::to_string(p.samples_per_record) +
-                                          " samples per data record of " + number_text(ticks_s) + " s make " +
-                                          number_text(rate_hz) + " Hz, not a rate a recording can have (" +
-                                          number_text(kMinSampleRateHz) + " Hz to " +
-                                          number_text(kMaxSampleRateHz) + " Hz)");
+            throw EDFReadError(
+                path_, who + ": " + std::to_string(p.samples_per_record) + " samples per data record of " +
+                           message_number(ticks_s) + " s make " + message_number(rate_hz) +
+                           " Hz, not a rate a recording can have (" + message_number(kMinSampleRateHz) +
+                           " Hz to " + message_number(kMaxSampleRateHz) + " Hz)");
         // As EDFlib converts: physical = bitvalue * (offset + digital).
         const double bitvalue = (p.phys_max - p.phys_min) / static_cast<double>(p.dig_max - p.dig_min);
         const double offset = p.phys_max / bitvalue - p.dig_max;
         if (!std::isfinite(bitvalue) || bitvalue == 0 || !std::isfinite(offset))
-            throw EDFReadError(path_, who + ": the physical range " + number_text(p.phys_min) + " to " +
-                                          number_text(p.phys_max) + " over the digital range " +
+            throw EDFReadError(path_, who + ": the physical range " + message_number(p.phys_min) + " to " +
+                                          message_number(p.phys_max) + " over the digital range " +
                                           std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
                                           " gives no finite scale");
+        // No amplifier records values beyond a kilovolt in microvolts, nor resolves a
+        // picovolt in volts: outside these, in any unit the header names, the scale is
+        // damaged, and the spectra of its samples would overflow to inf or vanish to 0.
+        constexpr double kMaxPhysical = 1e9, kMinStep = 1e-12;
+        if (!(std::max(std::abs(p.phys_min), std::abs(p.phys_max)) <= kMaxPhysical) ||
+            !(std::abs(bitvalue) >= kMinStep))
+            throw EDFReadError(path_, who + ": the physical range " + message_number(p.phys_min) + " to " +
+                                          message_number(p.phys_max) + " over the digital range " +
+                                          std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
+                                          " is outside anything an amplifier records (physical values within "
+                                          "+-1e9 and a step of at least 1e-12 per digital unit)");
     }
 }
 
@@ -450,7 +490,7 @@ void EDFReader::read_blocks(const Sink& sink)
 {
     if (header_bytes_ + records_ * record_bytes_ > file_bytes_)
         throw EDFReadError(path_, "the data end early");
-    File f(std::fopen(path_.c_str(), "rb"));
+    CFile f(std::fopen(path_.c_str(), "rb"));
     if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0)
         throw EDFReadError(path_, "the data cannot be read");
     const int64_t per_block = std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(record_bytes_, 1));
@@ -518,12 +558,29 @@ void EDFReader::read_with_edflib(const Sink& sink)
     for (size_t s = 0; s < signals_.size(); ++s) {
         const int sig = static_cast<int>(s);
         edfrewind(handle_, sig);
-        for (int64_t left = signals_[s].num_samples; left > 0;) {
-            const int want = static_cast<int>(std::min(left, kEDFlibBlockSamples));
-            if (edfread_physical_samples(handle_, sig, want, values.data()) != want)
-                throw EDFReadError(path_, "the data end early in signal " + std::to_string(s));
-            sink(sig, values.data(), want);
-            left -= want;
+        const auto read = [&](int64_t count) {
+            for (int64_t left = count; left > 0;) {
+                const int want = static_cast<int>(std::min(left, kEDFlibBlockSamples));
+                if (edfread_physical_samples(handle_, sig, want, values.data()) != want)
+                    throw EDFReadError(path_, "the data end early in signal " + std::to_string(s));
+                sink(sig, values.data(), want);
+                left -= want;
+            }
+        };
+        if (gap_before_.empty()) {
+            read(signals_[s].num_samples);
+            continue;
+        }
+        // Record by record, with the zeros of each gap before its record.
+        const int spr = raw_[s].samples_per_record;
+        for (int64_t r = 0; r < records_; ++r) {
+            for (int64_t left = gap_samples(r, spr) - gap_samples(r - 1, spr); left > 0;) {
+                const int64_t k = std::min<int64_t>(left, static_cast<int64_t>(values.size()));
+                std::fill(values.begin(), values.begin() + k, 0.0);
+                sink(sig, values.data(), k);
+                left -= k;
+            }
+            read(spr);
         }
     }
 }

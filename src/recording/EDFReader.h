@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,18 +34,20 @@ private:
 // reader goes, on every path: EDFlib holds only a small number of files open at once.
 //
 // EDFlib decides whether a file is acceptable and supplies every header value. Its
-// sample reader costs about 40 ns a sample (it fetches a byte at a time through
-// stdio), so by default the data records are read here in large blocks and converted
-// with EDFlib's own formula and clamping; the values are the same to the bit. When the
-// record layout in the header cannot be matched to what EDFlib reports, EDFlib's
-// reader is used instead.
+// sample reader costs about 59 ns a sample (it fetches a byte at a time through stdio;
+// docs/performance.md), so by default the data records are read here in large blocks
+// and converted with EDFlib's own formula and clamping; the values are the same to
+// the bit. When the record layout in the header cannot be matched to what EDFlib
+// reports, EDFlib's reader is used instead.
 //
 // When EDFlib refuses a file for a format error or for being discontinuous, the header
 // is read again leniently (read_leniently): what does not touch the samples is
 // accepted, each deviation becoming one warning, and the records are decoded here
-// with EDFlib's conversion. An EDF+D file is placed by the onsets of its records:
-// contiguous it reads as continuous, gaps are filled with zeros, records that overlap
-// or go backwards are refused.
+// with EDFlib's conversion. Every EDF+ file (EDF+C as well as EDF+D) is placed by the
+// onsets of its records: contiguous it reads as continuous, gaps are filled with
+// zeros, records that overlap or go backwards are refused. EDF+D onsets are read when
+// the file is opened; EDF+C onsets come with the samples, so a gap or an overlap in an
+// EDF+C file shows (as zeros and a warning, or as EDFReadError) only in read_all.
 class EDFReader {
 public:
     // What any recording can have; a header outside these is damaged, and is refused
@@ -58,9 +61,10 @@ public:
     static constexpr double kMaxRecordDurationS = 86400;
 
     struct Signal {
-        std::string label;      // trailing blanks removed
+        std::string label;      // UTF-8, blanks around it removed
         double sample_rate_hz;  // samples per record / record duration
-        int64_t num_samples;    // samples of this signal in the file
+        int64_t num_samples;    // samples of this signal in the file (with the zeros of gaps once read)
+        std::string dimension;  // the physical dimension, UTF-8, blanks around it removed
         // Physical values (the file's unit) of the digital minimum and maximum, and of
         // one digital step: where a clipped sample lies.
         double phys_at_dig_min = 0, phys_at_dig_max = 0, phys_step = 0;
@@ -90,6 +94,13 @@ public:
     // The EDF+ annotations (not the time-keeping ones), onsets from the file's first
     // sample. Complete once read_all has run (EDF+D files: from the start).
     const EDFAnnotations& annotations() const { return annotations_; }
+    // The zero-filled stretches of the gaps between records, as (first sample, length)
+    // in samples of signal 0 from the file's first sample. Complete once read_all has run.
+    std::vector<std::pair<int64_t, int64_t>> gap_spans() const;
+    // When the file's first sample was recorded: the header's start date and time
+    // (see header_start_clock) plus the first record's onset (the EDF+ sub-second
+    // start); none when the header's date or time is not valid.
+    std::optional<std::chrono::system_clock::time_point> start_clock() const;
 
     // Receives the next n physical values of signal s in a scratch buffer that it may
     // change; the buffer is reused after it returns. Runs of one signal come in order.
@@ -123,7 +134,9 @@ private:
                          int64_t duration_ticks, int bytes_per_sample) const;
     bool match_layout(const edf_hdr_struct& hdr, const EDFHeader& header);
     void open_leniently(int edflib_code);
-    void place_records();
+    void place_record(int64_t record, int64_t onset_ticks);
+    void finish_placing();
+    int64_t first_record_onset_ticks() const;
     void read_annotations();
     bool annotations_readable();
     void take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size);
@@ -150,9 +163,12 @@ private:
     bool lenient_ = false;
     bool discontinuous_ = false;
     bool annotations_read_ = false;
-    // Record onsets of an EDF+D file (100 ns), from its time-keeping annotations.
-    std::vector<int64_t> record_onsets_;
-    // EDF+D with gaps: the time missing before each record, summed from the start (100 ns).
+    std::string fixed_header_;  // the 256 bytes of the fixed header
+    // Where the records placed so far end, and the gaps they left (100 ns).
+    struct Placing {
+        int64_t expected = 0, missing = 0, gaps = 0, tolerance = 0;
+    } placing_;
+    // With gaps: the time missing before each record, summed from the start (100 ns).
     std::vector<int64_t> gap_before_;
     EDFAnnotations annotations_;
     // What the annotation lists showed, told once all are read.

@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "recording/ClockText.h"
 #include "recording/EDFReader.h"
+#include "recording/PhysicalUnit.h"
+#include "settings/Resolutions.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -15,8 +18,19 @@
 
 namespace {
 
-// Physical values are taken as microvolts; the recording holds millivolts.
+// Physical values are microvolts (other voltage units are converted first); the
+// recording holds millivolts.
 constexpr double kMillivoltsPerMicrovolt = 0.001;
+// Header start times have one-second steps: consecutive files whose clocks differ
+// from back to back by less than this are taken as back to back.
+constexpr double kClockStepS = 1.0;
+
+std::string number_text(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
 
 std::vector<std::string> split_paths(const EEGArray::FileList& file_array)
 {
@@ -86,34 +100,184 @@ struct ReadFile {
     std::vector<EDFReader::Signal> signals;
 };
 
-// Appends every signal of one file to the channel at its position, scaling each block
-// while it is in cache. On failure the channels are put back as they were,
-// so a refused file adds nothing.
+using Clock = std::chrono::system_clock::time_point;
+
+double seconds_between(Clock from, Clock to) { return std::chrono::duration<double>(to - from).count(); }
+
+// A file read before, for placing the next one by the clock.
+struct Placed {
+    std::string path;
+    std::optional<Clock> start;
+    double end_s = 0;  // where it ends on the joined time axis
+    double offset_s = 0;
+};
+
+// Where a file goes on the joined time axis: after `gap_s` of zeros (0 for back to
+// back), or refused with the reason. `notices` gets what an end-to-end join hides.
+struct Placement {
+    double gap_s = 0;
+    std::optional<std::string> refusal;
+};
+
+Placement place_file(FileJoin join, const std::optional<Placed>& before,
+                     const std::optional<Clock>& first_start, const std::string& path,
+                     const std::optional<Clock>& start, double recorded_s, std::vector<std::string>& notices)
+{
+    Placement p;
+    if (join == FileJoin::clock && !start)
+        return {0, "its header start date or time is not a valid date and time, so it cannot be placed by "
+                   "the clock (join the files end to end instead)"};
+    if (!before || !start || !before->start) return p;
+    // How far this file starts after the one before ends, by their clocks.
+    const double by_clock = seconds_between(*before->start, *start) - (before->end_s - before->offset_s);
+    const std::string size = number_text(std::abs(by_clock)) + " s";
+    const std::string at = clock_text(*start);
+    if (join == FileJoin::end_to_end) {
+        if (by_clock >= kClockStepS)
+            notices.push_back(
+                path + " starts at " + at + ", " + size + " after " + before->path +
+                " ends, by the start times in their headers: joined end to end, everything from it "
+                "on is drawn " +
+                size + " early (join by clock to place each file at its start time).");
+        else if (by_clock <= -kClockStepS)
+            notices.push_back(
+                path + " starts at " + at + ", " + size + " before " + before->path +
+                " ends, by the start times in their headers: the two overlap, and joined end to end "
+                "everything from it on is drawn " +
+                size + " late.");
+        return p;
+    }
+    const double offset_s = seconds_between(*first_start, *start);
+    const double gap_s = offset_s - before->end_s;
+    if (gap_s <= -kClockStepS)
+        return {0, "it starts at " + at + ", " + number_text(-gap_s) + " s before " + before->path +
+                       " ends: the two files overlap, so it cannot be placed by the clock"};
+    if (gap_s < kClockStepS) return p;
+    if (gap_s > 10 * recorded_s)
+        return {0, "it starts " + number_text(gap_s) + " s after " + before->path +
+                       " ends, more than ten times the " + number_text(recorded_s) +
+                       " s recorded: too long a gap to fill with zeros"};
+    notices.push_back(path + " starts at " + at + ", " + number_text(gap_s) + " s after " + before->path +
+                      " ends; placed by the clock, each channel holds zeros in the gap.");
+    p.gap_s = gap_s;
+    return p;
+}
+
+// One warning for the channels of L1 to R2 whose unit is no voltage: their dB are
+// not those of microvolts.
+void add_unit_notice(const std::vector<ReadFile>& files, std::vector<std::string>& warnings)
+{
+    std::vector<std::string> listed;
+    for (size_t c = 0; c < channel_map().size(); ++c) {
+        std::vector<std::string> units;
+        std::string label;
+        for (const auto& f : files) {
+            if (c >= f.signals.size() || microvolts_per_unit(f.signals[c].dimension)) continue;
+            if (label.empty()) label = f.signals[c].label;
+            const std::string unit =
+                f.signals[c].dimension.empty() ? "has no unit" : "is in \"" + f.signals[c].dimension + "\"";
+            if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+        }
+        if (units.empty()) continue;
+        std::string which =
+            std::string(channel_map()[c].name) + " (signal " + std::to_string(c) + " \"" + label + "\") ";
+        for (size_t i = 0; i < units.size(); ++i) which += (i ? " and " : "") + units[i];
+        listed.push_back(which);
+    }
+    if (listed.empty()) return;
+    std::string text;
+    for (size_t i = 0; i < listed.size(); ++i) text += (i ? "; " : "") + listed[i];
+    warnings.push_back(
+        "Not a voltage: " + text +
+        (listed.size() == 1
+             ? ". Its values are taken as they are, and its DSA's dB are not those of microvolts."
+             : ". Their values are taken as they are, and their DSAs' dB are not those of "
+               "microvolts."));
+}
+
+// 1000000, not 1e+06.
+std::string factor_text(double factor)
+{
+    std::ostringstream s;
+    s.precision(12);
+    s << factor;
+    return s.str();
+}
+
+// Microvolts per physical unit of each signal (1 for microvolts and for what is no
+// voltage), and the warning that names the signals converted.
+std::vector<double> unit_factors(const std::string& path, const std::vector<EDFReader::Signal>& signals,
+                                 std::vector<std::string>& warnings)
+{
+    std::vector<double> factors;
+    std::vector<std::pair<double, std::string>> converted;  // factor, signals
+    for (size_t s = 0; s < signals.size(); ++s) {
+        const double factor = microvolts_per_unit(signals[s].dimension).value_or(1.0);
+        factors.push_back(factor);
+        if (factor == 1.0) continue;
+        const std::string who =
+            std::to_string(s) + " \"" + signals[s].label + "\" (\"" + signals[s].dimension + "\")";
+        auto it = std::find_if(converted.begin(), converted.end(),
+                               [&](const auto& c) { return c.first == factor; });
+        if (it == converted.end())
+            converted.emplace_back(factor, who);
+        else
+            it->second += ", " + who;
+    }
+    if (!converted.empty()) {
+        std::string listed;
+        for (const auto& [factor, who] : converted)
+            listed += (listed.empty() ? "" : "; ") + std::string("signal(s) ") + who + " multiplied by " +
+                      factor_text(factor);
+        warnings.push_back(
+            path + ": physical values not in microvolts are converted to microvolts: " + listed + ".");
+    }
+    return factors;
+}
+
 // What one file added besides its samples.
 struct FileAdded {
     std::vector<EDFReader::Signal> signals;
     EDFAnnotations annotations;  // onsets from the file's first sample
     std::vector<std::string> warnings;
     double duration_s = 0;
+    std::vector<std::pair<int64_t, int64_t>> gaps;  // in channel 0's samples, from the first sample
 };
 
-FileAdded append_file(Loaded& rec, const std::string& path, const std::vector<size_t>& planned)
+// Appends every signal of one file to the channel at its position, after gap_s seconds
+// of zeros in each (a file placed by the clock), converting to millivolts while each
+// block is in cache. On failure the channels are put back as they were, so a refused
+// file adds nothing.
+FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
+                      const std::vector<size_t>& planned, double gap_s)
 {
-    EDFReader reader(path);
     const auto& signals = reader.signals();
     const size_t old_channels = rec.data.size();
     std::vector<size_t> old_sizes;
     for (const auto& ch : rec.data) old_sizes.push_back(ch.size());
+    FileAdded added;
+    const std::vector<double> factors = unit_factors(path, signals, added.warnings);
+    const int64_t start0 = rec.data.empty() ? 0 : static_cast<int64_t>(rec.data[0].size());
     try {
         if (rec.data.size() < signals.size()) rec.data.resize(signals.size());
-        for (size_t s = 0; s < signals.size(); ++s)
-            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples),
+        for (size_t s = 0; s < signals.size(); ++s) {
+            const auto zeros = static_cast<size_t>(std::llround(gap_s * signals[s].sample_rate_hz));
+            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples) + zeros,
                       s < planned.size() ? planned[s] : 0);
-        reader.read_all([&rec](int s, double* values, int64_t n) {
+            rec.data[s].insert(rec.data[s].end(), zeros, 0.0);
+            if (s == 0 && zeros > 0) added.gaps.emplace_back(start0, static_cast<int64_t>(zeros));
+        }
+        const int64_t file_start0 = static_cast<int64_t>(rec.data[0].size());
+        reader.read_all([&rec, &factors](int s, double* values, int64_t n) {
+            const double factor = factors[static_cast<size_t>(s)];
+            if (factor != 1.0)
+                for (int64_t i = 0; i < n; ++i) values[i] *= factor;
             for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
             auto& channel = rec.data[static_cast<size_t>(s)];
             channel.insert(channel.end(), values, values + n);
         });
+        for (const auto& [first, length] : reader.gap_spans())
+            added.gaps.emplace_back(file_start0 + first, length);
     } catch (...) {
         rec.data.resize(old_channels);
         for (size_t c = 0; c < old_channels; ++c) rec.data[c].resize(old_sizes[c]);
@@ -121,16 +285,23 @@ FileAdded append_file(Loaded& rec, const std::string& path, const std::vector<si
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
     for (size_t s = rec.clip_levels.size(); s < signals.size(); ++s) {
-        // An inverted signal (physical maximum below its minimum) clips at the same two values.
-        const double a = signals[s].phys_at_dig_min * kMillivoltsPerMicrovolt;
-        const double b = signals[s].phys_at_dig_max * kMillivoltsPerMicrovolt;
-        rec.clip_levels.push_back(
-            {std::min(a, b), std::max(a, b), std::abs(signals[s].phys_step) * kMillivoltsPerMicrovolt});
+        // In the samples' unit; an inverted signal (physical maximum below its minimum)
+        // clips at the same two values.
+        const double to_mV = factors[s] * kMillivoltsPerMicrovolt;
+        const double a = signals[s].phys_at_dig_min * to_mV;
+        const double b = signals[s].phys_at_dig_max * to_mV;
+        rec.clip_levels.push_back({std::min(a, b), std::max(a, b), std::abs(signals[s].phys_step * to_mV)});
     }
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
     for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
-    return {signals, reader.annotations(), reader.warnings(), reader.duration_s()};
+    added.signals = signals;
+    added.annotations = reader.annotations();
+    std::vector<std::string> warnings = reader.warnings();
+    warnings.insert(warnings.end(), added.warnings.begin(), added.warnings.end());
+    added.warnings = std::move(warnings);
+    added.duration_s = reader.duration_s();
+    return added;
 }
 
 std::string rate_text(double hz)
@@ -225,12 +396,12 @@ std::string identity_of(const std::string& path)
 
 }  // namespace
 
-EEGArray::EEGArray(const FileList& file_array) { build(file_array); }
+EEGArray::EEGArray(const FileList& file_array, FileJoin join) { build(file_array, join); }
 
-EEGArray::EEGArray(const FileList& file_array, LoadReport& report)
+EEGArray::EEGArray(const FileList& file_array, LoadReport& report, FileJoin join)
 {
     try {
-        build(file_array);
+        build(file_array, join);
     } catch (...) {
         report = load_report;
         throw;
@@ -238,13 +409,13 @@ EEGArray::EEGArray(const FileList& file_array, LoadReport& report)
     report = load_report;
 }
 
-void EEGArray::build(const FileList& file_array)
+void EEGArray::build(const FileList& file_array, FileJoin join)
 {
-    load_array_of_data(file_array);
+    load_array_of_data(file_array, join);
     if (data.empty()) throw std::runtime_error("No file of the list could be read.");
 }
 
-void EEGArray::load_array_of_data(const FileList& file_array)
+void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
 {
     load_report = LoadReport{};
     std::vector<std::string> paths = split_paths(file_array);
@@ -276,8 +447,12 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     Loaded rec;
     std::vector<ReadFile> read;
     EDFAnnotations joined_annotations;
-    std::vector<std::string> file_warnings;
-    double joined_s = 0;  // the time axis so far: the files read are joined end to end
+    std::vector<std::string> file_warnings, clock_notices;
+    std::vector<GapSpan> gaps;
+    std::optional<Placed> before;  // the file read last
+    std::optional<Clock> first_start;
+    double joined_s = 0;    // the time axis so far
+    double recorded_s = 0;  // of it, the files' own time
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         std::error_code ec;
@@ -292,12 +467,24 @@ void EEGArray::load_array_of_data(const FileList& file_array)
             continue;
         }
         try {
-            FileAdded added = append_file(rec, path, planned);
+            EDFReader reader(path);
+            const std::optional<Clock> start = reader.start_clock();
+            std::vector<std::string> notices;  // told only when the file is read
+            const Placement placement =
+                place_file(join, before, first_start, path, start, recorded_s + reader.duration_s(), notices);
+            if (placement.refusal) throw EDFReadError(path, *placement.refusal);
+            FileAdded added = append_file(rec, reader, path, planned, placement.gap_s);
+            clock_notices.insert(clock_notices.end(), notices.begin(), notices.end());
+            if (!before) first_start = start;
+            joined_s += placement.gap_s;
+            before = Placed{path, start, joined_s + added.duration_s, joined_s};
             for (auto& a : added.annotations) {
                 a.onset_s += joined_s;
                 joined_annotations.push_back(std::move(a));
             }
+            for (const auto& [first, length] : added.gaps) gaps.push_back({first, length});
             joined_s += added.duration_s;
+            recorded_s += added.duration_s;
             for (auto& w : added.warnings) file_warnings.push_back(std::move(w));
             read.push_back({path, std::move(added.signals)});
             load_report.read.push_back(path);
@@ -310,6 +497,8 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     // How each file departs from the format first, then how the joins do.
     load_report.warnings.insert(load_report.warnings.begin(), file_warnings.begin(), file_warnings.end());
     add_join_notices(read, rec.sampleRate, load_report.warnings);
+    load_report.warnings.insert(load_report.warnings.end(), clock_notices.begin(), clock_notices.end());
+    add_unit_notice(read, load_report.warnings);
     // Scaling to millivolts happened while appending, sample by sample, which gives
     // the same values as one pass at the end.
     data = std::move(rec.data);
@@ -317,9 +506,18 @@ void EEGArray::load_array_of_data(const FileList& file_array)
     channel_rates_hz = std::move(rec.rates_hz);
     channel_clip_levels = std::move(rec.clip_levels);
     annotations = std::move(joined_annotations);
+    gap_spans = std::move(gaps);
+    start_clock = first_start;
     sampleRate = rec.sampleRate;
     // Kept in step with data, so a reload never leaves a stale length behind.
     totalNumSamples = data.empty() ? 0 : static_cast<int64_t>(data[0].size());
+}
+
+double EEGArray::channel_rate_hz(int channel) const
+{
+    if (channel >= 0 && static_cast<size_t>(channel) < channel_rates_hz.size())
+        return channel_rates_hz[static_cast<size_t>(channel)];
+    return sampleRate;
 }
 
 int64_t EEGArray::get_end_frame_number(int64_t num_samples) const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recording/EDFAnnotation.h"
+#include "recording/FileJoin.h"
 #include "recording/LoadReport.h"
 #include "spectral/ArtefactDetector.h"
 #include "spectral/DSAMatrix.h"
@@ -24,10 +25,10 @@ public:
     // Builds a recording: load_array_of_data, then totalNumSamples. Throws
     // std::runtime_error when the load fails or no file could be read; what the load
     // noticed is in load_report.
-    explicit EEGArray(const FileList& file_array);
+    explicit EEGArray(const FileList& file_array, FileJoin join = FileJoin::end_to_end);
     // The same, and `report` receives what the load noticed also when it throws (the
     // files refused before the failure), so that the caller can tell the user why.
-    EEGArray(const FileList& file_array, LoadReport& report);
+    EEGArray(const FileList& file_array, LoadReport& report, FileJoin join = FileJoin::end_to_end);
 
     std::vector<std::vector<double>> data;  // channel by signal position, mV
     double sampleRate = -1.0;               // Hz, rate of the first signal of the last file read
@@ -35,8 +36,8 @@ public:
     // Label of each channel, from the first file that gave a signal at its position.
     // For display only: the loader takes signals by position, never by label.
     std::vector<std::string> channel_labels;
-    // Sample rate of each channel's signal in the last file that gave it (Hz), for
-    // display only: every output reads every channel at sampleRate.
+    // Sample rate of each channel's signal in the last file that gave it (Hz): every
+    // output reads a channel at its own rate (channel_rate_hz).
     std::vector<double> channel_rates_hz;
     // Where each channel's samples clip (its digital limits in mV), from the first file
     // that gave a signal at its position: for the clipping criterion only.
@@ -51,22 +52,29 @@ public:
         int64_t start_sample = 0;
         int64_t length_samples = 0;
     };
-    std::vector<GapSpan> gap_spans;
+    std::vector<GapSpan> gap_spans;  // in channel 0's samples, at sampleRate
     // When the first sample was recorded: the first file's header start date and time
     // (with the EDF+ sub-second start when it has one); empty when the header's date
     // or time is not valid.
+    // The header's clock time carries no zone: it is held as if it were UTC, so that
+    // formatting it in UTC shows the time the header gives (see StartClock.h).
     std::optional<std::chrono::system_clock::time_point> start_clock;
     // What the last load noticed: files refused with their reasons, and the joins that
     // change the meaning of the data. Nothing is printed while loading.
     LoadReport load_report;
 
-    // Fills data and sampleRate from the EDF files, and load_report. Throws
+    // The rate at which channel k was recorded (Hz): channel_rates_hz[k], sampleRate
+    // when the recording does not say.
+    double channel_rate_hz(int channel) const;
+
+    // Fills data and sampleRate from the EDF files, and load_report; `join` says how
+    // consecutive files meet (end to end warns when their start times disagree). Throws
     // std::runtime_error for an empty list and for a path at which nothing exists
     // (load_report then holds the files refused before it), and lets std::bad_alloc
     // through; a file that cannot be read is entered in load_report and skipped. A path
     // named twice, or two paths of one file, are read once. A failed load leaves the
     // recording as it was.
-    void load_array_of_data(const FileList& file_array);
+    void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end);
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.
@@ -83,5 +91,5 @@ public:
                             const SpectralEstimate& estimate = {}) const;
 
 private:
-    void build(const FileList& file_array);
+    void build(const FileList& file_array, FileJoin join);
 };

@@ -43,7 +43,7 @@ std::string recording_summary(const EEGArray& recording)
     out << "Recording of " << recording.load_report.read.size() << " file(s), joined in sorted path order\n";
     for (const auto& path : recording.load_report.read) out << "  " << path << "\n";
     out << "Sample rate: " << hz_text(recording.sampleRate)
-        << " (signal 0 of the last file read; every output reads every channel at this rate)\n";
+        << " (signal 0 of the last file read; every output reads each channel at its own rate)\n";
     out << "Channels: " << recording.data.size() << "\n";
     for (size_t k = 0; k < recording.data.size(); ++k) {
         const auto n = static_cast<long long>(recording.data[k].size());
@@ -62,13 +62,13 @@ std::string recording_summary(const EEGArray& recording)
         out << "  " << channel_map()[c].name << " = ";
         if (c < recording.data.size())
             out << "signal " << c << " \""
-                << (c < recording.channel_labels.size() ? recording.channel_labels[c] : "") << "\"\n";
+                << (c < recording.channel_labels.size() ? recording.channel_labels[c] : "") << "\" at "
+                << hz_text(recording.channel_rate_hz(static_cast<int>(c))) << "\n";
         else
             out << "none (the recording has " << recording.data.size() << " channels)\n";
     }
 
-    // Signals at another rate than the recording's are read at the recording's by
-    // every output: their time scale is wrong there.
+    // Each channel is read at its own rate; the summary says where they differ.
     std::map<double, std::vector<size_t>> other_rates;
     for (size_t k = 0; k < recording.channel_rates_hz.size(); ++k)
         if (recording.channel_rates_hz[k] != recording.sampleRate)
@@ -81,20 +81,25 @@ std::string recording_summary(const EEGArray& recording)
                 << " at " << hz_text(rate);
             first = false;
         }
-        out << ". The outputs read them at " << hz_text(recording.sampleRate);
-        std::vector<std::string> affected;
-        for (size_t c = 0; c < channel_map().size() && c < recording.channel_rates_hz.size(); ++c)
-            if (recording.channel_rates_hz[c] != recording.sampleRate)
-                affected.push_back(channel_map()[c].name);
-        if (!affected.empty()) {
-            out << ", so ";
-            for (size_t i = 0; i < affected.size(); ++i)
-                out << (i ? (i + 1 == affected.size() ? " and " : ", ") : "") << affected[i];
-            out << " would be shown on a wrong time scale";
-        }
-        out << ".\n";
+        out << ". Each is analysed at its own rate.\n";
     }
     return out.str();
+}
+
+std::string visible_text(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 std::string annotation_summary(const EEGArray& recording, size_t listed)
@@ -113,7 +118,7 @@ std::string annotation_summary(const EEGArray& recording, size_t listed)
             std::snprintf(duration, sizeof duration, "  for %.3f s", *a.duration_s);
             out << duration;
         }
-        out << "  " << a.text << "\n";
+        out << "  " << visible_text(a.text) << "\n";
     }
     if (annotations.size() > listed) out << "  ... and " << annotations.size() - listed << " more\n";
     return out.str();

@@ -23,7 +23,7 @@ AdvancedValues current_values(const DSADisplay& renderer)
 {
     return {renderer.processingSettings.T_slow, renderer.processingSettings.T_fast,
             renderer.graphicsSettings.timeDomainParameters.time_amplitude,
-            renderer.processingSettings.spectral_estimate.estimator};
+            renderer.processingSettings.spectral_estimate.estimator, renderer.processingSettings.file_join};
 }
 
 void store(DSADisplay& renderer, const AdvancedValues& values)
@@ -32,12 +32,13 @@ void store(DSADisplay& renderer, const AdvancedValues& values)
     renderer.processingSettings.T_fast = values.T_fast;
     renderer.graphicsSettings.timeDomainParameters.time_amplitude = values.time_amplitude;
     renderer.processingSettings.spectral_estimate.estimator = values.estimator;
+    renderer.processingSettings.file_join = values.file_join;
 }
 
 std::optional<double> loaded_rate(const DSADisplay& renderer)
 {
     if (!renderer.eegData) return std::nullopt;
-    return renderer.eegData->sampleRate;
+    return renderer.eegData->channel_rate_hz(renderer.processingSettings.channel_number);
 }
 
 std::optional<std::string> refusal_of(const DSADisplay& renderer, const AdvancedValues& values)
@@ -66,7 +67,8 @@ AdvancedRequest initial_advanced_request(const DSADisplay& renderer)
     return {number_text(renderer.processingSettings.T_slow / 60),
             number_text(renderer.processingSettings.T_fast),
             number_text(renderer.graphicsSettings.timeDomainParameters.time_amplitude),
-            spectral_estimate_text(renderer.processingSettings.spectral_estimate.estimator)};
+            spectral_estimate_text(renderer.processingSettings.spectral_estimate.estimator),
+            renderer.processingSettings.file_join == FileJoin::clock};
 }
 
 std::optional<std::string> advanced_settings_refusal(const AdvancedValues& values,
@@ -125,7 +127,10 @@ bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& reque
         renderer.external_broadcast(*refusal + " Settings not updated.", "error");
         return false;
     }
+    values.file_join = request.join_by_clock ? FileJoin::clock : FileJoin::end_to_end;
+    const bool rejoin = values.file_join != renderer.processingSettings.file_join && renderer.eegData;
     store(renderer, values);
     renderer.external_broadcast("Updated Advanced Settings", "info");
+    if (rejoin) renderer.load_eeg_data(EEGArray::FileList(renderer.loaded_files));
     return true;
 }

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "recording/FileJoin.h"
 #include "spectral/SpectralEstimate.h"
 
 class DSADisplay;
@@ -15,6 +16,8 @@ struct AdvancedRequest {
     // "Periodogram" or "Multitaper", stored in spectral_estimate.estimator (its NW and
     // tapers stay as they are).
     std::string spectral_estimate = "Periodogram";
+    // "Join by Clock", stored in file_join; a change reloads a loaded recording.
+    bool join_by_clock = false;
 };
 
 // The menu text of an estimator, and back (std::invalid_argument for another text).
@@ -30,6 +33,7 @@ struct AdvancedValues {
     double T_fast;          // s
     double time_amplitude;  // uV
     SpectralEstimator estimator = SpectralEstimator::periodogram;
+    FileJoin file_join = FileJoin::end_to_end;
 };
 
 // The upper bounds of the three fields: what the code can hold (the animation's
@@ -50,9 +54,9 @@ std::optional<std::string> advanced_settings_refusal(const AdvancedValues& value
 
 // Reads the three fields in that order and the menu, checks the values against the bounds above
 // (the sample rate of the loaded recording, when there is one), stores them and reports
-// "Updated Advanced Settings" (info); returns true. A press that is refused, whatever
-// the cause, stores nothing (all or nothing, as the README says) and reports why
-// (error), naming the field: a value that misses a bound with the bound, a field that
-// is no number as FieldError::status_text tells it (`Fast Time (s): "x" is not a
-// number`), each followed by " Settings not updated."; returns false.
+// "Updated Advanced Settings" (info), then, when "Join by Clock" changed and a
+// recording is loaded, loads its files again joined the new way; returns true. A press that is refused,
+// whatever the cause, stores nothing (all or nothing, as the README says) and reports why (error), naming the
+// field: a value that misses a bound with the bound, a field that is no number as FieldError::status_text
+// tells it (`Fast Time (s): "x" is not a number`), each followed by " Settings not updated."; returns false.
 bool update_advanced_settings(DSADisplay& renderer, const AdvancedRequest& request);

@@ -1,6 +1,6 @@
 // The renderer's animated DSA display, its frame update, the animation saving and the
 // sound track: settings into the plot and media layers' parameters.
-#include "render/DSADisplay_animation.h"
+#include "render/AnimationRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +9,19 @@
 #include <stdexcept>
 
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/AnnotationMark.h"
 #include "plot/DSAAnimationFigure.h"
 #include "recording/SideDSAFrame.h"
-#include "render/AnimationPlayer.h"
+#include "recording/WindowEpochs.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DbRangeChoice.h"
 #include "render/RequestMessages.h"
+#include "render/TitleText.h"
 #include "report/ProgressSink.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
@@ -55,7 +59,30 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.asymmetry = display.mode == DisplayMode::asymmetry;
     s.asym_range_db = display.asym_range_db;
     s.artefact_strips = display.detect_artefacts;
+    s.clock = clock_axis_at(r, 0);
     return s;
+}
+
+// The data cells of every epoch that some saved frame shows: from the oldest column
+// of the first frame to the newest of the last.
+std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t frames_to_skip,
+                                    int64_t total_frames)
+{
+    const ProcessingSettings& ps = r.processingSettings;
+    const ChannelEpochs epochs = channel_epochs(eeg, ps.channel_number, ps.T_fast);
+    const int64_t W = static_cast<int64_t>(ps.T_slow / ps.T_fast);
+    const int64_t first = std::max<int64_t>(0, frames_to_skip - W + 1);
+    const int64_t last = frames_to_skip + total_frames - 1;
+    const int64_t count = last - first + 1;
+    // Half an epoch more in both: the window's epoch count and end are truncated.
+    const DSAMatrix shown = eeg.get_dsa_frame(ps.T_fast, (static_cast<double>(count) + 0.5) * ps.T_fast,
+                                              r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
+                                              (static_cast<double>(last) + 1.5) *
+                                                  static_cast<double>(epochs.num_samples) / epochs.rate_hz,
+                                              ps.channel_number, ps.spectral_estimate);
+    std::vector<double> cells;
+    collect_data_cells(shown, data_epochs(eeg, epochs, first, count), cells);
+    return cells;
 }
 
 // Drops the oldest value and appends `newest`.
@@ -79,32 +106,50 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         external_broadcast("Requested start time predates the start of the file.", "error");
         return;
     }
-    if (!check_colour_range(*this)) return;
+    FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    // An automatic range replaces the typed one, so only a fixed range is checked here.
+    if (!freq.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
-    if (!eegData) throw std::runtime_error("No recording is loaded: the animation cannot be made.");
-    const int channel = processingSettings.channel_number;
-    if (const auto absent = channel_absence_text(*eegData, channel)) {
-        external_broadcast("Unable to generate video. " + *absent, "error");
+    std::span<const double> channel;
+    try {
+        channel = selected_channel("the animation");
+    } catch (const ChannelAbsent& absent) {
+        external_broadcast("Unable to generate video. " + std::string(absent.what()), "error");
         return;
     }
-
-    auto run = std::make_shared<DSAAnimationRun>();
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    run->grid = EpochGrid::make(eegData->sampleRate, processingSettings.T_fast, freq.max_plot_frequency);
+    auto run = std::make_unique<DSAAnimationRun>();
+    run->rate_hz = eegData->channel_rate_hz(processingSettings.channel_number);
+    run->epochs = channel_epochs(*eegData, processingSettings.channel_number, processingSettings.T_fast);
+    run->grid = EpochGrid::make(run->rate_hz, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
         throw std::runtime_error(why);
-    run->channel = eegData->data[static_cast<std::size_t>(channel)];
+    run->channel = channel;
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
-        run->time_grid[i] = static_cast<double>(i) / eegData->sampleRate;
+        run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
+
+    // Compared in double first: a start far past the end never overflows the conversion.
+    // A channel at another rate than channel 0 ends where its own samples end.
+    const int64_t end_frame = run->rate_hz == eegData->sampleRate
+                                  ? eegData->get_end_frame_number(run->grid.num_samples)
+                                  : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
+    const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
+    const bool past_the_end = !(skip < static_cast<double>(end_frame));
+    if (!past_the_end) {
+        run->frames_to_skip = static_cast<int64_t>(skip);
+        run->total_frames = end_frame - run->frames_to_skip;
+        settle_db_range(*this, animation_cells(*eegData, *this, run->frames_to_skip, run->total_frames));
+        if (!check_colour_range(*this)) return;
+    }
 
     if (shows_display()) {
         run->display = displaySettings;
         std::vector<std::vector<int>> side_channel_lists;
         if (displaySettings.mode == DisplayMode::single)
-            side_channel_lists = {{channel}};
+            side_channel_lists = {{processingSettings.channel_number}};
         else
             side_channel_lists = {side_channels(true, displaySettings.left),
                                   side_channels(false, displaySettings.right)};
@@ -129,60 +174,59 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->sef_needed = settings.sef_panel || settings.sef_overlay;
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
+    if (do_show_title && run->total_frames > 0) {
+        // The span the animation shows: the first frame's window to the last frame's end.
+        const double epoch_s = static_cast<double>(run->grid.num_samples) / run->rate_hz;
+        const double first_s =
+            static_cast<double>(run->frames_to_skip + 1 - settings.num_image_frames) * epoch_s;
+        const double last_s = static_cast<double>(run->frames_to_skip + run->total_frames) * epoch_s;
+        run->figure->set_title(QString::fromStdString(picture_title(*this, first_s, last_s)));
+    }
 
-    // Compared in double first: a start far past the end never overflows the conversion.
-    const int64_t end_frame = eegData->get_end_frame_number(run->grid.num_samples);
-    const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
-    if (!(skip < static_cast<double>(end_frame))) {
+    if (past_the_end) {
         // A failure of the request, though no fault of the program: orange, not black.
         external_broadcast("Unable to generate video. Start Time is after the end of the case.", "warn");
         return;
     }
-    run->frames_to_skip = static_cast<int64_t>(skip);
-    run->total_frames = end_frame - run->frames_to_skip;
 
-    animation_run = run;
     // The run ends with this call, whatever way it ends; the figure's memory goes with it.
-    struct EndRun {
-        std::shared_ptr<DSAAnimationRun>& slot;
-        ~EndRun() { slot.reset(); }
-    } end_run{animation_run};
+    DSAAnimationRun& running = *run;
+    const auto scope = dsa_run_.begin(std::move(run));
 
     // Only the epochs that the matrix's columns and the SEF histories still hold at the
     // start leave a trace; the ones before them would be shifted out again, so the
     // pre-roll begins with the first epoch that stays.
-    const DSAAnimationData& data = run->figure->data();
+    const DSAAnimationData& data = running.figure->data();
     const int64_t kept =
         std::max<int64_t>({1, data.spectrogram.cols, static_cast<int64_t>(data.sef_hz.size()),
                            static_cast<int64_t>(data.overlay_hz.size())});
-    run->global_index = std::max<int64_t>(0, run->frames_to_skip - kept);
-    for (int64_t i = run->global_index; i < run->frames_to_skip; ++i) run_animation(i);
+    running.global_index = std::max<int64_t>(0, running.frames_to_skip - kept);
+    for (int64_t i = running.global_index; i < running.frames_to_skip; ++i) run_animation(i);
 
     Animation animation;
-    animation.figure = run->figure.get();
+    animation.figure = running.figure.get();
     animation.frame_step = [this, tk_progress_bar](int64_t frame) {
         // Between frames: a stop leaves the writer to remove what it had begun.
         throw_if_cancelled(tk_progress_bar);
         run_animation(frame);
     };
-    animation.total_frames = run->total_frames;
+    animation.total_frames = running.total_frames;
 
     if (!do_save_animation) {
-        if (!animation_player) {
+        if (!animation_player_) {
             external_broadcast("Unable to show the animation: no live window is available.", "error");
             return;
         }
-        animation_player->play(animation, processingSettings.T_fast);
+        animation_player_->play(animation, processingSettings.T_fast);
         return;
     }
     save_animation(animation, tk_progress_bar, do_add_audio_to_animation, start_time_min,
-                   run->grid.num_samples);
+                   running.grid.num_samples);
 }
 
 void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
 {
-    if (!animation_run) throw std::logic_error("run_animation outside a DSA animation run");
-    DSAAnimationRun& run = *animation_run;
+    DSAAnimationRun& run = dsa_run_.get("run_animation");
     const int64_t n = run.grid.num_samples;
     const int64_t epoch = run.global_index++;
     // Only whole epochs are read: past the last one the display stays as it is.
@@ -192,6 +236,7 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     DSAAnimationFigure& figure = *run.figure;
     const DSAAnimationSettings& s = figure.settings();
     DSAAnimationData& data = figure.data();
+    data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
 
     if (s.time_domain) {
         data.trace_uV.resize(samples.size());
@@ -233,51 +278,64 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
                 // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
                 row[W - 1] = run.spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
             }
+            std::vector<bool>& no_data = data.spectrogram_no_data;
+            if (no_data.size() != static_cast<std::size_t>(W))
+                no_data.assign(static_cast<std::size_t>(W), false);
+            no_data.erase(no_data.begin());
+            no_data.push_back(gap_epochs(*eegData, run.epochs, epoch, 1).front());
             figure.spectrogram_changed();
         }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.
         if (s.sef_overlay) push_history(data.overlay_hz, sef);
         // The newest column ends where this epoch ends: the panel's 0.
         if (do_show_annotations)
-            data.annotation_marks = marks_in_window(
-                eegData->annotations, static_cast<double>((epoch + 1) * n) / eegData->sampleRate,
-                processingSettings.T_slow);
+            data.annotation_marks =
+                marks_in_window(eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
+                                processingSettings.T_slow);
     }
+}
+
+std::optional<int64_t> DSADisplay::animation_next_epoch() const
+{
+    if (!dsa_run_.active()) return std::nullopt;
+    return dsa_run_.get("animation_next_epoch").global_index;
 }
 
 void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_bar, bool add_sound,
                                 double start_time_min, int64_t num_samples)
 {
     const RenderSettings& render = graphicsSettings.renderSettings;
-    const AnimationTarget target{outputFileName, ffmpeg_location, render.figure_size, render.dpi, render.fps};
+    const AnimationTarget target{outputFileName, ffmpeg_location_, render.figure_size, render.dpi,
+                                 render.fps};
     SoundStep sound;
     if (add_sound)
-        sound = [this, start_time_min, num_samples] { add_audio_to_animation(start_time_min, num_samples); };
+        sound = [this, start_time_min, num_samples, tk_progress_bar](const SoundFiles& files) {
+            add_audio_to_animation(start_time_min, num_samples, files, tk_progress_bar);
+        };
     ::save_animation(animation, target, tk_progress_bar, sound,
                      [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); });
 }
 
-void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples)
+void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples, const SoundFiles& files,
+                                        const ProgressSink* progress)
 {
     const auto report = [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); };
-    if (!eegData) {
-        report("Generating Sonicated Audio", "info");
-        throw std::runtime_error("No recording is loaded: the sound track cannot be made.");
-    }
-    const int channel = processingSettings.channel_number;
-    if (channel < 0 || channel >= static_cast<int>(eegData->data.size())) {
-        report("Generating Sonicated Audio", "info");
-        throw std::runtime_error("The recording has no channel " + std::to_string(channel) +
-                                 ": the sound track cannot be made.");
-    }
     SoundTrackInput input;
-    input.channel = eegData->data[static_cast<std::size_t>(channel)];
-    input.sampleRate = eegData->sampleRate;
+    try {
+        input.channel = selected_channel("the sound track");
+    } catch (const std::runtime_error&) {
+        report("Generating Sonicated Audio", "info");  // as the sound track's own failures follow it
+        throw;
+    }
+    input.sampleRate = eegData->channel_rate_hz(processingSettings.channel_number);
     input.T_fast = processingSettings.T_fast;
     input.fps = graphicsSettings.renderSettings.fps;
     input.start_time_min = start_time_min;
     input.num_samples = num_samples;
-    input.ffmpeg_location = ffmpeg_location;
+    input.ffmpeg_location = ffmpeg_location_;
     input.outputFileName = outputFileName;
+    input.silent_video = files.silent_video;
+    input.sound_track = files.sound_track;
+    input.progress = progress;
     ::add_audio_to_animation(input, report);
 }

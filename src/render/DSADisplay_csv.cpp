@@ -32,11 +32,11 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
     DSAMatrix matrix;
     std::vector<double> labels;
     try {
-        if (!eegData) throw std::runtime_error("No recording is loaded.");
-        matrix = eegData->get_dsa_frame(ps.T_fast, ps.T_slow, fdp.max_plot_frequency, start_seconds,
-                                        ps.channel_number, ps.spectral_estimate);
-        const EpochGrid grid = EpochGrid::make(eegData->sampleRate, ps.T_fast, fdp.max_plot_frequency);
-        labels = dsa_row_labels(matrix.rows, eegData->sampleRate, grid.num_samples);
+        matrix = loaded_recording().get_dsa_frame(ps.T_fast, ps.T_slow, fdp.max_plot_frequency, start_seconds,
+                                                  ps.channel_number, ps.spectral_estimate);
+        const double rate = eegData->channel_rate_hz(ps.channel_number);
+        const EpochGrid grid = EpochGrid::make(rate, ps.T_fast, fdp.max_plot_frequency);
+        labels = dsa_row_labels(matrix.rows, rate, grid.num_samples);
     } catch (const std::exception& e) {
         report_dsa_frame_failure(e);
         return;
@@ -53,14 +53,9 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
 
 void DSADisplay::create_time_csv_file(double start_time_min)
 {
-    // The CSV tab checks for a recording before calling; these guard other callers.
-    if (!eegData) throw std::runtime_error("Time CSV: no recording is loaded.");
-    const int channel = processingSettings.channel_number;
-    if (channel < 0 || static_cast<size_t>(channel) >= eegData->data.size())
-        throw std::runtime_error("Time CSV: the recording has no channel " + std::to_string(channel) +
-                                 " (it has " + std::to_string(eegData->data.size()) + ").");
-    const std::vector<double>& samples = eegData->data[static_cast<size_t>(channel)];
-    const double rate = eegData->sampleRate;
+    // The CSV tab checks for a recording before calling; this guards other callers.
+    const std::span<const double> samples = selected_channel("the time CSV");
+    const double rate = eegData->channel_rate_hz(processingSettings.channel_number);
 
     const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()),
                                                  start_time_min * 60, processingSettings.T_slow);

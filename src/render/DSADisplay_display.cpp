@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "figure/StillExport.h"
 #include "files/CSVTable.h"
 #include "plot/BilateralDSAFigure.h"
-#include "plot/StillExport.h"
 #include "recording/SideDSAFrame.h"
 #include "render/DSADisplay.h"
 #include "render/DisplayWindow.h"

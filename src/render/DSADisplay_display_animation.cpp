@@ -5,8 +5,9 @@
 #include <limits>
 
 #include "plot/DSAAnimationFigure.h"
+#include "recording/WindowEpochs.h"
+#include "render/AnimationRuns.h"
 #include "render/DSADisplay.h"
-#include "render/DSADisplay_animation.h"
 
 namespace {
 struct SideEpoch {
@@ -111,6 +112,14 @@ void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, i
             if (detect) push(data.artefacts_right, right->flags);
         }
     }
+    // A gap's zeros are no data, on both sides alike.
+    std::vector<bool>& no_data = data.spectrogram_no_data;
+    const auto W = static_cast<std::size_t>(data.spectrogram.cols);
+    if (W > 0) {
+        if (no_data.size() != W) no_data.assign(W, false);
+        no_data.erase(no_data.begin());
+        no_data.push_back(gap_epochs(*renderer.eegData, run.epochs, epoch, 1).front());
+    }
     figure.spectrogram_changed();
     if (s.sef_overlay) {
         push(data.overlay_hz, left.sef);
@@ -118,7 +127,6 @@ void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, i
     }
     if (renderer.do_show_annotations)
         data.annotation_marks =
-            marks_in_window(renderer.eegData->annotations,
-                            static_cast<double>((epoch + 1) * n) / renderer.eegData->sampleRate,
+            marks_in_window(renderer.eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
                             renderer.processingSettings.T_slow);
 }

@@ -4,6 +4,7 @@
 
 #include "render/ArtefactSummary.h"
 #include "render/DSADisplay.h"
+#include "render/PictureChoices.h"
 #include "render/RequestBounds.h"
 #include "render/RequestMessages.h"
 #include "render/WindowFields.h"
@@ -49,6 +50,8 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
     renderer.do_show_annotations = request.show_annotations;
     freq.do_frequency_domain_plot = request.plot_freq_domain;
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
+    apply_picture_choices(renderer, {request.auto_db_range, request.db_low_percentile,
+                                     request.db_high_percentile, request.clock_time, request.show_title});
     renderer.displaySettings.mode = display;
     renderer.displaySettings.detect_artefacts = request.artefacts;
     if (request.artefacts) report_artefact_summary(renderer);

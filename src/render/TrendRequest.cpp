@@ -6,6 +6,7 @@
 #include "files/CSVTable.h"
 #include "files/TrendCSV.h"
 #include "recording/SideDSAFrame.h"
+#include "recording/WindowEpochs.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 #include "render/RequestBounds.h"
@@ -29,15 +30,24 @@ TrendSource source_of(const EEGArray& eeg, const std::vector<int>& channels)
 {
     TrendSource source;
     for (int c : channels) {
-        if (c < 0 || static_cast<std::size_t>(c) >= eeg.data.size())
-            throw std::invalid_argument("the recording has no channel " + std::to_string(c) + ".");
+        if (const auto absent = channel_absence_text(eeg, c)) throw std::invalid_argument(*absent);
         source.channels_mV.emplace_back(eeg.data[static_cast<std::size_t>(c)]);
         source.clip_levels.push_back(clip_levels_of(eeg, c));
     }
     return source;
 }
 
-// The table of the displays other than the single channel without artefacts.
+// A gap's zeros are no data: its rows keep their time and nothing else.
+void clear_gap_rows(TrendTable& table, const EEGArray& eeg, int channel)
+{
+    const ChannelEpochs epochs = channel_epochs(eeg, channel, table.options.T_fast);
+    const std::vector<bool> gap = gap_epochs(eeg, epochs, 0, static_cast<int64_t>(table.rows.size()));
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+        if (gap[i]) table.rows[i] = TrendRow{table.rows[i].time_s};
+}
+
+// The table of the displays other than the single channel without artefacts: each
+// side at its first channel's rate, a gap's rows cleared as the single table's are.
 std::string display_trend_text(const DSADisplay& renderer, const TrendRequest& request,
                                const ProgressSink* progress)
 {
@@ -48,15 +58,16 @@ std::string display_trend_text(const DSADisplay& renderer, const TrendRequest& r
     artefacts.detect = display.detect_artefacts;
     artefacts.mask = display.mask_artefacts;
     artefacts.criteria = display.artefacts;
+    const auto table_of = [&](const std::vector<int>& channels) {
+        TrendTable table = compute_source_trend_table(
+            source_of(eeg, channels), eeg.channel_rate_hz(channels[0]), options, artefacts, progress);
+        clear_gap_rows(table, eeg, channels[0]);
+        return table;
+    };
     if (display.mode == DisplayMode::single)
-        return trend_csv_text(
-            compute_source_trend_table(source_of(eeg, {renderer.processingSettings.channel_number}),
-                                       eeg.sampleRate, options, artefacts, progress));
-    const TrendTable left = compute_source_trend_table(source_of(eeg, side_channels(true, display.left)),
-                                                       eeg.sampleRate, options, artefacts, progress);
-    const TrendTable right = compute_source_trend_table(source_of(eeg, side_channels(false, display.right)),
-                                                        eeg.sampleRate, options, artefacts, progress);
-    return bilateral_trend_csv_text(left, right);
+        return trend_csv_text(table_of({renderer.processingSettings.channel_number}), eeg.start_clock);
+    return bilateral_trend_csv_text(table_of(side_channels(true, display.left)),
+                                    table_of(side_channels(false, display.right)), eeg.start_clock);
 }
 }  // namespace
 void check_trend_request(const DSADisplay& renderer, const TrendRequest& request)
@@ -104,12 +115,13 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const
     TrendTable table;
     try {
         if (const auto absent = channel_absence_text(eeg, channel)) throw std::invalid_argument(*absent);
-        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.sampleRate,
+        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.channel_rate_hz(channel),
                                     trend_options(renderer, request), progress);
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;
     }
-    write_csv_file(renderer.outputFileName, trend_csv_text(table));
+    clear_gap_rows(table, eeg, channel);
+    write_csv_file(renderer.outputFileName, trend_csv_text(table, eeg.start_clock));
     renderer.external_broadcast("CSV Ouput Written", "success");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "recording/FileJoin.h"
 #include "spectral/SpectralEstimate.h"
 
 struct ProcessingSettings {
@@ -7,4 +8,6 @@ struct ProcessingSettings {
     int channel_number = 0;  // signal position; 0..3 are "L1", "L2", "R1", "R2"
     // How each epoch's power is estimated; every output that computes spectra reads it.
     SpectralEstimate spectral_estimate;
+    // How the next load joins the files of a case ("Join by Clock": by their start times).
+    FileJoin file_join = FileJoin::end_to_end;
 };

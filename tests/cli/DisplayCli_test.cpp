@@ -31,7 +31,7 @@ TEST(DisplayCli, TheSingleDisplayIsTheDefaultByteForByte)
         {{"csv", sample}, "dsa.csv", "08988b2e5f3bfa2537ffc0d32bd9b9e898753b9386e862024d6e63da35d9fd2b"},
         {{"trends", sample},
          "trends.csv",
-         "b098ea4bec830e4b61b8cba27ad187e8d28c9353c7294155452edd7619b624c7"},
+         "e1549c8f800468129d6cb77ffc7977d9285da0fad6f1bdb85967938e67d0c3b8"},
         {{"dsa", sample, "--start", "40"},
          "dsa.png",
          "8ef5fb18ff9fc11ddd6f7110eb7a77fb6cec105b8d082634e5d1873e4efa0c38"},
@@ -72,7 +72,7 @@ TEST(DisplayCli, BilateralOutputsAndTheArtefactSummary)
 
     run = run_orvanta_cli({"trends", sample, "-o", (dir / "t.csv").string(), "--display", "asymmetry"});
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_TRUE(contains(read_file(dir / "t.csv"), ",Gamma asymmetry (L-R)/(L+R)\n"));
+    EXPECT_TRUE(contains(read_file(dir / "t.csv"), ",Gamma asymmetry (L-R)/(L+R)"));
 }
 
 TEST(DisplayCli, BadDisplayOptionsAreBadUsage)

@@ -1,6 +1,6 @@
 // orvanta-cli refuses every number option beyond what the code can hold, naming the
 // option and its bound, and writes nothing: the checks are the request functions', so
-// the window refuses the same values (issue 15, 2.4).
+// the window refuses the same values.
 #include <gtest/gtest.h>
 
 #include <filesystem>

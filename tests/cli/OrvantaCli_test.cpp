@@ -335,11 +335,11 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
     EXPECT_TRUE(has_line(psg.out, {"Resp oro-nasal", " 300 samples", " 1 Hz", "300.00 s (5.00 min)"}))
         << psg.out;
     EXPECT_TRUE(has_line(psg.out, {"EEG Fpz-Cz", " 30000 samples", " 100 Hz", "300.00 s"})) << psg.out;
-    EXPECT_TRUE(contains(psg.out, "  L1 = signal 0 \"EEG Fpz-Cz\"\n")) << psg.out;
-    EXPECT_TRUE(contains(psg.out, "  R2 = signal 3 \"Resp oro-nasal\"\n")) << psg.out;
-    EXPECT_TRUE(contains(psg.out,
-                         "Sample rates differ between the signals: signals 3-6 at 1 Hz. The outputs read "
-                         "them at 100 Hz, so R2 would be shown on a wrong time scale."))
+    EXPECT_TRUE(contains(psg.out, "  L1 = signal 0 \"EEG Fpz-Cz\" at 100 Hz\n")) << psg.out;
+    EXPECT_TRUE(contains(psg.out, "  R2 = signal 3 \"Resp oro-nasal\" at 1 Hz\n")) << psg.out;
+    EXPECT_TRUE(contains(
+        psg.out, "Sample rates differ between the signals: signals 3-6 at 1 Hz. Each is analysed at its "
+                 "own rate."))
         << psg.out;
 
     const CliRun mne = run_orvanta_cli({"info", (shared / "mne_test_reduced.edf").string()});
@@ -355,6 +355,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
         edf.channels.push_back({label, 256, constant_signal(1)});
     write_edf(dir / "a.edf", edf);
     for (auto& c : edf.channels) c.samples_per_record = 128;
+    edf.start_s = 2;
     write_edf(dir / "b.edf", edf);
     write_bytes(dir / "c.edf", "not a recording");
     const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string(),
@@ -375,7 +376,7 @@ TEST(OrvantaCli, InfoShowsEachSignalAtItsRateAndWhatTheChoicesTake)
               "Sample rates differ between the files: 256 Hz in " + a + "; 128 Hz in " + b +
                   ". The recording takes 128 Hz, the rate of the last file read, for all of its samples.");
     EXPECT_EQ(lines[2], "Recording of 2 file(s), joined in sorted path order");
-    EXPECT_TRUE(contains(joined.out, "  R1 = signal 2 \"F7\"\n")) << joined.out;
+    EXPECT_TRUE(contains(joined.out, "  R1 = signal 2 \"F7\" at 128 Hz\n")) << joined.out;
 
     const fs::path err = dir / "stderr.txt";
     const CliRun refused = run_orvanta_cli({"info", c}, err);

@@ -2,6 +2,7 @@
 // Settings" stores, and the values it refuses.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -174,4 +175,23 @@ TEST(AdvancedTab, SpectralEstimateMenuIsStoredByUpdate)
     menu->setCurrentIndex(0);
     f.press("10", "2.5", "40");
     EXPECT_FALSE(f.renderer().processingSettings.spectral_estimate.is_multitaper());
+}
+
+TEST(AdvancedTab, JoinByClockIsStoredByUpdateAndRejoinsTheFiles)
+{
+    AdvancedTabFixture f(true);
+    auto* box = qobject_cast<QCheckBox*>(f.tab_at(kAdvanced, 5, 1));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Join by Clock");
+    EXPECT_FALSE(box->isChecked());
+    const int64_t samples = f.renderer().eegData->totalNumSamples;
+
+    box->setChecked(true);
+    EXPECT_EQ(f.renderer().processingSettings.file_join, FileJoin::end_to_end) << "the press stores it";
+    f.press("20", "2.5", "40");
+    EXPECT_EQ(f.renderer().processingSettings.file_join, FileJoin::clock);
+    // The one sample file is loaded again, as it was: "File Loaded" after the update.
+    ASSERT_NE(f.renderer().eegData, nullptr);
+    EXPECT_EQ(f.renderer().eegData->totalNumSamples, samples);
+    EXPECT_EQ(f.status(), "File Loaded");
 }

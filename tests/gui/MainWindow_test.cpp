@@ -165,7 +165,7 @@ TEST(MainWindow, InputPickerShowsEachPathAndLoadsThePickedFiles)
     TempDir tmp;
     const std::string a = (tmp / "case_a.edf").string(), b = (tmp / "case_b.edf").string();
     write_case_file(a, 10);
-    write_case_file(b, 20);
+    write_case_file(b, 20, 10);
 
     WindowFixture f;
     f.dialogs->open_answers = {{b, a}, {a}, {}};
@@ -311,7 +311,7 @@ TEST(MainWindow, DroppedEDFFilesLoadAsIfPicked)
     TempDir tmp;
     const auto a = tmp / "case_a.edf", b = tmp / "case_b.EDF", notes = tmp / "notes.txt";
     write_case_file(a, 10);
-    write_case_file(b, 20);
+    write_case_file(b, 20, 10);
     std::ofstream(notes) << "not a recording";
     WindowFixture f;
     f.show();
@@ -401,7 +401,7 @@ TEST(MainWindow, LoadsStillsAndTablesShowABusyBarAndAWaitCursorThenPutThemBack)
     f.renderer().broadcaster = &spy;
     BusyPaints paints;
     bar->installEventFilter(&paints);
-    const auto dsa_button = [&] { return f.tab_button(0, 6); };
+    const auto dsa_button = [&] { return f.tab_button(0, 7); };
     const auto csv_button = [&] { return f.tab_button(2, 0); };
 
     f.pick_input({testpaths::sample_file().string()});

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "figure/JetColormap.h"
+#include "figure/NoDataColour.h"
 #include "plot/AsymmetryColormap.h"
 #include "plot/BilateralDSAFigure.h"
-#include "plot/JetColormap.h"
-#include "plot/NoDataColour.h"
 #include "spectral/ArtefactDetector.h"
 #include "support/DSATestMatrix.h"
 
@@ -102,7 +102,7 @@ TEST(BilateralDSAFigure, AsymmetryIsDivergingAndMaskedEpochsShowTheNoDataColour)
     EXPECT_EQ(at(image, x, pixel_y(panel, row_centre_hz(50))), table[0] & 0xffffff);
     EXPECT_EQ(at(image, x, pixel_y(panel, 30)), table[128] & 0xffffff);  // 0 dB: the white middle
     // Column 5 covers -1 + 5 / 24 .. -1 + 6 / 24 minutes: its centre is no data.
-    EXPECT_EQ(at(image, pixel_x(panel, -1 + 5.5 / 24), pixel_y(panel, 30)), kNoDataColour & 0xffffff);
+    EXPECT_EQ(at(image, pixel_x(panel, -1 + 5.5 / 24), pixel_y(panel, 30)), kNoDataRgb & 0xffffff);
 
     // The strip under the panel: the flat mark over column 5, the muscle mark over 12.
     ArtefactStrip* strip = figure.strip(0);

@@ -20,9 +20,9 @@ TEST(EEGArrayAnnotations, OnsetsAreShiftedByTheFilesBeforeThem)
 {
     TempDir dir;
     // Sorted order a, b, c: 6 s, 4 s, 6 s.
-    write_annotated_edf(dir / "c.edf", {32}, 6, {{1.0, 2.0, "third"}});
+    write_annotated_edf(dir / "c.edf", {32}, 6, {{1.0, 2.0, "third"}}, false, 10);
     write_annotated_edf(dir / "a.edf", {32}, 6, {{0.5, -1, "first"}, {5.75, 0.25, "first late"}});
-    write_annotated_edf(dir / "b.edf", {32}, 4, {{0.0, -1, "second"}});
+    write_annotated_edf(dir / "b.edf", {32}, 4, {{0.0, -1, "second"}}, false, 6);
     const EEGArray rec(std::vector<std::string>{(dir / "c.edf").string(), (dir / "a.edf").string(),
                                                 (dir / "b.edf").string()});
     ASSERT_EQ(rec.annotations.size(), 4u);

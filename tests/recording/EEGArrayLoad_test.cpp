@@ -317,6 +317,7 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
     write_edf(dir / "a.edf", a);
     EDFFileSpec b;
     b.records = 2;
+    b.start_s = 2;
     const char* const b_labels[] = {"EEG Fp1", "EEG Fp2", "EEG F7", "EEG F8"};
     for (int k = 0; k < 16; ++k)
         b.channels.push_back({k < 4 ? b_labels[k] : "X" + std::to_string(k), 128, constant_signal(2.0)});
@@ -342,15 +343,21 @@ TEST(EEGArrayLoad, ReportsJoinsThatChangeTheMeaningOfTheData)
 
     // Files of one layout join without a notice; one of them named twice, or by a
     // second path, is read once: under the name that sorts first.
+    a.start_s = 2;
     write_edf(dir / "c.edf", a);
     const std::string pc = (dir / "c.edf").string(), pc_dotted = (dir / "." / "c.edf").string();
     EEGArray same(std::vector<std::string>{pa, pc});
     EXPECT_TRUE(same.load_report.warnings.empty());
     EEGArray twice(std::vector<std::string>{pc, pa, pc, pc_dotted});  // sorted: pc_dotted, pa, pc, pc
     EXPECT_EQ(twice.totalNumSamples, 2 * 2 * 256);
-    EXPECT_EQ(twice.load_report.warnings,
-              (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",
-                                        pc + " is named more than once; it is read once."}));
+    // c.edf, read first under its dotted name, starts 2 s after a.edf: their clocks overlap.
+    EXPECT_EQ(
+        twice.load_report.warnings,
+        (std::vector<std::string>{pc + " is the same file as " + pc_dotted + "; it is read once.",
+                                  pc + " is named more than once; it is read once.",
+                                  pa + " starts at 2026-01-01 00:00:00, 4 s before " + pc_dotted +
+                                      " ends, by the start times in their headers: the two overlap, and "
+                                      "joined end to end everything from it on is drawn 4 s late."}));
 }
 
 // Each channel keeps the rate of its own signal for display; the outputs use sampleRate.
@@ -361,7 +368,11 @@ TEST(EEGArrayLoad, KeepsEachChannelsRate)
     EEGArray rec(psg.string());
     EXPECT_EQ(rec.channel_rates_hz, (std::vector<double>{100, 100, 100, 1, 1, 1, 1}));
     EXPECT_DOUBLE_EQ(rec.sampleRate, 100.0);
-    EXPECT_TRUE(rec.load_report.warnings.empty()) << "rates that differ within one file join nothing";
+    // Rates that differ within one file join nothing; R2 takes a signal without a unit.
+    EXPECT_EQ(rec.load_report.warnings,
+              std::vector<std::string>{
+                  "Not a voltage: R2 (signal 3 \"Resp oro-nasal\") has no unit. Its values are "
+                  "taken as they are, and its DSA's dB are not those of microvolts."});
 }
 
 TEST(EEGArrayLoad, LoadsTheGeneratedSample)

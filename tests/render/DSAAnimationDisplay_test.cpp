@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "spectral/ArtefactDetector.h"
 #include "support/TestFiles.h"
@@ -66,7 +66,7 @@ struct PairRun {
     {
         renderer.eegData = pair_recording();
         renderer.broadcaster = &status;
-        renderer.animation_player = &player;
+        renderer.set_animation_player(&player);
         renderer.graphicsSettings.renderSettings.dpi = 40;
         renderer.processingSettings.T_slow = 60;  // 24 columns
         renderer.do_plot_spectral_edge_on_spectrogram = true;

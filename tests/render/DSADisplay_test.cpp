@@ -17,9 +17,10 @@ namespace {
 const char* const kLoadError = "Error Opening file(s). No such files or invalid data format.";
 
 // A four-channel 256 Hz case file whose samples all read `value` uV.
-fs::path write_case(const TempDir& dir, const char* name, double value, int seconds)
+fs::path write_case(const TempDir& dir, const char* name, double value, int seconds, int start_s = 0)
 {
     EDFFileSpec edf;
+    edf.start_s = start_s;
     edf.records = seconds;
     for (const char* label : {"L1", "L2", "R1", "R2"})
         edf.channels.push_back({label, 256, constant_signal(value)});
@@ -94,7 +95,7 @@ TEST(DSADisplay, LoadReplacesTheRecordingAndAFailedLoadLeavesNone)
 {
     TempDir dir;
     const fs::path a = write_case(dir, "a.edf", 50, 4);
-    const fs::path b = write_case(dir, "b.edf", 20, 8);
+    const fs::path b = write_case(dir, "b.edf", 20, 8, 4);
     RecordingBroadcaster status;
     DSADisplay renderer;
     renderer.broadcaster = &status;
@@ -162,6 +163,7 @@ TEST(DSADisplay, LoadTellsWhyFilesWereRefusedAndWhatTheJoinsChanged)
     const std::string a = write_case(dir, "a.edf", 50, 4).string();
     EDFFileSpec slow;
     slow.records = 4;
+    slow.start_s = 4;
     for (const char* label : {"L1", "L2", "R1", "R2"})
         slow.channels.push_back({label, 128, constant_signal(5)});
     write_edf(dir / "b.edf", slow);

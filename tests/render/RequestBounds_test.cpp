@@ -61,7 +61,7 @@ struct Case {
 };
 }  // namespace
 
-// The values of issue 15, 2.4, each through the request function that the window's
+// Values beyond what the code can hold, each through the request function that the window's
 // button and the CLI command call.
 TEST(RequestBounds, EachNumberBeyondItsBoundIsRefusedWithTheFieldAndTheBound)
 {

@@ -18,6 +18,8 @@ void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf)
         edfclose_file(handle);
         throw std::runtime_error("EDFlib refuses the record duration");
     }
+    set_fixture_start(handle, edf.start_s);
+    if (edf.start_fraction_100ns) edf_set_subsecond_starttime(handle, edf.start_fraction_100ns);
     for (int s = 0; s < n; ++s) {
         const auto& sig = edf.channels[s];
         edf_set_samplefrequency(handle, s, sig.samples_per_record);
@@ -42,6 +44,11 @@ void write_edf(const std::filesystem::path& path, const EDFFileSpec& edf)
         }
     }
     edfclose_file(handle);
+}
+
+void set_fixture_start(int handle, int start_s)
+{
+    edf_set_startdatetime(handle, 2026, 1, 1, start_s / 3600, start_s / 60 % 60, start_s % 60);
 }
 
 std::function<double(long long)> constant_signal(double value)

@@ -18,7 +18,15 @@ struct EDFFileSpec {
     bool edf_plus = true;
     double physical_min = -3200;
     double physical_max = 3200;
+    // The header's start time: seconds after 2026-01-01 00:00:00 (less than a day).
+    // Files of one case that follow each other start where the one before ends.
+    int start_s = 0;
+    int start_fraction_100ns = 0;  // EDF+ sub-second start
 };
+
+// EDFlib's writer stamps the current time unless told: a fixed start for every
+// fixture, `start_s` after 2026-01-01 00:00:00 (less than a day).
+void set_fixture_start(int handle, int start_s);
 
 // Writes the file (throws std::runtime_error when EDFlib refuses). Digital range is
 // -32768..32767, so physical values are quantised to (max - min) / 65535.

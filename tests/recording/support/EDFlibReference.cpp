@@ -2,6 +2,8 @@
 
 #include <edflib.h>
 
+#include "support/EDFFixture.h"
+
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -30,12 +32,13 @@ EDFlibReading read_with_edflib(const std::filesystem::path& path, bool annotatio
 }
 
 void write_annotated_edf(const std::filesystem::path& path, const std::vector<int>& rates, int records,
-                         const std::vector<WrittenAnnotation>& annotations, bool bdf)
+                         const std::vector<WrittenAnnotation>& annotations, bool bdf, int start_s)
 {
     const int n = static_cast<int>(rates.size());
     const int handle =
         edfopen_file_writeonly(path.c_str(), bdf ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS, n);
     if (handle < 0) throw std::runtime_error("EDFlib cannot create " + path.string());
+    set_fixture_start(handle, start_s);
     const int dig = bdf ? 8388607 : 32767;
     for (int s = 0; s < n; ++s) {
         edf_set_samplefrequency(handle, s, rates[s]);

@@ -26,7 +26,8 @@ struct WrittenAnnotation {
 // `rates` samples per 1 s record for each signal, values of signal s at sample i from
 // a fixed pattern that spans the digital range; bdf writes 24-bit BDF+.
 void write_annotated_edf(const std::filesystem::path& path, const std::vector<int>& rates, int records,
-                         const std::vector<WrittenAnnotation>& annotations, bool bdf = false);
+                         const std::vector<WrittenAnnotation>& annotations, bool bdf = false,
+                         int start_s = 0);
 
 // The layout of a written file: header bytes and data record bytes.
 struct RecordLayout {
