@@ -128,7 +128,21 @@ void BilateralDSAFigure::prepare(const QSize& pixels, double dpi)
     layout_plot(*plot_, pixels);
     balance_heights(pixels);
     if (!matrices_.empty()) {
-        for (size_t i = 0; i < panels_.size(); ++i) panels_[i]->set_matrix(matrices_[i]);
+        for (size_t i = 0; i < panels_.size(); ++i) {
+            // Masked columns (NaN) are no data: drawn as gaps are, their neighbours not
+            // blended into them.
+            DSAMatrix& m = matrices_[i];
+            std::vector<bool> no_data(static_cast<size_t>(m.cols), false);
+            bool any = false;
+            for (int c = 0; c < m.cols && m.rows > 0; ++c)
+                if (std::isnan(m.at(0, c))) {
+                    any = no_data[static_cast<size_t>(c)] = true;
+                    // Finite, so that a neighbour's blend (weight 0) cannot turn NaN.
+                    for (int r = 0; r < m.rows; ++r) m.at(r, c) = 0;
+                }
+            panels_[i]->set_matrix(m);
+            if (any) panels_[i]->no_data_columns() = std::move(no_data);
+        }
         matrices_.clear();
         layout_plot(*plot_, pixels);
     }

@@ -10,6 +10,7 @@
 #include "files/CSVTable.h"
 #include "plot/BilateralDSAFigure.h"
 #include "recording/SideDSAFrame.h"
+#include "recording/WindowEpochs.h"
 #include "render/DSADisplay.h"
 #include "render/DisplayWindow.h"
 #include "spectral/EpochGrid.h"
@@ -35,6 +36,16 @@ void DSADisplay::create_display_image(double time)
     try {
         if (!eegData) throw std::runtime_error("No recording is loaded.");
         panels = display_window(*this, start_seconds);
+        // A gap's zeros are no data here too, as on the single channel's still.
+        const ChannelEpochs epochs = channel_epochs(*eegData, 0, processingSettings.T_fast);
+        for (auto& panel : panels) {
+            DSAMatrix& m = panel.matrix;
+            const int64_t first = dsa_window_end_epoch(epochs, start_seconds) - m.cols;
+            const std::vector<bool> gaps = gap_epochs(*eegData, epochs, first, m.cols);
+            for (int c = 0; c < m.cols; ++c)
+                if (gaps[static_cast<size_t>(c)])
+                    for (int r = 0; r < m.rows; ++r) m.at(r, c) = std::numeric_limits<double>::quiet_NaN();
+        }
     } catch (const std::exception& e) {
         report_dsa_frame_failure(e);
         return;
