@@ -10,6 +10,7 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandRunner.h"
+#include "DisplayOptions.h"
 #include "live/LiveAnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
@@ -19,6 +20,7 @@
 namespace {
 struct DSAOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     std::string resolution{kDefaultResolution};
     DSARequest request = initial_dsa_request(DSADisplay());
     bool sef_panel = false;  // the SEF history panel, which no window control reaches
@@ -30,6 +32,7 @@ void check(DSAOptions& opt)
 {
     if (opt.recording.output.empty() && !opt.request.play_live) throw CLI::RequiredError("--output");
     check_recording_options(opt.recording);
+    check_percentiles(opt.request.db_low_percentile, opt.request.db_high_percentile);
     opt.resolution = resolution_name(opt.resolution);
     const DSARequest& request = opt.request;
     const int min_db = read_truncated_option(kMinDbLabel, request.min_db);
@@ -62,7 +65,10 @@ int run_dsa(const CommandLine& line, const DSAOptions& opt)
             renderer.set_animation_player(player.get());
         }
     };
-    steps.configure = [&opt](DSADisplay& renderer) { renderer.do_spectral_edge_frequency = opt.sef_panel; };
+    steps.configure = [&opt](DSADisplay& renderer) {
+        renderer.do_spectral_edge_frequency = opt.sef_panel;
+        apply_display_options(opt.display, renderer, false);  // the request prints the artefact counts
+    };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink* progress) {
         submit_dsa(renderer, opt.request, progress);
     };
@@ -89,11 +95,14 @@ void add_dsa_command(CLI::App& app, CommandLine& line)
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
     add_console_options(*cmd, line);
+    add_display_options(*cmd, opt->display, true);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()
         ->type_name("NAME");
     const FieldOptions fields = add_request_options(*cmd, opt->request, dsa_request_fields());
+    add_db_range_option(*cmd, opt->request.auto_db_range);
+    add_title_option(*cmd, opt->request.show_title);
     cmd->add_flag("--sef-panel", opt->sef_panel, "Animation: a panel with the SEF's history");
     // Not the window's: no control of it plays an animation live.
     cmd->get_option("--output")->required(false);
@@ -113,6 +122,9 @@ void add_dsa_command(CLI::App& app, CommandLine& line)
         "      the same display live in a window, one epoch every 2.5 s, until it is closed\n"
         "  orvanta-cli dsa case.edf -o smooth.png --estimate multitaper --nw 2 --tapers 3");
     cmd->callback([&line, opt] {
+        // The request carries the display as the window's menu and box do.
+        opt->request.display = opt->display.display;
+        opt->request.artefacts = opt->display.settings.detect_artefacts;
         check(*opt);
         line.run = [&line, opt] { return run_dsa(line, *opt); };
     });

@@ -12,6 +12,7 @@
 #include "plot/DSAAnimationSpectrumPanel.h"
 #include "plot/DSAAnimationTimePanel.h"
 #include "plot/PlotPainter.h"
+#include "plot/TitleLine.h"
 
 DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
     : settings_(settings), plot_(std::make_unique<QCustomPlot>())
@@ -39,6 +40,15 @@ DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
     m.f_top = settings.f_top;
     data_.overlay_hz.assign(static_cast<std::size_t>(W), 0.0);
     data_.sef_hz.assign(static_cast<std::size_t>(W), 0.0);
+    if (settings.two_sides()) {
+        if (settings.dsa_sides == 2) data_.spectrogram_right = m;
+        data_.overlay_hz_right = data_.overlay_hz;
+        data_.sef_hz_right = data_.sef_hz;
+    }
+    if (settings.artefact_strips) {
+        data_.artefacts.assign(static_cast<std::size_t>(W), 0);
+        if (settings.dsa_sides == 2) data_.artefacts_right = data_.artefacts;
+    }
     if (settings.spectrum_as_scatter) {
         data_.spectrum_f.assign(static_cast<std::size_t>(std::max(0, settings.initial_spectrum_points)), 0.0);
         data_.spectrum_db = data_.spectrum_f;
@@ -62,20 +72,30 @@ DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
             *plot_, settings.max_plot_frequency, settings.min_db_power, settings.max_db_power,
             settings.outside_db_to_plot, settings.spectrum_as_scatter));
     if (settings.spectrogram) {
-        auto* grid = new QCPLayoutGrid;
-        plot_->plotLayout()->addElement(row++, 0, grid);
-        auto panel =
-            std::make_unique<DSAAnimationSpectrogramPanel>(*plot_, *grid, settings, overlay_minutes_);
-        panel->dsa_panel().color_scale()->setMarginGroup(QCP::msTop | QCP::msBottom, rows);
-        spectrogram_ = panel.get();
-        order_.push_back(panel.get());
-        owned_.push_back(std::move(panel));
+        for (int side = 0; side < (settings.dsa_sides == 2 ? 2 : 1); ++side) {
+            auto* grid = new QCPLayoutGrid;
+            plot_->plotLayout()->addElement(row++, 0, grid);
+            auto panel = std::make_unique<DSAAnimationSpectrogramPanel>(*plot_, *grid, settings,
+                                                                        overlay_minutes_, side);
+            panel->dsa_panel().color_scale()->setMarginGroup(QCP::msTop | QCP::msBottom, rows);
+            (side == 0 ? spectrogram_ : spectrogram_right_) = panel.get();
+            order_.push_back(panel.get());
+            owned_.push_back(std::move(panel));
+        }
     }
     if (settings.sef_panel)
         place(std::make_unique<DSAAnimationSEFPanel>(*plot_, settings.T_slow, settings.max_plot_frequency,
-                                                     sef_seconds_));
+                                                     sef_seconds_, settings.clock));
     for (DSAAnimationPanel* panel : order_)
         panel->axis_rect()->setMarginGroup(QCP::msLeft | QCP::msTop | QCP::msBottom, rows);
+    for (DSAAnimationSpectrogramPanel* panel : {spectrogram_, spectrogram_right_})
+        if (panel && panel->strip_rect()) panel->strip_rect()->setMarginGroup(QCP::msLeft, rows);
+}
+
+void DSAAnimationFigure::set_title(const QString& text)
+{
+    title_ = std::make_unique<TitleLine>(*plot_, text);
+    background_ = QImage();  // laid out again with the title
 }
 
 DSAAnimationFigure::~DSAAnimationFigure()
@@ -91,6 +111,7 @@ void DSAAnimationFigure::prepare(const QSize& pixels, double dpi)
     style_.label_pt = settings_.font_size;
     style_.tick_pt = settings_.tick_size;
     for (DSAAnimationPanel* panel : order_) panel->set_style(style_);
+    if (title_) title_->set_style(style_);
     const int pad = style_.figure_pad();
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->setRowSpacing(pad);

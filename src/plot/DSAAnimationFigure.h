@@ -1,15 +1,20 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "figure/Figure.h"
 #include "figure/PlotStyle.h"
 #include "plot/AnnotationMark.h"
+#include "recording/ClockTime.h"
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;
+class TitleLine;
 class DSAAnimationPanel;
 class DSAAnimationSpectrogramPanel;
 
@@ -38,7 +43,25 @@ struct DSAAnimationSettings {
     int num_image_frames = 0;         // W = int(T_slow / T_fast), columns and history length
     int initial_spectrum_points = 0;  // int(max_plot_frequency x T_fast)
 
-    int panel_count() const { return time_domain + frequency_domain + spectrogram + sef_panel; }
+    // The time of day on the DSA and SEF panels' time axes (zero_s is the data's
+    // window_end_s of each frame); none: minutes and seconds before the window's end.
+    std::optional<ClockAxis> clock;
+
+    // The bilateral displays: two DSA panels (left above right; the right flipped when
+    // mirrored), or one of left minus right dB in the asymmetry colours spanning
+    // +-asym_range_db; the SEF panel and the spectrum then show both sides. With
+    // artefact_strips each DSA panel has its strip of artefact marks.
+    int dsa_sides = 1;
+    bool mirrored = false;
+    bool asymmetry = false;
+    double asym_range_db = 10;
+    bool artefact_strips = false;
+    bool two_sides() const { return dsa_sides == 2 || asymmetry; }
+
+    int panel_count() const
+    {
+        return time_domain + frequency_domain + (spectrogram ? (dsa_sides == 2 ? 2 : 1) : 0) + sef_panel;
+    }
 };
 
 // What changes from frame to frame; the frame update writes it, painting reads it.
@@ -48,10 +71,20 @@ struct DSAAnimationData {
     std::vector<double> trace_uV;    // and microvolts
     std::vector<double> spectrum_f;  // spectrum: Hz (all bins, negative ones included)
     std::vector<double> spectrum_db;
-    bool spectrum_coloured = false;  // false: the initial points, in the default colour
-    DSAMatrix spectrogram;           // num_frequency_points x W, highest bin first, oldest first
-    std::vector<double> overlay_hz;  // W SEF values over the DSA panel, oldest first; NaN: gap
-    std::vector<double> sef_hz;      // W SEF values of the SEF panel, oldest first; NaN: gap
+    bool spectrum_coloured = false;         // false: the initial points, in the default colour
+    DSAMatrix spectrogram;                  // num_frequency_points x W, highest bin first, oldest first
+    std::vector<bool> spectrogram_no_data;  // W flags, oldest first: the column is a gap
+    std::vector<double> overlay_hz;         // W SEF values over the DSA panel, oldest first; NaN: gap
+    std::vector<double> sef_hz;             // W SEF values of the SEF panel, oldest first; NaN: gap
+    double window_end_s = 0;                // s from the first sample to the end of the newest column
+    // The right side of the bilateral displays (empty otherwise): its DSA (the two-panel
+    // displays), SEF line and history and spectrum (dB over spectrum_f).
+    DSAMatrix spectrogram_right;
+    std::vector<double> overlay_hz_right;
+    std::vector<double> sef_hz_right;
+    std::vector<double> spectrum_db_right;
+    // Artefact flags of the DSA columns, oldest first (the right DSA's in the second).
+    std::vector<uint8_t> artefacts, artefacts_right;
     // The annotations over the DSA panel, in minutes from its right edge (none: off).
     std::vector<AnnotationMark> annotation_marks;
 };
@@ -87,7 +120,11 @@ public:
     // The panels in their order from the top, and the DSA panel (null when off).
     const std::vector<DSAAnimationPanel*>& panels() const { return order_; }
     DSAAnimationSpectrogramPanel* spectrogram_panel() const { return spectrogram_; }
+    // The right side's DSA panel of the two-panel displays (null otherwise).
+    DSAAnimationSpectrogramPanel* right_spectrogram_panel() const { return spectrogram_right_; }
     QCustomPlot& plot() { return *plot_; }
+    // One line above the panels (none by default); call before the first paint.
+    void set_title(const QString& text);
 
 private:
     void prepare(const QSize& pixels, double dpi);
@@ -97,9 +134,11 @@ private:
     std::vector<double> overlay_minutes_;
     std::vector<double> sef_seconds_;
     std::unique_ptr<QCustomPlot> plot_;
+    std::unique_ptr<TitleLine> title_;
     std::vector<std::unique_ptr<DSAAnimationPanel>> owned_;
     std::vector<DSAAnimationPanel*> order_;
     DSAAnimationSpectrogramPanel* spectrogram_ = nullptr;
+    DSAAnimationSpectrogramPanel* spectrogram_right_ = nullptr;
     PlotStyle style_;
     QImage background_;
     QSize background_size_;

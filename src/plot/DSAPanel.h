@@ -21,6 +21,12 @@ struct DSAPanelSettings {
     double min_db_power = -40;       // dB, lowest colour
     double max_db_power = 5;         // dB, highest colour
     double max_plot_frequency = 40;  // Hz; with the top bin at it, the axis gets its five ticks
+    // The bilateral displays: 0 Hz at the top edge, frequency growing downward; the
+    // asymmetry colours (diverging, labelled "L - R (dB)"); no visible colour bar (its
+    // room is kept, so that stacked panels line up).
+    bool flipped = false;
+    bool asymmetry_colours = false;
+    bool colour_bar_visible = true;
 };
 
 // The one layout in which a DSA matrix is drawn: the matrix as a jet-coloured image,
@@ -56,6 +62,9 @@ public:
     // values (same size).
     DSAMatrix& matrix() { return matrix_; }
     void matrix_changed() { image_valid_ = false; }
+    // Columns that hold no data (a gap), drawn in kNoDataRgb; empty: none. Kept in step
+    // with the matrix's columns by the caller; call matrix_changed() after a change.
+    std::vector<bool>& no_data_columns() { return no_data_columns_; }
 
     QCPAxisRect* axis_rect() const { return axis_rect_; }
     QCPAxis* time_axis() const;
@@ -77,6 +86,7 @@ private:
     DSAPanelSettings settings_;
     PlotStyle style_;
     DSAMatrix matrix_;
+    std::vector<bool> no_data_columns_;
     QCPAxisRect* axis_rect_ = nullptr;
     DSACellImage* image_ = nullptr;
     QCPColorScale* color_scale_ = nullptr;

@@ -105,7 +105,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
             const double rate = static_cast<double>(p.smp_in_datarecord) *
                                 static_cast<double>(EDFLIB_TIME_DIMENSION) /
                                 static_cast<double>(hdr->datarecord_duration);
-            signals_.push_back({trim_blanks(p.label), rate, p.smp_in_file, trim_blanks(p.physdimension)});
+            signals_.push_back({trim_blanks(p.label), rate, p.smp_in_file, trim_blanks(p.physdimension),
+                                p.phys_min, p.phys_max, (p.phys_max - p.phys_min) / (p.dig_max - p.dig_min)});
         }
         if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
         // Annotations are read from the record layout; without a sound one there are none.
@@ -147,7 +148,8 @@ void EDFReader::open_leniently(int edflib_code)
         raw_.push_back(r);
         const double rate = static_cast<double>(s.samples_per_record) * static_cast<double>(kTicksPerSecond) /
                             static_cast<double>(duration_ticks_);
-        signals_.push_back({s.label, rate, s.samples_per_record * records_, s.dimension});
+        signals_.push_back({s.label, rate, s.samples_per_record * records_, s.dimension, s.phys_min,
+                            s.phys_max, r.bitvalue});
     }
     for (const auto& a : layout.annotations) annotation_slices_.emplace_back(a.byte_offset, a.bytes);
     for (const auto& d : layout.deviations) warnings_.push_back(path_ + ": " + d + ".");

@@ -90,6 +90,7 @@ struct Loaded {
     std::vector<std::vector<double>> data;
     std::vector<std::string> labels;
     std::vector<double> rates_hz;
+    std::vector<ClipLevels> clip_levels;
     double sampleRate = -1.0;
 };
 
@@ -283,6 +284,14 @@ FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
         throw;
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
+    for (size_t s = rec.clip_levels.size(); s < signals.size(); ++s) {
+        // In the samples' unit; an inverted signal (physical maximum below its minimum)
+        // clips at the same two values.
+        const double to_mV = factors[s] * kMillivoltsPerMicrovolt;
+        const double a = signals[s].phys_at_dig_min * to_mV;
+        const double b = signals[s].phys_at_dig_max * to_mV;
+        rec.clip_levels.push_back({std::min(a, b), std::max(a, b), std::abs(signals[s].phys_step * to_mV)});
+    }
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
     for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
@@ -495,6 +504,7 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
     data = std::move(rec.data);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
+    channel_clip_levels = std::move(rec.clip_levels);
     annotations = std::move(joined_annotations);
     gap_spans = std::move(gaps);
     start_clock = first_start;

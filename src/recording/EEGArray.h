@@ -9,6 +9,7 @@
 #include "recording/EDFAnnotation.h"
 #include "recording/FileJoin.h"
 #include "recording/LoadReport.h"
+#include "spectral/ArtefactDetector.h"
 #include "spectral/DSAMatrix.h"
 #include "spectral/SpectralEstimate.h"
 
@@ -38,6 +39,9 @@ public:
     // Sample rate of each channel's signal in the last file that gave it (Hz): every
     // output reads a channel at its own rate (channel_rate_hz).
     std::vector<double> channel_rates_hz;
+    // Where each channel's samples clip (its digital limits in mV), from the first file
+    // that gave a signal at its position: for the clipping criterion only.
+    std::vector<ClipLevels> channel_clip_levels;
     // The EDF+ annotations of every file read, in file order, each file's onsets
     // shifted by the durations of the files before it.
     EDFAnnotations annotations;

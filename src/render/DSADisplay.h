@@ -13,8 +13,10 @@
 #include "recording/EEGArray.h"
 #include "render/ActiveRun.h"
 #include "report/StatusLevel.h"
+#include "settings/DisplaySettings.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
+#include "spectral/DbCells.h"
 #include "spectral/Terrain.h"
 
 class StatusBroadcaster;
@@ -48,14 +50,23 @@ public:
     bool do_plot_spectral_edge_on_spectrogram = false;
     // Marks the recording's annotations on the DSA (line, duration band, label).
     bool do_show_annotations = false;
+    // Time axes in the time of day from the recording's start_clock ("Clock Time").
+    bool do_clock_time = false;
+    // One line of context (channel, files, window, estimate) above the still and the
+    // animation ("Show Title").
+    bool do_show_title = false;
     int sefPercent = 80;
     std::unique_ptr<EEGArray> eegData;  // the loaded recording, or none
     EEGArray::FileList loaded_files;    // what eegData was loaded from, for a reload
     std::string outputFileName;
+    // The range that "Auto dB Range" chose for the last output; none when it was off.
+    std::optional<PercentileDbRange> auto_db_choice;
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
-
+    // Which DSA the still, the animation, the DSA CSV and the trend table show, and the
+    // artefact detection; the single channel without artefacts by default.
+    DisplaySettings displaySettings;
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
     // ffmpeg (MP4 writer, muxer) uses this location.
     const std::string& ffmpeg_location() const { return ffmpeg_location_; }
@@ -97,6 +108,14 @@ public:
     // channel_absence_text tells it, an unusable epoch, no memory) (error), then the
     // whole cause as a console line after it.
     void report_dsa_frame_failure(const std::exception& cause);
+
+    // The still and the DSA CSV of the displays other than the single channel (the
+    // still also of the single channel with artefacts); create_dsa_image and
+    // create_dsa_csv_file hand over to them. Report as those do.
+    void create_display_image(double time);
+    void create_display_csv_file(double start_time_min);
+    // Whether the outputs take the display path rather than the single channel's.
+    bool shows_display() const;
 
     // CSV tables of the DSA matrix and of the channel's samples. A recording without
     // the selected channel is told with its cause on the status line (channel_absence_text).
@@ -150,6 +169,10 @@ public:
     // smoothing asks `progress` between rows whether to stop (OperationCancelled).
     Terrain prepare_terrain(double time_min, double height_floor, int filter_size,
                             const ProgressSink* progress = nullptr) const;
+    // The same for an output about to be drawn or written: first settles the colour
+    // range on the dB the terrain shows (settle_db_range), which "Auto dB Range" sets.
+    Terrain prepare_output_terrain(double time_min, double height_floor, int filter_size,
+                                   const ProgressSink* progress = nullptr);
     // Sets the axes' camera a fraction i / window of the way from start_angle to end_angle.
     void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
                          const View& end_angle);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "figure/FigureImage.h"
@@ -11,12 +12,18 @@
 #include "media/AnimationPlayer.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
+#include "plot/AnnotationMark.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAPaintedAheadFigure.h"
+#include "recording/SideDSAFrame.h"
+#include "recording/WindowEpochs.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "render/DSAEpochUpdate.h"
+#include "render/DbRangeChoice.h"
 #include "render/RequestMessages.h"
+#include "render/TitleText.h"
 #include "report/ProgressSink.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
@@ -48,7 +55,36 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.f_top = grid.f_top();
     s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
     s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
+    const DisplaySettings& display = r.displaySettings;
+    s.dsa_sides = display.mode == DisplayMode::bilateral || display.mode == DisplayMode::mirrored ? 2 : 1;
+    s.mirrored = display.mode == DisplayMode::mirrored;
+    s.asymmetry = display.mode == DisplayMode::asymmetry;
+    s.asym_range_db = display.asym_range_db;
+    s.artefact_strips = display.detect_artefacts;
+    s.clock = clock_axis_at(r, 0);
     return s;
+}
+
+// The data cells of every epoch that some saved frame shows: from the oldest column
+// of the first frame to the newest of the last.
+std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t frames_to_skip,
+                                    int64_t total_frames)
+{
+    const ProcessingSettings& ps = r.processingSettings;
+    const ChannelEpochs epochs = channel_epochs(eeg, ps.channel_number, ps.T_fast);
+    const int64_t W = static_cast<int64_t>(ps.T_slow / ps.T_fast);
+    const int64_t first = std::max<int64_t>(0, frames_to_skip - W + 1);
+    const int64_t last = frames_to_skip + total_frames - 1;
+    const int64_t count = last - first + 1;
+    // Half an epoch more in both: the window's epoch count and end are truncated.
+    const DSAMatrix shown = eeg.get_dsa_frame(ps.T_fast, (static_cast<double>(count) + 0.5) * ps.T_fast,
+                                              r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
+                                              (static_cast<double>(last) + 1.5) *
+                                                  static_cast<double>(epochs.num_samples) / epochs.rate_hz,
+                                              ps.channel_number, ps.spectral_estimate);
+    std::vector<double> cells;
+    collect_data_cells(shown, data_epochs(eeg, epochs, first, count), cells);
+    return cells;
 }
 
 }  // namespace
@@ -64,7 +100,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         external_broadcast("Requested start time predates the start of the file.", "error");
         return;
     }
-    if (!check_colour_range(*this)) return;
+    FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    // An automatic range replaces the typed one, so only a fixed range is checked here.
+    if (!freq.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
     std::span<const double> channel;
@@ -75,8 +114,8 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         return;
     }
     auto run = std::make_unique<DSAAnimationRun>();
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     run->rate_hz = eegData->channel_rate_hz(processingSettings.channel_number);
+    run->epochs = channel_epochs(*eegData, processingSettings.channel_number, processingSettings.T_fast);
     run->grid = EpochGrid::make(run->rate_hz, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
@@ -86,27 +125,69 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
 
-    const DSAAnimationSettings settings = animation_settings(*this, run->grid);
-    if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
-    run->figure = std::make_unique<DSAAnimationFigure>(settings);
-    if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
-    run->update = std::make_unique<DSAEpochUpdate>(
-        run->channel, run->grid, run->estimate, run->figure->settings(),
-        do_show_annotations ? &eegData->annotations : nullptr, run->rate_hz, sefPercent);
-
     // Compared in double first: a start far past the end never overflows the conversion.
     // A channel at another rate than channel 0 ends where its own samples end.
     const int64_t end_frame = run->rate_hz == eegData->sampleRate
                                   ? eegData->get_end_frame_number(run->grid.num_samples)
                                   : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
     const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
-    if (!(skip < static_cast<double>(end_frame))) {
+    const bool past_the_end = !(skip < static_cast<double>(end_frame));
+    if (!past_the_end) {
+        run->frames_to_skip = static_cast<int64_t>(skip);
+        run->total_frames = end_frame - run->frames_to_skip;
+        settle_db_range(*this, animation_cells(*eegData, *this, run->frames_to_skip, run->total_frames));
+        if (!check_colour_range(*this)) return;
+    }
+
+    if (shows_display()) {
+        run->display = displaySettings;
+        std::vector<std::vector<int>> side_channel_lists;
+        if (displaySettings.mode == DisplayMode::single)
+            side_channel_lists = {{processingSettings.channel_number}};
+        else
+            side_channel_lists = {side_channels(true, displaySettings.left),
+                                  side_channels(false, displaySettings.right)};
+        for (const auto& list : side_channel_lists) {
+            run->sides.emplace_back();
+            run->side_clip_levels.emplace_back();
+            for (int c : list) {
+                if (c < 0 || c >= static_cast<int>(eegData->data.size()))
+                    throw std::runtime_error("The recording has no channel " + std::to_string(c) + ".");
+                run->sides.back().emplace_back(eegData->data[static_cast<std::size_t>(c)]);
+                run->side_clip_levels.back().push_back(clip_levels_of(*eegData, c));
+            }
+        }
+        if (displaySettings.detect_artefacts)
+            if (const std::string why = artefact_criteria_refusal(displaySettings.artefacts); !why.empty())
+                throw std::runtime_error(why);
+        if (displaySettings.mode == DisplayMode::asymmetry && !(displaySettings.asym_range_db > 0))
+            throw std::runtime_error("The asymmetry's range must be above 0 dB.");
+    }
+    const DSAAnimationSettings settings = animation_settings(*this, run->grid);
+    if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
+    run->sef_needed = settings.sef_panel || settings.sef_overlay;
+    run->figure = std::make_unique<DSAAnimationFigure>(settings);
+    if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
+    run->update = std::make_unique<DSAEpochUpdate>(
+        run->channel, run->grid, run->estimate, run->figure->settings(),
+        do_show_annotations ? &eegData->annotations : nullptr, run->rate_hz, sefPercent,
+        [&eeg = *eegData, &epochs = run->epochs](int64_t epoch) -> bool {
+            return gap_epochs(eeg, epochs, epoch, 1).front();
+        });
+    if (do_show_title && run->total_frames > 0) {
+        // The span the animation shows: the first frame's window to the last frame's end.
+        const double epoch_s = static_cast<double>(run->grid.num_samples) / run->rate_hz;
+        const double first_s =
+            static_cast<double>(run->frames_to_skip + 1 - settings.num_image_frames) * epoch_s;
+        const double last_s = static_cast<double>(run->frames_to_skip + run->total_frames) * epoch_s;
+        run->figure->set_title(QString::fromStdString(picture_title(*this, first_s, last_s)));
+    }
+
+    if (past_the_end) {
         // A failure of the request, though no fault of the program: orange, not black.
         external_broadcast("Unable to generate video. Start Time is after the end of the case.", "warn");
         return;
     }
-    run->frames_to_skip = static_cast<int64_t>(skip);
-    run->total_frames = end_frame - run->frames_to_skip;
 
     // The run ends with this call, whatever way it ends; the figure's memory goes with it.
     DSAAnimationRun& running = *run;
@@ -139,21 +220,24 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         return;
     }
     // Every frame's data follows from the recording and the frame's number, so the
-    // frames are painted ahead on workers, each building its frames' data itself.
+    // frames of the single channel are painted ahead on workers, each building its
+    // frames' data itself; the displays of sides are drawn frame by frame.
     const RenderSettings& render = graphicsSettings.renderSettings;
     const DSAEpochUpdate& update = *running.update;
     const int64_t skipped = running.frames_to_skip;
-    DSAPaintedAheadFigure ahead(
-        *running.figure,
-        [&update, &initial, first_epoch, kept, skipped]() -> DSAPaintedAheadFigure::FrameData {
-            auto states = std::make_shared<DSAEpochStates>(update, initial, first_epoch, kept);
-            return [states, skipped](int64_t frame) -> const DSAAnimationData& {
-                return states->at(skipped + frame);
-            };
-        },
-        [&running] { return running.global_index - 1 - running.frames_to_skip; }, running.total_frames,
-        figure_pixels(render.figure_size, render.dpi), render.dpi);
-    animation.figure = &ahead;
+    std::optional<DSAPaintedAheadFigure> ahead;
+    if (running.sides.empty())
+        ahead.emplace(
+            *running.figure,
+            [&update, &initial, first_epoch, kept, skipped]() -> DSAPaintedAheadFigure::FrameData {
+                auto states = std::make_shared<DSAEpochStates>(update, initial, first_epoch, kept);
+                return [states, skipped](int64_t frame) -> const DSAAnimationData& {
+                    return states->at(skipped + frame);
+                };
+            },
+            [&running] { return running.global_index - 1 - running.frames_to_skip; }, running.total_frames,
+            figure_pixels(render.figure_size, render.dpi), render.dpi);
+    if (ahead) animation.figure = &*ahead;
     save_animation(animation, tk_progress_bar, do_add_audio_to_animation, start_time_min,
                    running.grid.num_samples);
 }
@@ -161,7 +245,26 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
 {
     DSAAnimationRun& run = dsa_run_.get("run_animation");
-    run.update->apply(run.global_index++, run.figure->data(), run.spectrum);
+    if (run.sides.empty()) {
+        run.update->apply(run.global_index++, run.figure->data(), run.spectrum);
+        return;
+    }
+    const int64_t n = run.grid.num_samples;
+    const int64_t epoch = run.global_index++;
+    // Only whole epochs are read: past the last one the display stays as it is.
+    if (epoch < 0 || (epoch + 1) * n > static_cast<int64_t>(run.channel.size())) return;
+    const std::span<const double> samples =
+        run.channel.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+    DSAAnimationData& data = run.figure->data();
+    data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
+    if (run.figure->settings().time_domain) {
+        data.trace_uV.resize(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
+    }
+    for (const auto& side : run.sides)
+        for (const auto& ch : side)
+            if ((epoch + 1) * n > static_cast<int64_t>(ch.size())) return;
+    display_animation_frame(*this, run, epoch);
 }
 
 std::optional<int64_t> DSADisplay::animation_next_epoch() const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "plot/AnnotationMark.h"
@@ -22,9 +23,10 @@ void shift_history(std::vector<double>& history, std::size_t count)
 
 DSAEpochUpdate::DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid,
                                const SpectralEstimate& estimate, const DSAAnimationSettings& settings,
-                               const EDFAnnotations* annotations, double sampleRate, int sefPercent)
+                               const EDFAnnotations* annotations, double sampleRate, int sefPercent,
+                               std::function<bool(int64_t)> gap_of)
     : channel_(channel), grid_(grid), estimate_(estimate), settings_(settings), annotations_(annotations),
-      sampleRate_(sampleRate), sefPercent_(sefPercent),
+      sampleRate_(sampleRate), sefPercent_(sefPercent), gap_of_(std::move(gap_of)),
       sef_needed_(settings.sef_panel || settings.sef_overlay)
 {
 }
@@ -52,11 +54,15 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, 
     const auto count = static_cast<std::size_t>(last - first + 1);
     // Each value moves once by the whole range, as one shift per epoch would move it.
     const int shift = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(count), W));
-    if (matrix)
+    std::vector<bool>& no_data = data.spectrogram_no_data;
+    if (matrix) {
         for (int r = 0; r < P; ++r) {
             double* row = &m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W)];
             std::memmove(row, row + shift, static_cast<std::size_t>(W - shift) * sizeof(double));
         }
+        if (no_data.size() != static_cast<std::size_t>(W)) no_data.assign(static_cast<std::size_t>(W), false);
+        std::move(no_data.begin() + shift, no_data.end(), no_data.begin());
+    }
     if (s.sef_panel) shift_history(data.sef_hz, count);
     if (s.spectrogram && s.sef_overlay) shift_history(data.overlay_hz, count);
 
@@ -83,12 +89,14 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, 
             for (int r = 0; r < P; ++r)
                 m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W) + column] =
                     spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
+            no_data[column] = gap_of_ && gap_of_(epoch);
         }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.
         if (s.spectrogram && s.sef_overlay) place(data.overlay_hz, j, sef);
     }
 
     // The newest epoch's own items, from the transform of the loop's last epoch.
+    data.window_end_s = static_cast<double>((last + 1) * n) / sampleRate_;
     if (s.time_domain) {
         const std::span<const double> samples =
             channel_.subspan(static_cast<std::size_t>(last * n), static_cast<std::size_t>(n));

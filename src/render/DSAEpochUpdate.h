@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -18,10 +19,11 @@ class DSAEpochUpdate {
 public:
     // `channel` (mV), `grid`, `settings` and `annotations` must outlive the update;
     // `sefPercent`: the SEF's share of the displayed power;
-    // `annotations` null: none shown.
+    // `annotations` null: none shown. `gap_of`: whether an epoch's column shows no data
+    // (a gap in the recording); called from any thread.
     DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid, const SpectralEstimate& estimate,
                    const DSAAnimationSettings& settings, const EDFAnnotations* annotations, double sampleRate,
-                   int sefPercent);
+                   int sefPercent, std::function<bool(int64_t epoch)> gap_of);
 
     // Shows epoch `epoch` as the newest in `data`: the time trace, the spectrum, the
     // SEF histories and the DSA column shifted in. An epoch that is not whole leaves
@@ -39,6 +41,7 @@ private:
     const EDFAnnotations* annotations_;
     double sampleRate_;
     int sefPercent_;
+    std::function<bool(int64_t)> gap_of_;
     bool sef_needed_;
 };
 

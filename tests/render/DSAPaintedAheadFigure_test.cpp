@@ -50,7 +50,8 @@ struct DisplayRun {
         s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
         figure = std::make_unique<DSAAnimationFigure>(s);
         update = std::make_unique<DSAEpochUpdate>(channel, grid, SpectralEstimate{}, figure->settings(),
-                                                  &annotations, kRate, 80);
+                                                  &annotations, kRate, 80,
+                                                  [](int64_t epoch) { return epoch % 7 == 3; });
     }
     void step() { update->apply(next_epoch++, figure->data(), spectrum); }
 };
