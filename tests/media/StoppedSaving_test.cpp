@@ -17,12 +17,17 @@
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "support/TempDir.h"
-#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace mediatest;
 
 namespace {
+
+std::string file_text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // True when this process has no child left, running or unreaped.
 bool no_child_left()
@@ -118,7 +123,7 @@ TEST_P(StoppedSavingTest, EarlierOutputStaysWholeAndNothingIsLeftOrWrittenLater)
     }
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(status.said("Complete"));
-    EXPECT_EQ(read_file(out), "earlier");
+    EXPECT_EQ(file_text(out), "earlier");
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{out.filename().string()});
     EXPECT_TRUE(no_child_left()) << "an ffmpeg is still running or unreaped";
     if (c.at == StopAt::Mux) {

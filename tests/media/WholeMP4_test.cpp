@@ -15,12 +15,17 @@
 #include "render/DSADisplay.h"
 #include "support/SmallFilesystem.h"
 #include "support/TempDir.h"
-#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace mediatest;
 
 namespace {
+
+std::string file_text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // What a fake ffmpeg leaves at its output (the last argument) before exiting 0.
 struct BrokenOutput {
@@ -101,7 +106,7 @@ TEST_P(WholeMP4Test, ABrokenFileFromAnFfmpegThatExitsZeroNeverReplacesTheEarlier
         EXPECT_NE(std::string(e.what()).find(broken.cause), std::string::npos) << e.what();
     }
     EXPECT_FALSE(status.said("Complete"));
-    EXPECT_EQ(read_file(out), "earlier");
+    EXPECT_EQ(file_text(out), "earlier");
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"keep.mp4"});
 }
 
@@ -178,7 +183,7 @@ TEST(WholeMP4OnAFullDisk, NearlyFullDiskNeverGivesABrokenVideo)
             ++whole;
         } catch (const std::runtime_error& e) {
             EXPECT_FALSE(status.said("Complete")) << "slack " << slack;
-            EXPECT_EQ(read_file(out), "earlier") << "slack " << slack << ": " << e.what();
+            EXPECT_EQ(file_text(out), "earlier") << "slack " << slack << ": " << e.what();
             ++failed;
         }
         EXPECT_EQ(folder_listing(disk.path()), (std::vector<std::string>{"filler", "keep.mp4"}))
