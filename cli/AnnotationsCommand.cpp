@@ -24,7 +24,8 @@ int run_annotations(const AnnotationsOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_join_option(opt.join, renderer);
-    renderer.load_eeg_data(opt.files);
+    // Headers and annotation signals only: neither output reads a sample.
+    renderer.load_eeg_data(opt.files, SampleScope::none);
     if (!renderer.eegData) return 1;
     renderer.outputFileName = opt.output;
     create_annotations_csv(renderer);

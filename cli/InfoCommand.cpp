@@ -25,7 +25,8 @@ int run_info(const InfoOptions& opt)
     DSADisplay renderer;
     renderer.broadcaster = &console;
     apply_join_option(opt.join, renderer);
-    renderer.load_eeg_data(opt.files);
+    // Headers and annotation signals only: neither output reads a sample.
+    renderer.load_eeg_data(opt.files, SampleScope::none);
     if (!renderer.eegData) return 1;
     std::cout << recording_summary(*renderer.eegData) << annotation_summary(*renderer.eegData);
     return 0;

@@ -494,10 +494,22 @@ std::vector<std::vector<double>> EDFReader::read_all()
     return data;
 }
 
-void EDFReader::read_blocks(const Sink& sink)
+void EDFReader::check_data_length() const
 {
     if (header_bytes_ + records_ * record_bytes_ > file_bytes_)
         throw EDFReadError(path_, "the data end early");
+}
+
+void EDFReader::read_time_keeping()
+{
+    // EDFlib checks the length itself when it opens a file it decodes.
+    if (decoding_ == Decoding::blocks) check_data_length();
+    read_annotations();
+}
+
+void EDFReader::read_blocks(const Sink& sink)
+{
+    check_data_length();
     File f(std::fopen(path_.c_str(), "rb"));
     if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0)
         throw EDFReadError(path_, "the data cannot be read");

@@ -103,6 +103,12 @@ public:
     // change; the buffer is reused after it returns. Runs of one signal come in order.
     using Sink = std::function<void(int s, double* values, int64_t n)>;
 
+    // Reads the annotation signals alone (no samples): the annotations, the record
+    // onsets, and with them the gaps and each signal's num_samples that read_all would
+    // give. Refuses what read_all refuses before any sample (data shorter than the
+    // header says, records that overlap); a no-op once run, and read_all then skips them.
+    void read_time_keeping();
+
     // Reads every signal from its start, in blocks of at most a few hundred kB, so
     // that the caller can place (and scale) the values while they are in cache.
     // Throws EDFReadError when the file yields fewer samples than its header claims.
@@ -135,6 +141,7 @@ private:
     void finish_placing();
     int64_t first_record_onset_ticks() const;
     void read_annotations();
+    void check_data_length() const;
     bool annotations_readable();
     void take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size);
     void finish_annotations();

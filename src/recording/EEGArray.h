@@ -9,6 +9,7 @@
 #include "recording/EDFAnnotation.h"
 #include "recording/FileJoin.h"
 #include "recording/LoadReport.h"
+#include "recording/SampleScope.h"
 #include "spectral/DSAMatrix.h"
 #include "spectral/SpectralEstimate.h"
 
@@ -24,14 +25,20 @@ public:
     // Builds a recording: load_array_of_data, then totalNumSamples. Throws
     // std::runtime_error when the load fails or no file could be read; what the load
     // noticed is in load_report.
-    explicit EEGArray(const FileList& file_array, FileJoin join = FileJoin::end_to_end);
+    explicit EEGArray(const FileList& file_array, FileJoin join = FileJoin::end_to_end,
+                      SampleScope scope = SampleScope::every_channel);
     // The same, and `report` receives what the load noticed also when it throws (the
     // files refused before the failure), so that the caller can tell the user why.
-    EEGArray(const FileList& file_array, LoadReport& report, FileJoin join = FileJoin::end_to_end);
+    EEGArray(const FileList& file_array, LoadReport& report, FileJoin join = FileJoin::end_to_end,
+             SampleScope scope = SampleScope::every_channel);
 
-    std::vector<std::vector<double>> data;  // channel by signal position, mV
-    double sampleRate = -1.0;               // Hz, rate of the first signal of the last file read
-    int64_t totalNumSamples = 0;            // length of channel 0
+    // Channel by signal position, mV; empty when the load's scope held no samples.
+    std::vector<std::vector<double>> data;
+    double sampleRate = -1.0;     // Hz, rate of the first signal of the last file read
+    int64_t totalNumSamples = 0;  // length of channel 0
+    // Samples of each channel (the zeros of gaps included), whether data holds them or
+    // not. A recording built by hand may leave it empty: channel_length reads data then.
+    std::vector<int64_t> channel_lengths;
     // Label of each channel, from the first file that gave a signal at its position.
     // For display only: the loader takes signals by position, never by label.
     std::vector<std::string> channel_labels;
@@ -62,6 +69,10 @@ public:
     // The rate at which channel k was recorded (Hz): channel_rates_hz[k], sampleRate
     // when the recording does not say.
     double channel_rate_hz(int channel) const;
+    // How many channels the recording has, and how many samples channel k has, whether
+    // or not their samples are held.
+    size_t channel_count() const;
+    int64_t channel_length(size_t k) const;
 
     // Fills data and sampleRate from the EDF files, and load_report; `join` says how
     // consecutive files meet (end to end warns when their start times disagree). Throws
@@ -70,7 +81,9 @@ public:
     // through; a file that cannot be read is entered in load_report and skipped. A path
     // named twice, or two paths of one file, are read once. A failed load leaves the
     // recording as it was.
-    void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end);
+    // `scope` says which samples are kept; everything else is read in every case.
+    void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end,
+                            SampleScope scope = SampleScope::every_channel);
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.
@@ -87,5 +100,5 @@ public:
                             const SpectralEstimate& estimate = {}) const;
 
 private:
-    void build(const FileList& file_array, FileJoin join);
+    void build(const FileList& file_array, FileJoin join, SampleScope scope);
 };

@@ -14,13 +14,13 @@ DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
     if (!empty) eegData = std::make_unique<EEGArray>(inputFileName);
 }
 
-void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
+void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName, SampleScope scope)
 {
     eegData.reset();
     LoadReport report;
     std::unique_ptr<EEGArray> recording;
     try {
-        recording = std::make_unique<EEGArray>(inputFileName, report, processingSettings.file_join);
+        recording = std::make_unique<EEGArray>(inputFileName, report, processingSettings.file_join, scope);
     } catch (const std::exception&) {
     }
     // The loader prints nothing: its report is told here, each refused file with its

@@ -55,8 +55,10 @@ public:
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
     // data format." (error) and none. Before either, each refused file is named on the
     // console ("Unable to load file: {file}") with its reason on the next line. The
-    // files are joined as processingSettings.file_join says.
-    void load_eeg_data(const EEGArray::FileList& inputFileName);
+    // files are joined as processingSettings.file_join says; `scope` says which samples
+    // the recording keeps (none: enough for its summary and its annotations).
+    void load_eeg_data(const EEGArray::FileList& inputFileName,
+                       SampleScope scope = SampleScope::every_channel);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.
     void external_broadcast(const std::string& msg, LogLevel log_level = StatusLevel::info);
