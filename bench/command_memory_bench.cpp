@@ -8,6 +8,8 @@
 //   info FILE
 //   annotations FILE -o OUT.csv
 //   dsa FILE -o OUT.png --start END_MIN     (the still that ends at the recording's end)
+//   csv FILE -o OUT.csv --table time --start END_MIN
+//   spectrogram FILE -o OUT.stl --start END_MIN
 //   trends FILE -o OUT.csv
 // ORVANTA_CLI_BEFORE=/path/to/orvanta-cli adds the same runs of another build, for a
 // before/after table.
@@ -92,11 +94,14 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string end_min = std::to_string(h * 60);
-        const std::string csv = (tmp / "out.csv").string(), png = (tmp / "out.png").string();
+        const std::string csv = (tmp / "out.csv").string(), png = (tmp / "out.png").string(),
+                          stl = (tmp / "out.stl").string();
         const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
             {"info", {"info", file}},
             {"annotations", {"annotations", file, "-o", csv}},
             {"dsa_end", {"dsa", file, "-o", png, "--start", end_min}},
+            {"time_csv_end", {"csv", file, "-o", csv, "--table", "time", "--start", end_min}},
+            {"stl_end", {"spectrogram", file, "-o", stl, "--start", end_min}},
             {"trends", {"trends", file, "-o", csv}},
         };
         for (const auto& [name, args] : commands) {

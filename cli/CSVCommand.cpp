@@ -23,7 +23,8 @@ int run_csv(const CSVOptions& opt)
     ConsoleBroadcaster console = make_console();
     DSADisplay renderer;
     renderer.broadcaster = &console;
-    if (!load_recording(opt.recording, renderer)) return 1;
+    // One window: its samples are read from the files when it is drawn.
+    if (!load_recording(opt.recording, renderer, SampleScope::none)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     if (opt.table == "dsa")
         submit_dsa_csv(renderer, opt.request);

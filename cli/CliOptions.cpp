@@ -201,10 +201,10 @@ void apply_join_option(const std::string& join, DSADisplay& renderer)
     renderer.processingSettings.file_join = join == "clock" ? FileJoin::clock : FileJoin::end_to_end;
 }
 
-bool load_recording(const RecordingOptions& opt, DSADisplay& renderer)
+bool load_recording(const RecordingOptions& opt, DSADisplay& renderer, SampleScope scope)
 {
     apply_join_option(opt.join, renderer);
-    renderer.load_eeg_data(opt.files);
+    renderer.load_eeg_data(opt.files, scope);
     return renderer.eegData != nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "recording/SampleScope.h"
 #include "render/AdvancedRequest.h"
 
 namespace CLI {
@@ -74,8 +75,10 @@ int read_truncated_option(std::string_view label, const std::string& text);
 void check_recording_options(const RecordingOptions& opt);
 
 // Loads the files through the renderer's loader, which reports "File Loaded" or the
-// loading error; true when a recording is loaded.
-bool load_recording(const RecordingOptions& opt, DSADisplay& renderer);
+// loading error; true when a recording is loaded. `scope`: which samples it keeps (an
+// output of one window reads its own from the files).
+bool load_recording(const RecordingOptions& opt, DSADisplay& renderer,
+                    SampleScope scope = SampleScope::every_channel);
 
 // Writes the output name and the channel as the window's pickers do, the tapers' NW
 // and K, then the Advanced fields and the estimate's menu text through

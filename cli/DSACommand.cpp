@@ -17,6 +17,7 @@
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
 #include "report/ConsoleBroadcaster.h"
+#include "settings/FileEnding.h"
 #include "settings/Resolutions.h"
 
 namespace {
@@ -57,7 +58,11 @@ int run_dsa(const DSAOptions& opt)
     apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
     LiveAnimationPlayer player(renderer.graphicsSettings.renderSettings);
     renderer.animation_player = &player;
-    if (!load_recording(opt.recording, renderer)) return 1;
+    // A still reads its window's samples alone; the animations go through every epoch.
+    const std::string ending = output_file_ending(opt.recording.output);
+    const bool animated = opt.request.play_live || ending == "mp4" || ending == "gif";
+    if (!load_recording(opt.recording, renderer, animated ? SampleScope::every_channel : SampleScope::none))
+        return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     renderer.do_spectral_edge_frequency = opt.sef_panel;
     if (renderer.get_ouput_file_ending() == "mp4") {

@@ -61,7 +61,8 @@ int run_spectrogram(const SpectrogramOptions& opt)
     freq.min_db_power = read_truncated_option(kMinDbLabel, opt.min_db);
     freq.max_db_power = read_truncated_option(kMaxDbLabel, opt.max_db);
     render.font_size = read_integer_option(kAxisFontSizeLabel, opt.axis_font_size);
-    if (!load_recording(opt.recording, renderer)) return 1;
+    // One window: its samples are read from the files when it is drawn.
+    if (!load_recording(opt.recording, renderer, SampleScope::none)) return 1;
     if (!apply_recording_options(opt.recording, renderer)) return 1;
     if (renderer.get_ouput_file_ending() == "mp4") {
         // As the window does at start-up; its lines go with the diagnostics.

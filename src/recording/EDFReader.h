@@ -115,6 +115,11 @@ public:
     void read_all(const Sink& sink);
     // All of every signal, one array each.
     std::vector<std::vector<double>> read_all();
+    // Samples first .. first + count - 1 of signal s (the zeros of gaps counted, as
+    // read_all gives them), to the sink in order; the same values as read_all, read
+    // from the records that hold them. Throws EDFReadError as read_all does, and
+    // std::out_of_range for a range beyond the signal.
+    void read_range(int s, int64_t first, int64_t count, const Sink& sink);
 
 private:
     // How one ordinary signal sits in a data record, and EDFlib's conversion.
@@ -147,8 +152,9 @@ private:
     void finish_annotations();
     // Zeros of a signal in the gaps up to and including the one before `record`.
     int64_t gap_samples(int64_t record, int samples_per_record) const;
-    void read_blocks(const Sink& sink);
-    void read_with_edflib(const Sink& sink);
+    // Records first_record .. end_record - 1; only signal `only` when it is not -1.
+    void read_blocks(const Sink& sink, int only = -1, int64_t first_record = 0, int64_t end_record = -1);
+    void read_with_edflib(const Sink& sink, int only = -1);
 
     std::string path_;
     int handle_ = -1;

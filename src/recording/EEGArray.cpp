@@ -90,6 +90,7 @@ struct Loaded {
     std::vector<std::vector<double>> data;
     std::vector<int64_t> lengths;  // of every channel, kept also when data holds no samples
     SampleScope scope = SampleScope::every_channel;
+    std::vector<EEGArray::FilePiece> pieces;
     std::vector<std::string> labels;
     std::vector<double> rates_hz;
     double sampleRate = -1.0;
@@ -273,6 +274,8 @@ FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
             rec.data[s].insert(rec.data[s].end(), static_cast<size_t>(zeros[s]), 0.0);
         }
         const int64_t file_start0 = rec.lengths[0];
+        EEGArray::FilePiece piece{
+            path, {rec.lengths.begin(), rec.lengths.begin() + signals.size()}, {}, factors};
         if (samples)
             reader.read_all([&rec, &factors](int s, double* values, int64_t n) {
                 const double factor = factors[static_cast<size_t>(s)];
@@ -290,6 +293,8 @@ FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
                 samples ? static_cast<int64_t>(rec.data[s].size()) : rec.lengths[s] + signals[s].num_samples;
         for (const auto& [first, length] : reader.gap_spans())
             added.gaps.emplace_back(file_start0 + first, length);
+        for (const auto& signal : signals) piece.num_samples.push_back(signal.num_samples);
+        rec.pieces.push_back(std::move(piece));
     } catch (...) {
         rec.lengths = old_lengths;
         if (samples) {
@@ -515,6 +520,7 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join, Sam
     // Scaling to millivolts happened while appending, sample by sample, which gives
     // the same values as one pass at the end.
     data = std::move(rec.data);
+    pieces_ = std::move(rec.pieces);
     channel_lengths = std::move(rec.lengths);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
@@ -538,6 +544,42 @@ int64_t EEGArray::get_end_frame_number(int64_t num_samples) const
     if (num_samples <= 0) throw std::invalid_argument("An epoch needs at least one sample.");
     const int64_t available = channel_count() == 0 ? 0 : channel_length(0);
     return available / num_samples - 1;
+}
+
+std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t count) const
+{
+    if (k >= channel_count() || first < 0 || count < 0 || first > channel_length(k) - count)
+        throw std::out_of_range("Channel " + std::to_string(k) + " has no samples " + std::to_string(first) +
+                                " to " + std::to_string(first + count) + ".");
+    if (k < data.size()) {
+        const auto begin = data[k].begin() + first;
+        return {begin, begin + count};
+    }
+    // Zeros where no file lies (the gaps of a join by the clock).
+    std::vector<double> out(static_cast<size_t>(count), 0.0);
+    for (const FilePiece& piece : pieces_) {
+        if (k >= piece.num_samples.size()) continue;
+        const int64_t start = piece.first_sample[k];
+        const int64_t from = std::max(first, start);
+        const int64_t to = std::min(first + count, start + piece.num_samples[k]);
+        if (to <= from) continue;
+        EDFReader reader(piece.path);
+        const auto changed = [&] {
+            return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
+        };
+        if (reader.signals().size() != piece.num_samples.size()) throw changed();
+        double* dest = out.data() + (from - first);
+        const double factor = piece.factors[k];
+        // As the load converts: the unit first, then to millivolts, in place.
+        reader.read_range(static_cast<int>(k), from - start, to - from, [&](int, double* values, int64_t n) {
+            if (factor != 1.0)
+                for (int64_t i = 0; i < n; ++i) values[i] *= factor;
+            for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
+            dest = std::copy(values, values + n, dest);
+        });
+        if (reader.signals()[k].num_samples != piece.num_samples[k]) throw changed();
+    }
+    return out;
 }
 
 size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }

@@ -85,6 +85,13 @@ public:
     void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end,
                             SampleScope scope = SampleScope::every_channel);
 
+    // Samples first .. first + count - 1 of channel k (mV), the zeros of gaps
+    // included: copied from data when it holds the channel, else read again from the
+    // files that make it up, the same values to the bit. Throws std::out_of_range for
+    // a range beyond the channel, and EDFReadError when a file no longer reads as it
+    // did when it was loaded.
+    std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
+
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.
     int64_t get_end_frame_number(int64_t num_samples) const;
@@ -99,6 +106,15 @@ public:
                             double start_time_seconds, int channel_number = 0,
                             const SpectralEstimate& estimate = {}) const;
 
+    // Where one file's samples lie on the joined channels, to read them again.
+    struct FilePiece {
+        std::string path;
+        std::vector<int64_t> first_sample;  // each signal's first sample on its channel
+        std::vector<int64_t> num_samples;   // each signal's samples in the file
+        std::vector<double> factors;        // microvolts per physical unit of each signal
+    };
+
 private:
+    std::vector<FilePiece> pieces_;  // of the files read, in joined order
     void build(const FileList& file_array, FileJoin join, SampleScope scope);
 };

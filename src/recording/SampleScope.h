@@ -4,5 +4,7 @@
 // case, so the channels' lengths, rates, labels, gaps and annotations are always known.
 enum class SampleScope {
     every_channel,  // every sample of every channel, in data
-    none,           // no samples: data stays empty (what a summary or the annotations need)
+    // No samples: data stays empty, and an output reads the samples of the window it
+    // draws from the files (channel_samples), so memory does not grow with the recording.
+    none,
 };

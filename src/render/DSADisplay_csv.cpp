@@ -56,13 +56,12 @@ void DSADisplay::create_time_csv_file(double start_time_min)
     // The CSV tab checks for a recording before calling; these guard other callers.
     if (!eegData) throw std::runtime_error("Time CSV: no recording is loaded.");
     const int channel = processingSettings.channel_number;
-    if (channel < 0 || static_cast<size_t>(channel) >= eegData->data.size())
+    if (channel < 0 || static_cast<size_t>(channel) >= eegData->channel_count())
         throw std::runtime_error("Time CSV: the recording has no channel " + std::to_string(channel) +
-                                 " (it has " + std::to_string(eegData->data.size()) + ").");
-    const std::vector<double>& samples = eegData->data[static_cast<size_t>(channel)];
+                                 " (it has " + std::to_string(eegData->channel_count()) + ").");
     const double rate = eegData->channel_rate_hz(channel);
 
-    const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()),
+    const TimeCSVWindow window = time_csv_window(rate, eegData->channel_length(static_cast<size_t>(channel)),
                                                  start_time_min * 60, processingSettings.T_slow);
     switch (window.fault) {
     case TimeCSVWindow::Fault::start_outside:
@@ -83,8 +82,8 @@ void DSADisplay::create_time_csv_file(double start_time_min)
         return;
     }
 
-    const std::span<const double> window_samples(samples.data() + window.first_index,
-                                                 static_cast<size_t>(window.end_index - window.first_index));
+    const std::vector<double> window_samples = eegData->channel_samples(
+        static_cast<size_t>(channel), window.first_index, window.end_index - window.first_index);
     write_csv_file(outputFileName, time_csv_text(window_samples, window.first_index, rate));
     external_broadcast("CSV Ouput Written", "success");
 }

@@ -3,10 +3,13 @@
 // every line of the report, on real files, damaged ones and joins.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "recording/EDFReader.h"
 #include "recording/EEGArray.h"
 #include "recording/support/EDFlibReference.h"
 #include "support/EDFFixture.h"
@@ -73,7 +76,106 @@ void expect_same_but_samples(const std::vector<std::string>& files, FileJoin joi
     if (a.channel_count() > 0) EXPECT_EQ(n.get_end_frame_number(640), a.get_end_frame_number(640)) << name;
 }
 
+// Every channel read back from the files equals the loaded one to the bit: whole, and
+// in ranges that start and end inside records, at the ends and across the seams.
+void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join, const std::string& name)
+{
+    const EEGArray all(files, join);
+    const EEGArray none(files, join, SampleScope::none);
+    ASSERT_EQ(none.channel_count(), all.data.size()) << name;
+    for (size_t k = 0; k < all.data.size(); ++k) {
+        const auto length = static_cast<int64_t>(all.data[k].size());
+        std::vector<std::pair<int64_t, int64_t>> ranges = {{0, length}, {0, 1}, {length - 1, 1}, {length, 0}};
+        if (length > 2) ranges.push_back({length / 3 + 1, length / 2});
+        for (const auto& gap : all.gap_spans)  // across a gap's ends (channel 0's samples)
+            if (k == 0 && gap.start_sample > 0 && gap.start_sample + gap.length_samples < length)
+                ranges.push_back({gap.start_sample - 1, gap.length_samples + 2});
+        for (const auto& [first, count] : ranges) {
+            const std::vector<double> read = none.channel_samples(k, first, count);
+            ASSERT_EQ(read.size(), static_cast<size_t>(count)) << name;
+            EXPECT_EQ(0, std::memcmp(read.data(), all.data[k].data() + first, read.size() * sizeof(double)))
+                << name << " channel " << k << " from " << first << " for " << count;
+            EXPECT_EQ(all.channel_samples(k, first, count), read) << name;
+        }
+        EXPECT_THROW(none.channel_samples(k, length - 1, 2), std::out_of_range) << name;
+        EXPECT_THROW(none.channel_samples(k, -1, 1), std::out_of_range) << name;
+    }
+}
+
+// The windows of get_dsa_frame, the same matrix from the files as from memory.
+void expect_same_frames(const std::vector<std::string>& files, FileJoin join,
+                        const std::vector<double>& starts_s, const std::string& name)
+{
+    const EEGArray all(files, join);
+    const EEGArray none(files, join, SampleScope::none);
+    for (int k = 0; k < static_cast<int>(all.data.size()); ++k)
+        for (const double start : starts_s) {
+            const DSAMatrix a = all.get_dsa_frame(2.5, 1200, 40, start, k);
+            const DSAMatrix n = none.get_dsa_frame(2.5, 1200, 40, start, k);
+            ASSERT_EQ(n.values.size(), a.values.size()) << name;
+            EXPECT_EQ(0, std::memcmp(n.values.data(), a.values.data(), a.values.size() * sizeof(double)))
+                << name << " channel " << k << " at " << start << " s";
+        }
+}
+
 }  // namespace
+
+TEST(SampleScope, ChannelSamplesReadFromTheFilesEqualTheLoadedOnes)
+{
+    const fs::path shared = testpaths::shared_edf_dir();
+    if (fs::exists(shared / "eeglab_test.edf")) {
+        std::vector<std::string> readable;
+        for (const char* name :
+             {"eeglab_test.edf", "eegmmidb_S001R04.edf", "mne_test_reduced.edf", "edfio_short_psg.edf",
+              "edfReader_edfPlusD.edf", "mne_test_edf_stim_channel.edf"}) {
+            readable.push_back((shared / name).string());
+            expect_read_back_equal({readable.back()}, FileJoin::end_to_end, name);
+        }
+        expect_read_back_equal(readable, FileJoin::end_to_end, "shared files joined");
+    }
+    TempDir dir;
+    // Two channels at 64 and 32 Hz, two files 6 s apart by their clocks; signal 0 of the
+    // second in mV, so that the unit conversion is read back as well.
+    const auto wave = [](double hz) {
+        return [hz](long long i) { return 900.0 * std::sin(0.1 * hz * static_cast<double>(i)); };
+    };
+    for (const auto& [name, start_s] : {std::pair{"a.edf", 0}, std::pair{"b.edf", 10}}) {
+        EDFFileSpec spec;
+        spec.records = 4;
+        spec.start_s = start_s;
+        spec.channels = {{"L1", 64, wave(3.0)}, {"L2", 32, wave(1.0)}};
+        write_edf(dir / name, spec);
+    }
+    std::string b = read_file(dir / "b.edf");
+    constexpr int kDimension = 96;
+    set_signal_field(b, kDimension, 8, 0, "mV");
+    write_bytes(dir / "b.edf", b);
+    const std::vector<std::string> pair = {(dir / "a.edf").string(), (dir / "b.edf").string()};
+    expect_read_back_equal(pair, FileJoin::end_to_end, "pair end to end");
+    expect_read_back_equal(pair, FileJoin::clock, "pair by the clock");
+}
+
+TEST(SampleScope, TheDSAWindowReadFromTheFilesIsTheLoadedOnes)
+{
+    const fs::path sample = testpaths::sample_dir();
+    const std::vector<std::string> split = {(sample / "split/orvanta_sample_part1.edf").string(),
+                                            (sample / "split/orvanta_sample_part2.edf").string()};
+    // Lead-in only, a window across the seam at minute 30, the end, past the end.
+    expect_same_frames(split, FileJoin::end_to_end, {0, 600, 1800 + 1.25, 3600, 1e7}, "split");
+}
+
+TEST(SampleScope, AFileChangedSinceTheLoadIsToldNotMisread)
+{
+    TempDir dir;
+    EDFFileSpec spec;
+    spec.records = 4;
+    spec.channels = {{"L1", 64, constant_signal(5)}, {"L2", 64, constant_signal(6)}};
+    write_edf(dir / "a.edf", spec);
+    const EEGArray none((dir / "a.edf").string(), FileJoin::end_to_end, SampleScope::none);
+    spec.channels.pop_back();
+    write_edf(dir / "a.edf", spec);
+    EXPECT_THROW(none.channel_samples(0, 0, 64), EDFReadError);
+}
 
 TEST(SampleScope, WithoutSamplesTheSharedFilesReadAsWithThem)
 {
@@ -129,6 +231,7 @@ TEST(SampleScope, WithoutSamplesGapsAndDamageInTheRecordsAreFound)
     for (const FileJoin join : {FileJoin::end_to_end, FileJoin::clock}) {
         const std::string how = join == FileJoin::clock ? " by the clock" : " end to end";
         expect_same_but_samples({path("a.edf"), path("gap.edf")}, join, "gap" + how);
+        expect_read_back_equal({path("a.edf"), path("gap.edf")}, join, "gap read back" + how);
         expect_same_but_samples({path("a.edf"), path("back.edf")}, join, "backwards" + how);
         expect_same_but_samples({path("a.edf"), path("short.edf")}, join, "cut short" + how);
         expect_same_but_samples({path("back.edf"), path("short.edf")}, join, "nothing readable" + how);
