@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "files/LiveTemporaries.h"
-#include "gui/DisplayCheck.h"
 #include "gui/MainWindow.h"
 #include "gui/WindowIcon.h"
+#include "live/DisplayCheck.h"
 #include "media/FfmpegDiscovery.h"
 #include "render/DSADisplay.h"
 #include "render/DeterministicHashes.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
 
     auto renderer = std::make_unique<DSADisplay>();
     // Every step that runs ffmpeg (MP4 writer, muxer) reads it from the renderer.
-    if (ffmpeg_location) renderer->ffmpeg_location = *ffmpeg_location;
+    if (ffmpeg_location) renderer->set_ffmpeg_location(*ffmpeg_location);
 
     // Stopped by a signal mid-write, leave no temporary file beside the output; the
     // window's destructor does the same however the window ends.

@@ -22,11 +22,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "figure/Figure.h"
 #include "media/Animation.h"
-#include "plot/Figure.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "support/MediaBench.h"
+#include "support/QtBenchMain.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +91,7 @@ struct Setup {
     fs::path folder;
     Setup(double w_in, double h_in, int dpi)
     {
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         display.graphicsSettings.renderSettings.figure_size = {w_in, h_in};
         display.graphicsSettings.renderSettings.dpi = dpi;
         folder = fs::temp_directory_path() / ("orvanta-bench-" + std::to_string(::getpid()));
@@ -117,7 +118,7 @@ void keep(const fs::path& file)
 void BM_SaveAnimationMP4_1080p(benchmark::State& state)
 {
     Setup s(16, 9, 120);
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -129,7 +130,7 @@ void BM_SaveAnimationMP4_1080p(benchmark::State& state)
 void BM_FfmpegAloneMP4_1080p(benchmark::State& state)
 {
     Setup s(16, 9, 120);
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -148,7 +149,7 @@ void BM_FfmpegAloneMP4_1080p(benchmark::State& state)
     }
     for (auto _ : state) {
         const std::string error =
-            encode_raw_alone(s.display.ffmpeg_location, raw, 1920, 1080, 30, s.folder / "alone.mp4");
+            encode_raw_alone(s.display.ffmpeg_location(), raw, 1920, 1080, 30, s.folder / "alone.mp4");
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
@@ -190,16 +191,11 @@ BENCHMARK(BM_SaveAnimationGIF_720p)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Peak memory of this process alone (ffmpeg's own is not counted).
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
-    return 0;
+    return qt_benchmark_main(argc, argv, {}, [] {
+        // Peak memory of this process alone (ffmpeg's own is not counted).
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                std::printf("Peak resident memory of the benchmark process: %s\n", line.c_str() + 6);
+    });
 }

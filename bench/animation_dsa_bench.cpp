@@ -27,14 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "figure/FigureImage.h"
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "settings/Resolutions.h"
 #include "support/MediaBench.h"
+#include "support/QtBenchMain.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ struct Case {
     explicit Case(const char* resolution)
     {
         display.load_eeg_data(std::vector<std::string>{kSample.string()});
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         apply_resolution(display.graphicsSettings.renderSettings, resolution);
         display.graphicsSettings.timeDomainParameters.do_time_domain_plot = true;
         display.graphicsSettings.frequencyDomainParameters.do_frequency_domain_plot = true;
@@ -91,7 +92,7 @@ void BM_DSAFrame(benchmark::State& state)
     FramePlayer player;
     player.pixels = c.pixels();
     player.dpi = c.display.graphicsSettings.renderSettings.dpi;
-    c.display.animation_player = &player;
+    c.display.set_animation_player(&player);
     c.display.do_save_animation = false;
     // The player times a stretch of frames inside one run.
     int64_t frames = 0;
@@ -131,7 +132,7 @@ constexpr int kRounds = 3;
 void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
 {
     Case c(resolution_of(state.range(0)));
-    if (c.display.ffmpeg_location.empty()) return state.SkipWithError("no ffmpeg on PATH");
+    if (c.display.ffmpeg_location().empty()) return state.SkipWithError("no ffmpeg on PATH");
     const fs::path raw = c.folder / "frames.bgr0";
     FramePlayer player;
     player.pixels = c.pixels();
@@ -141,7 +142,7 @@ void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
         player.take = [&](const QImage& frame) {
             out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
         };
-        c.display.animation_player = &player;
+        c.display.set_animation_player(&player);
         c.display.do_save_animation = false;
         c.display.create_dsa_animation(kStartMin, nullptr);
     }
@@ -155,7 +156,7 @@ void BM_MP4AgainstFfmpegAlone(benchmark::State& state)
             c.display.create_dsa_animation(kStartMin, &c.progress);
             ours.push_back(seconds_since(start));
             start = std::chrono::steady_clock::now();
-            const std::string error = encode_raw_alone(c.display.ffmpeg_location, raw, px.width(),
+            const std::string error = encode_raw_alone(c.display.ffmpeg_location(), raw, px.width(),
                                                        px.height(), 30, c.folder / "alone.mp4");
             if (!error.empty()) return state.SkipWithError(error.c_str());
             alone.push_back(seconds_since(start));
@@ -226,13 +227,4 @@ BENCHMARK(BM_MP4AgainstFfmpegAlone)
 BENCHMARK(BM_DSAAnimationGIF_720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliPeakMemory)->Arg(55)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qt_benchmark_main(argc, argv); }

@@ -15,9 +15,10 @@
 #include <filesystem>
 #include <string>
 
+#include "figure/FigureImage.h"
+#include "figure/StillExport.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/FigureImage.h"
-#include "plot/StillExport.h"
+#include "support/QtBenchMain.h"
 
 namespace {
 
@@ -71,13 +72,4 @@ BENCHMARK_CAPTURE(BM_ExportStill, jpg, "jpg")->Unit(benchmark::kMillisecond)->Us
 BENCHMARK_CAPTURE(BM_ExportStill, svg, "svg")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExportStill, pdf, "pdf")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qt_benchmark_main(argc, argv); }

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "gui/LiveAnimationPlayer.h"
-#include "gui/LiveAnimationWindow.h"
+#include "figure/FigureImage.h"
+#include "live/LiveAnimationPlayer.h"
+#include "live/LiveAnimationWindow.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         renderer.processingSettings.T_fast = c.T_fast;
         renderer.processingSettings.T_slow = c.T_slow;
         TimedPlayer player(renderer.graphicsSettings.renderSettings);
-        renderer.animation_player = &player;
+        renderer.set_animation_player(&player);
         DSARequest request = initial_dsa_request(renderer);
         request.plot_sef = request.plot_freq_domain = request.plot_time_domain = true;
         request.play_live = true;
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         const double start_s = (std::floor(recording_s / c.T_fast) - 1 - c.frames) * c.T_fast;
         request.start_time = std::to_string(start_s / 60.0 + 1e-9);
         submit_dsa(renderer, request, nullptr);
-        renderer.animation_player = nullptr;
+        renderer.set_animation_player(nullptr);
 
         std::vector<double> late;
         for (size_t k = 0; k < player.steps.size(); ++k)

@@ -25,13 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "plot/FigureImage.h"
-#include "plot/JetColormap.h"
+#include "figure/FigureImage.h"
+#include "figure/JetColormap.h"
 #include "plot3d/Axes3D.h"
 #include "plot3d/SpectrogramFigure.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "support/MediaBench.h"
+#include "support/QtBenchMain.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,7 @@ struct Setup {
     explicit Setup(int dpi = 120)
     {
         display.load_eeg_data(std::string(ORVANTA_SAMPLE_DIR) + "/orvanta_sample.edf");
-        display.ffmpeg_location = ffmpeg_on_path();
+        display.set_ffmpeg_location(ffmpeg_on_path());
         display.graphicsSettings.renderSettings.figure_size = {16, 9};
         display.graphicsSettings.renderSettings.dpi = dpi;
         folder = fs::temp_directory_path() / ("orvanta-spectrogram-bench-" + std::to_string(::getpid()));
@@ -89,7 +90,7 @@ void BM_STL(benchmark::State& state)
 void BM_AnimationMP4_1080p(benchmark::State& state)
 {
     Setup s;
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -105,7 +106,7 @@ void BM_AnimationMP4_1080p(benchmark::State& state)
 void BM_FfmpegAlone_1080p(benchmark::State& state)
 {
     Setup s;
-    if (s.display.ffmpeg_location.empty()) {
+    if (s.display.ffmpeg_location().empty()) {
         state.SkipWithError("no ffmpeg on PATH");
         return;
     }
@@ -127,7 +128,7 @@ void BM_FfmpegAlone_1080p(benchmark::State& state)
     }
     for (auto _ : state) {
         const std::string error =
-            encode_raw_alone(s.display.ffmpeg_location, raw, 1920, 1080, 30, s.folder / "alone.mp4");
+            encode_raw_alone(s.display.ffmpeg_location(), raw, 1920, 1080, 30, s.folder / "alone.mp4");
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
@@ -237,7 +238,7 @@ void look(const fs::path& folder)
     s.display.create_spectrogram_image(kStartMin, {30, 45}, -10, 0, true);
     s.display.outputFileName = (folder / "still.pdf").string();
     s.display.create_spectrogram_image(kStartMin, {30, 45}, -10, 0, true);
-    if (!s.display.ffmpeg_location.empty() && !std::getenv("ORVANTA_SPECTROGRAM_NO_VIDEO")) {
+    if (!s.display.ffmpeg_location().empty() && !std::getenv("ORVANTA_SPECTROGRAM_NO_VIDEO")) {
         s.display.outputFileName = (folder / "animation-tri.mp4").string();
         s.display.create_spectrogram_animation(kStartMin, tab_script(), -10, &s.progress, 0, true);
         s.display.outputFileName = (folder / "animation-grid.mp4").string();
@@ -255,15 +256,9 @@ BENCHMARK(BM_AnimationMP4_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    if (const char* folder = std::getenv("ORVANTA_SPECTROGRAM_LOOK")) {
-        look(folder);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qt_benchmark_main(argc, argv, [] {
+        const char* folder = std::getenv("ORVANTA_SPECTROGRAM_LOOK");
+        if (folder) look(folder);
+        return folder != nullptr;
+    });
 }

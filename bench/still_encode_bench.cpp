@@ -18,6 +18,7 @@
 #include <string>
 
 #include "files/PNGEncoder.h"
+#include "support/QtBenchMain.h"
 
 namespace {
 
@@ -72,12 +73,4 @@ void BM_QtPNG(benchmark::State& state)
 BENCHMARK(BM_OurPNG)->ArgsProduct({{0, 1, 2, 4}, {1, 2, 4, 6}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtPNG)->Arg(80)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return qt_benchmark_main<QGuiApplication>(argc, argv); }

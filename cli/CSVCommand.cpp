@@ -1,15 +1,14 @@
 // orvanta-cli csv: the CSV tab's two buttons.
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CommandRunner.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
-#include "report/ConsoleBroadcaster.h"
 
 namespace {
 struct CSVOptions {
@@ -18,34 +17,39 @@ struct CSVOptions {
     std::string table = "dsa";  // "dsa" or "time"
 };
 
-int run_csv(const CSVOptions& opt)
+int run_csv(const CommandLine& line, const CSVOptions& opt)
 {
-    ConsoleBroadcaster console = make_console();
-    DSADisplay renderer;
-    renderer.broadcaster = &console;
-    // One window: its samples are read from the files when it is drawn.
-    if (!load_recording(opt.recording, renderer, SampleScope::none)) return 1;
-    if (!apply_recording_options(opt.recording, renderer)) return 1;
-    if (opt.table == "dsa")
-        submit_dsa_csv(renderer, opt.request);
-    else
-        submit_time_csv(renderer, opt.request);
-    return finish_command(
-        exit_code(console), opt.recording.record, renderer,
-        {{"command", "csv"}, {"table", opt.table}, {"start_time_min", opt.request.start_time}});
+    CommandSteps steps;
+    steps.name = "csv";
+    steps.recording = &opt.recording;
+    steps.samples = SampleScope::none;  // one window, read from the files
+    steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) {
+        if (opt.table == "dsa")
+            submit_dsa_csv(renderer, opt.request);
+        else
+            submit_time_csv(renderer, opt.request);
+    };
+    steps.request = [&opt] {
+        nlohmann::json request = {{"table", opt.table}};
+        add_request_record(request, advanced_request_fields(), opt.recording.advanced);
+        add_request_record(request, csv_request_fields(), opt.request);
+        return request;
+    };
+    return run_command(line, steps);
 }
 }  // namespace
 
-void add_csv_command(CLI::App& app, CliRun& run)
+void add_csv_command(CLI::App& app, CommandLine& line)
 {
     auto opt = std::make_shared<CSVOptions>();
     auto* cmd = app.add_subcommand(
         "csv", "Write the DSA matrix (dB) or the channel's samples (uV) of the slow window as a CSV table "
                "(the CSV tab's buttons)");
-    add_recording_options(*cmd, opt->recording, opt->request.start_time, "Output table, ending .csv",
-                          "Start time, minutes; the dsa window ends here, the time window begins here");
+    add_recording_options(*cmd, opt->recording, "Output table, ending .csv");
+    add_request_options(*cmd, opt->request, csv_request_fields());
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
+    add_console_options(*cmd, line);
     cmd->add_option("--table", opt->table, "Which table (see below)")
         ->transform(CLI::IsMember({"dsa", "time"}, CLI::ignore_case))
         ->capture_default_str();
@@ -60,8 +64,8 @@ void add_csv_command(CLI::App& app, CliRun& run)
         "      DSA matrix of channel L1, the 20 minutes ending at minute 20\n"
         "  orvanta-cli csv case.edf -o case_samples.csv --table time --channel L2 --start 5 --slow-time 1\n"
         "      samples of L2 from minute 5 to minute 6, with their times in seconds");
-    cmd->callback([&run, opt] {
+    cmd->callback([&line, opt] {
         check_recording_options(opt->recording);
-        run = [opt] { return run_csv(*opt); };
+        line.run = [&line, opt] { return run_csv(line, *opt); };
     });
 }

@@ -1,22 +1,13 @@
 #include "CliOptions.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <iostream>
 #include <utility>
 
 #include "render/DSADisplay.h"
-#include "render/ParameterRecord.h"
-#include "render/TrendRequest.h"
 #include "render/WindowFields.h"
-#include "report/ConsoleBroadcaster.h"
 #include "settings/FieldText.h"
 #include "settings/Resolutions.h"
 
@@ -38,40 +29,12 @@ const std::vector<std::pair<std::string, std::string>>& resolution_aliases()
     return aliases;
 }
 
-// The option that carries each field of the window, for messages in the command's terms.
-std::string_view option_of(std::string_view label)
-{
-    static const std::pair<std::string_view, std::string_view> options[] = {
-        {kStartTimeLabel, "--start"},
-        {kSlowTimeLabel, "--slow-time"},
-        {kFastTimeLabel, "--fast-time"},
-        {kTimeAmplitudeLabel, "--time-amplitude"},
-        {kMinDbLabel, "--min-db"},
-        {kMaxDbLabel, "--max-db"},
-        {kAxisFontSizeLabel, "--font-size"},
-        {kTickFontSizeLabel, "--tick-size"},
-        {kStartAzimuthLabel, "--start-azimuth"},
-        {kStartElevationLabel, "--start-elevation"},
-        {kEndAzimuthLabel, "--end-azimuth"},
-        {kEndElevationLabel, "--end-elevation"},
-        {kFloorHeightLabel, "--floor-height"},
-        {kSmoothingRadiusLabel, "--smoothing"},
-        {kBandEdgesLabel, "--band-edges"},
-        {kBSRThresholdLabel, "--bsr-threshold"},
-        {kBSRMinDurationLabel, "--bsr-min-duration"},
-        {kBSRWindowLabel, "--bsr-window"},
-    };
-    for (const auto& [field, option] : options)
-        if (field == label) return option;
-    return label;
-}
-
 template <typename Read> auto read_option(std::string_view label, const std::string& text, Read read)
 {
     try {
         return read(label, text);
     } catch (const FieldError& e) {
-        throw CLI::ValidationError(std::string(option_of(label)), e.reason());
+        throw CLI::ValidationError(std::string(option_of_label(label)), e.reason());
     }
 }
 }  // namespace
@@ -83,8 +46,8 @@ RecordingOptions default_recording_options()
     return opt;
 }
 
-void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& start_time,
-                           const std::string& output_help, const std::string& start_help)
+FieldOptions add_recording_options(CLI::App& cmd, RecordingOptions& opt, const std::string& output_help,
+                                   std::initializer_list<std::string_view> advanced)
 {
     cmd.add_option("files", opt.files, "EDF file(s) of one case, joined in sorted path order")
         ->required()
@@ -95,26 +58,56 @@ void add_recording_options(CLI::App& cmd, RecordingOptions& opt, std::string& st
     cmd.add_option("--channel", opt.channel, "EEG channel")
         ->capture_default_str()
         ->transform(CLI::IsMember(channels, CLI::ignore_case));
-    cmd.add_option("--start", start_time, start_help)->capture_default_str()->type_name("MIN");
-    add_join_option(cmd, opt.join);
-    cmd.add_option("--slow-time", opt.advanced.slow_time_min, "Slow time: length of the window, minutes")
-        ->capture_default_str()
-        ->type_name("MIN");
-    cmd.add_option("--fast-time", opt.advanced.fast_time_s,
-                   "Fast time: length of one epoch (one FFT), seconds")
-        ->capture_default_str()
-        ->type_name("S");
+    add_join_option(cmd, opt);
+    if (advanced.size() == 0) return {};
+    FieldOptions made = add_request_options(cmd, opt.advanced, advanced_request_fields(), advanced);
+    if (const auto estimate = made.find("--estimate"); estimate != made.end())
+        estimate->second->transform(
+            CLI::CheckedTransformer(
+                std::map<std::string, std::string>{{"periodogram", std::string(kPeriodogramText)},
+                                                   {"multitaper", std::string(kMultitaperText)}},
+                CLI::ignore_case)
+                .description("{periodogram,multitaper}"));
+    return made;
 }
 
-namespace {
-std::vector<std::string>& arguments_being_run()
+CLI::Option* add_field_option(CLI::App& cmd, const std::string& name, const std::string& help,
+                              const std::string& unit, std::string& text)
 {
-    static std::vector<std::string> arguments;
-    return arguments;
+    return cmd.add_option(name, text, help)->capture_default_str()->type_name(unit);
 }
-}  // namespace
 
-void set_command_arguments(const std::vector<std::string>& arguments) { arguments_being_run() = arguments; }
+CLI::Option* add_field_option(CLI::App& cmd, const std::string& name, const std::string& help,
+                              const std::string&, bool& flag)
+{
+    return cmd.add_flag(name, flag, help);
+}
+
+CLI::Option* add_field_option(CLI::App& cmd, const std::string& name, const std::string& help,
+                              const std::string& unit, double& number)
+{
+    return cmd.add_option(name, number, help)->capture_default_str()->type_name(unit);
+}
+
+CLI::Option* add_field_option(CLI::App& cmd, const std::string& name, const std::string& help,
+                              const std::string& unit, std::array<double, kTrendBands>& edges)
+{
+    std::string shown;
+    for (const double e : edges) shown += (shown.empty() ? "" : ",") + CLI::detail::to_string(e);
+    return cmd
+        .add_option_function<std::vector<double>>(
+            name,
+            [name, &edges](const std::vector<double>& values) {
+                if (values.size() != edges.size())
+                    throw CLI::ValidationError(name, "needs " + std::to_string(edges.size()) + " values");
+                std::copy(values.begin(), values.end(), edges.begin());
+            },
+            help)
+        ->expected(static_cast<int>(kTrendBands))
+        ->delimiter(',')
+        ->default_str(shown)
+        ->type_name(unit);
+}
 
 void add_record_option(CLI::App& cmd, bool& record)
 {
@@ -122,31 +115,8 @@ void add_record_option(CLI::App& cmd, bool& record)
                  "Also write OUTPUT.json: inputs with SHA-256, settings, the command line (see 'remake')");
 }
 
-int finish_command(int exit_code, bool record, const DSADisplay& renderer, const nlohmann::json& request)
-{
-    if (exit_code != 0 || !record) return exit_code;
-    // Remake runs the command line without --record, so the record keeps only the rest.
-    std::vector<std::string> arguments;
-    for (const auto& a : arguments_being_run())
-        if (a != "--record") arguments.push_back(a);
-    try {
-        const auto record_of = parameter_record(renderer, renderer.outputFileName, request, arguments,
-                                                std::filesystem::current_path());
-        write_parameter_record(renderer.outputFileName, record_of);
-    } catch (const std::exception& e) {
-        std::cerr << "Error: the parameter record could not be written: " << e.what() << std::endl;
-        return 1;
-    }
-    std::cout << "Parameter record written to " << record_path(renderer.outputFileName).string() << std::endl;
-    return 0;
-}
-
 void add_estimate_options(CLI::App& cmd, EstimateOptions& opt)
 {
-    cmd.add_option("--estimate", opt.estimate,
-                   "Spectral estimate of each epoch: periodogram (one FFT) or multitaper (Slepian tapers)")
-        ->transform(CLI::IsMember({"periodogram", "multitaper"}, CLI::ignore_case))
-        ->capture_default_str();
     cmd.add_option("--nw", opt.nw, "Multitaper time-half-bandwidth NW; resolution +-NW / fast time Hz")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -181,31 +151,22 @@ bool apply_recording_options(const RecordingOptions& opt, DSADisplay& renderer)
     renderer.processingSettings.channel_number = channel_number_of(opt.channel);
     renderer.processingSettings.spectral_estimate.nw = opt.estimate.nw;
     renderer.processingSettings.spectral_estimate.tapers = opt.estimate.tapers;
-    AdvancedRequest advanced = opt.advanced;
-    advanced.spectral_estimate = spectral_estimate_text(estimator_from_name(opt.estimate.estimate));
-    advanced.join_by_clock = renderer.processingSettings.file_join == FileJoin::clock;
-    return update_advanced_settings(renderer, advanced);
+    return update_advanced_settings(renderer, opt.advanced);
 }
 
-void add_join_option(CLI::App& cmd, std::string& join)
+void add_join_option(CLI::App& cmd, RecordingOptions& opt)
 {
-    cmd.add_option("--join", join,
+    cmd.add_option("--join", opt.join,
                    "How the files of a case meet: end (end to end, warning when their start times disagree) "
                    "or clock (each at its header start time: gaps hold zeros, overlaps are refused)")
         ->transform(CLI::IsMember({"end", "clock"}, CLI::ignore_case))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->each([&opt](const std::string& join) { opt.advanced.join_by_clock = join == "clock"; });
 }
 
 void apply_join_option(const std::string& join, DSADisplay& renderer)
 {
     renderer.processingSettings.file_join = join == "clock" ? FileJoin::clock : FileJoin::end_to_end;
-}
-
-bool load_recording(const RecordingOptions& opt, DSADisplay& renderer, SampleScope scope)
-{
-    apply_join_option(opt.join, renderer);
-    renderer.load_eeg_data(opt.files, scope);
-    return renderer.eegData != nullptr;
 }
 
 std::string resolution_help()
@@ -232,13 +193,5 @@ std::string resolution_name(const std::string& text)
 
 std::string usage_text(const FieldError& error)
 {
-    return std::string(option_of(error.label())) + ": " + error.reason();
-}
-
-int exit_code(const ConsoleBroadcaster& console) { return console.saw_error() ? 1 : 0; }
-
-ConsoleBroadcaster make_console()
-{
-    return ConsoleBroadcaster(std::cout, ::isatty(STDOUT_FILENO) == 1, std::cerr,
-                              ::isatty(STDERR_FILENO) == 1);
+    return std::string(option_of_label(error.label())) + ": " + error.reason();
 }

@@ -1,94 +1,59 @@
 // orvanta-cli trends: numbers per epoch of the whole recording, for statistics.
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CommandRunner.h"
 #include "render/DSADisplay.h"
 #include "render/TrendRequest.h"
-#include "report/ConsoleBroadcaster.h"
-#include "settings/Resolutions.h"
 
 namespace {
 struct TrendsOptions {
     RecordingOptions recording = default_recording_options();
     TrendRequest request;
-    std::vector<double> band_edges{request.band_edges_hz.begin(), request.band_edges_hz.end()};
 };
 
-void check(TrendsOptions& opt)
+void check(const TrendsOptions& opt)
 {
     check_recording_options(opt.recording);
-    const auto& e = opt.band_edges;
+    const auto& e = opt.request.band_edges_hz;
     for (size_t b = 0; b < e.size(); ++b)
         if (!(e[b] >= 0) || (b > 0 && !(e[b] > e[b - 1])))
             throw CLI::ValidationError("--band-edges", "five edges in Hz, at least 0 and ascending");
-    for (size_t b = 0; b < e.size(); ++b) opt.request.band_edges_hz[b] = e[b];
 }
 
-int run_trends(const TrendsOptions& opt)
+int run_trends(const CommandLine& line, const TrendsOptions& opt)
 {
-    ConsoleBroadcaster console = make_console();
-    DSADisplay renderer;
-    renderer.broadcaster = &console;
-    if (!load_recording(opt.recording, renderer)) return 1;
-    if (!apply_recording_options(opt.recording, renderer)) return 1;
-    submit_trend_table(renderer, opt.request);
-    const auto& burst = opt.request.burst;
-    return finish_command(exit_code(console), opt.recording.record, renderer,
-                          {{"command", "trends"},
-                           {"band_edges_hz", opt.request.band_edges_hz},
-                           {"bsr",
-                            {{"threshold_uV", burst.threshold_uV},
-                             {"min_duration_s", burst.min_duration_s},
-                             {"window_s", burst.window_s}}}});
+    CommandSteps steps;
+    steps.name = "trends";
+    steps.recording = &opt.recording;
+    steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) { submit_trend_table(renderer, opt.request); };
+    steps.request = [&opt] {
+        nlohmann::json request = nlohmann::json::object();
+        add_request_record(request, advanced_request_fields(), opt.recording.advanced);
+        add_request_record(request, trend_request_fields(), opt.request);
+        return request;
+    };
+    return run_command(line, steps);
 }
 }  // namespace
 
-void add_trends_command(CLI::App& app, CliRun& run)
+void add_trends_command(CLI::App& app, CommandLine& line)
 {
     auto opt = std::make_shared<TrendsOptions>();
     auto* cmd = app.add_subcommand(
         "trends", "Write one row per epoch of the whole recording: edge and peak frequencies, band powers "
                   "and the burst suppression ratio, as a CSV table");
-    RecordingOptions& rec = opt->recording;
-    cmd->add_option("files", rec.files, "EDF file(s) of one case, joined in sorted path order")
-        ->required()
-        ->type_name("EDF");
-    cmd->add_option("-o,--output", rec.output, "Output table, ending .csv")->required()->type_name("FILE");
-    std::vector<std::string> channels;
-    for (const auto& entry : channel_map()) channels.push_back(entry.name);
-    cmd->add_option("--channel", rec.channel, "EEG channel")
-        ->capture_default_str()
-        ->transform(CLI::IsMember(channels, CLI::ignore_case));
-    cmd->add_option("--fast-time", rec.advanced.fast_time_s, "Length of one epoch (one row), seconds")
-        ->capture_default_str()
-        ->type_name("S");
-    add_estimate_options(*cmd, rec.estimate);
-    add_record_option(*cmd, rec.record);
-    cmd->add_option(
-           "--band-edges", opt->band_edges,
-           "Lower edges of delta, theta, alpha, beta and gamma, Hz (gamma ends at the top bin, 40 Hz)")
-        ->expected(5)
-        ->delimiter(',')
-        ->capture_default_str()
-        ->type_name("HZ,HZ,HZ,HZ,HZ");
-    cmd->add_option("--bsr-threshold", opt->request.burst.threshold_uV,
-                    "Burst suppression: the EEG is suppressed within +- this, uV")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
-    cmd->add_option("--bsr-min-duration", opt->request.burst.min_duration_s,
-                    "Burst suppression: for at least this long, seconds")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    cmd->add_option("--bsr-window", opt->request.burst.window_s,
-                    "Burst suppression: share of the preceding window of this length, seconds")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+    add_recording_options(*cmd, opt->recording, "Output table, ending .csv", {"--fast-time", "--estimate"});
+    add_estimate_options(*cmd, opt->recording.estimate);
+    add_record_option(*cmd, opt->recording.record);
+    add_console_options(*cmd, line);
+    FieldOptions fields = add_request_options(*cmd, opt->request, trend_request_fields());
+    fields.at("--bsr-threshold")->check(CLI::NonNegativeNumber);
+    fields.at("--bsr-min-duration")->check(CLI::PositiveNumber);
+    fields.at("--bsr-window")->check(CLI::PositiveNumber);
     cmd->footer(
         "Columns (one row per whole epoch; an empty field where an epoch has no value):\n"
         "  Time (s)              start of the epoch, seconds from the start of the recording\n"
@@ -101,8 +66,8 @@ void add_trends_command(CLI::App& app, CliRun& run)
         "  orvanta-cli trends case/*.edf -o trends.csv\n"
         "  orvanta-cli trends case.edf -o trends_r1.csv --channel R1 --estimate multitaper\n"
         "  orvanta-cli trends case.edf -o trends.csv --band-edges 1,4,8,13,30 --bsr-threshold 10");
-    cmd->callback([&run, opt] {
+    cmd->callback([&line, opt] {
         check(*opt);
-        run = [opt] { return run_trends(*opt); };
+        line.run = [&line, opt] { return run_trends(line, *opt); };
     });
 }

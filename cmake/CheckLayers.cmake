@@ -1,29 +1,45 @@
-# The layer rules the linker cannot enforce, checked over the #include lines of src/:
+# The layer rules the linker cannot enforce, checked over the #include lines of src/,
+# live/, gui/ and cli/:
 #   - no file of the core (recording, spectral, settings, files, report) includes a Qt
 #     header or QCustomPlot;
-#   - no file under src/ includes a Qt Widgets header (QCustomPlot's own header, which
-#     pulls Widgets in, is the one exception);
-#   - includes of our own folders point down the layers only.
-# Run as: cmake -DSOURCE_DIR=<src> -DWIDGETS_DIR=<Qt's QtWidgets include folder> -P CheckLayers.cmake
+#   - only the window (gui/) and the live window (live/) include Qt Widgets headers;
+#   - only src/plot includes QCustomPlot (whose header pulls Widgets in);
+#   - includes of our own folders point down the layers only, and never climb with "..".
+# Run as: cmake -DROOT_DIR=<repository> -DWIDGETS_DIR=<Qt's QtWidgets include folder> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
-if(NOT IS_DIRECTORY "${SOURCE_DIR}" OR NOT IS_DIRECTORY "${WIDGETS_DIR}")
-  message(FATAL_ERROR "CheckLayers: SOURCE_DIR and WIDGETS_DIR must be folders")
+if(NOT IS_DIRECTORY "${ROOT_DIR}/src" OR NOT IS_DIRECTORY "${WIDGETS_DIR}")
+  message(FATAL_ERROR "CheckLayers: ROOT_DIR must hold src/ and WIDGETS_DIR must be a folder")
 endif()
 
 file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
 set(core_folders recording spectral settings files report)
 # What each layer may include of our folders.
 set(allowed_core ${core_folders})
-set(allowed_plot ${core_folders} plot)
-set(allowed_plot3d ${core_folders} plot plot3d)
-set(allowed_media ${core_folders} plot media)
-set(allowed_render ${core_folders} plot plot3d media render)
-set(our_folders ${core_folders} plot plot3d media render)
+set(allowed_figure ${core_folders} figure)
+set(allowed_plot ${core_folders} figure plot)
+set(allowed_plot3d ${core_folders} figure plot3d)
+set(allowed_media ${core_folders} figure media)
+set(allowed_render ${core_folders} figure plot plot3d media render)
+set(allowed_live ${core_folders} figure media live)
+set(allowed_gui ${core_folders} figure plot plot3d media render live gui)
+set(allowed_cli ${core_folders} figure plot plot3d media render live)
+set(our_folders ${core_folders} figure plot plot3d media render live gui)
+set(widget_layers gui live)
 
-file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h.in")
+set(files "")
+foreach(top src live gui cli)
+  file(GLOB_RECURSE found RELATIVE "${ROOT_DIR}" "${ROOT_DIR}/${top}/*.h" "${ROOT_DIR}/${top}/*.cpp"
+       "${ROOT_DIR}/${top}/*.h.in")
+  list(APPEND files ${found})
+endforeach()
+
 set(problems "")
 foreach(rel ${files})
-  string(REGEX REPLACE "/.*" "" folder "${rel}")
+  if(rel MATCHES "^src/([^/]+)/")
+    set(folder "${CMAKE_MATCH_1}")
+  else()
+    string(REGEX REPLACE "/.*" "" folder "${rel}")
+  endif()
   if(folder IN_LIST core_folders)
     set(layer core)
   else()
@@ -33,7 +49,7 @@ foreach(rel ${files})
     string(APPEND problems "\n  ${rel}: folder '${folder}' belongs to no layer")
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${rel}" lines REGEX "^[ \t]*#[ \t]*include")
+  file(STRINGS "${ROOT_DIR}/${rel}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
     if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
       continue()
@@ -53,11 +69,17 @@ foreach(rel ${files})
     if(layer STREQUAL "core" AND (is_qt OR is_qcustomplot))
       string(APPEND problems "\n  ${rel}: the core includes ${header}")
     endif()
-    if(NOT is_qcustomplot AND (top STREQUAL "QtWidgets" OR (base IN_LIST widget_headers AND NOT header MATCHES "/")))
-      string(APPEND problems "\n  ${rel}: Qt Widgets header ${header} (only gui/ may use Widgets)")
+    if(is_qcustomplot AND NOT layer STREQUAL "plot")
+      string(APPEND problems "\n  ${rel}: QCustomPlot header ${header} (only src/plot may use QCustomPlot)")
     endif()
-    if(header MATCHES "/" AND top IN_LIST our_folders AND NOT top IN_LIST allowed_${layer})
-      string(APPEND problems "\n  ${rel}: the ${layer} layer includes ${header} from a layer above it")
+    if(NOT is_qcustomplot AND NOT layer IN_LIST widget_layers
+       AND (top STREQUAL "QtWidgets" OR (base IN_LIST widget_headers AND NOT header MATCHES "/")))
+      string(APPEND problems "\n  ${rel}: Qt Widgets header ${header} (only gui/ and live/ may use Widgets)")
+    endif()
+    if(header MATCHES "(^|/)\\.\\.(/|$)")
+      string(APPEND problems "\n  ${rel}: ${header} climbs with '..'; name it from its layer's folder")
+    elseif(header MATCHES "/" AND top IN_LIST our_folders AND NOT top IN_LIST allowed_${layer})
+      string(APPEND problems "\n  ${rel}: the ${layer} layer includes ${header}, which it may not use")
     endif()
   endforeach()
 endforeach()
@@ -66,4 +88,4 @@ if(problems)
   message(FATAL_ERROR "Layer rules broken:${problems}")
 endif()
 list(LENGTH files count)
-message(STATUS "Layer rules hold for ${count} files under ${SOURCE_DIR}")
+message(STATUS "Layer rules hold for ${count} files under ${ROOT_DIR}")

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -18,12 +17,8 @@ namespace {
 // The "Spectral Estimate" row: its label in column 1, the menu in column 2.
 QComboBox* add_estimate_row(QGridLayout* grid, int row, const std::string& initial)
 {
-    QWidget* frame = grid->parentWidget();
-    auto* label = new QLabel(qt_text(kSpectralEstimateLabel), frame);
-    label->setFont(label_font());
-    label->setContentsMargins(0, 0, 6, 0);  // the field rows' gap after a label
-    grid->addWidget(label, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* menu = new QComboBox(frame);
+    add_field_label(grid, row, 1, kSpectralEstimateLabel);
+    auto* menu = new QComboBox(grid->parentWidget());
     menu->addItem(qt_text(kPeriodogramText));
     menu->addItem(qt_text(kMultitaperText));
     menu->setCurrentText(QString::fromStdString(initial));
@@ -34,9 +29,8 @@ QComboBox* add_estimate_row(QGridLayout* grid, int row, const std::string& initi
 
 void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop | Qt::AlignLeft);
 
     const AdvancedRequest initial = initial_advanced_request(renderer);
     QLineEdit* slow_time = add_field_row(grid, 0, kSlowTimeLabel, initial.slow_time_min);
@@ -45,15 +39,13 @@ void create_advanced_tab(DSADisplay& renderer, QWidget* frame)
     QComboBox* estimate = add_estimate_row(grid, 3, initial.spectral_estimate);
     QPushButton* update = add_wide_button(grid, 4, "Update Settings");
     // Below the button, so that the rows above keep their places.
-    auto* join_by_clock = new QCheckBox(qt_text(kJoinByClockText), frame);
+    QCheckBox* join_by_clock = add_check_box(grid, 5, 1, kJoinByClockText, 2);
     join_by_clock->setChecked(initial.join_by_clock);
-    grid->addWidget(join_by_clock, 5, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     QObject::connect(update, &QPushButton::clicked, update, guarded([=, &renderer] {
                          const AdvancedRequest request{
-                             slow_time->text().toStdString(), fast_time->text().toStdString(),
-                             time_amplitude->text().toStdString(), estimate->currentText().toStdString(),
-                             join_by_clock->isChecked()};
+                             text_of(slow_time), text_of(fast_time), text_of(time_amplitude),
+                             estimate->currentText().toStdString(), join_by_clock->isChecked()};
                          update_advanced_settings(renderer, request);
                      }));
     // The settings must not change under a running operation.

@@ -18,9 +18,8 @@
 void create_csv_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
                     StartTimeField& start_time_var)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop | Qt::AlignLeft);
 
     // Every table of the program: the DSA matrix and the samples of the window at the
     // start time, and the whole recording's trends (the defaults of orvanta-cli's

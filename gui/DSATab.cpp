@@ -16,23 +16,11 @@
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
 
-namespace {
-std::string text_of(const QLineEdit* entry) { return entry->text().toStdString(); }
-
-QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text)
-{
-    auto* box = new QCheckBox(qt_text(text), grid->parentWidget());
-    grid->addWidget(box, row, column, Qt::AlignLeft | Qt::AlignVCenter);
-    return box;
-}
-}  // namespace
-
 void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
                     StartTimeField& start_time_var)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // Rows keep their natural height at the top; column 2 takes the extra width.
-    set_up_tab_grid(grid, Qt::AlignTop);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop);
 
     const DSARequest initial = initial_dsa_request(renderer);
     QLineEdit* min_db = add_field_row(grid, 0, kMinDbLabel, initial.min_db);

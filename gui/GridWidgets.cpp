@@ -1,6 +1,7 @@
 #include "gui/GridWidgets.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -9,11 +10,14 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <stdexcept>
 
 QString qt_text(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+std::string text_of(const QLineEdit* entry) { return entry->text().toStdString(); }
 
 QFont label_font() { return QFont(QStringLiteral("calibre"), 10, QFont::Bold); }
 
@@ -30,11 +34,36 @@ namespace {
 constexpr int kLabelGap = 6;
 }  // namespace
 
-void set_up_tab_grid(QGridLayout* grid, Qt::Alignment alignment)
+QGridLayout* tab_grid(QWidget* frame)
 {
+    auto* grid = qobject_cast<QGridLayout*>(frame->layout());
+    if (!grid) throw std::logic_error("a tab frame without its grid");
+    return grid;
+}
+
+QGridLayout* set_up_tab_grid(QWidget* frame, Qt::Alignment alignment)
+{
+    QGridLayout* grid = tab_grid(frame);
     // Without spacing a button over columns 1 to 3 ends where the entries end.
     grid->setHorizontalSpacing(0);
     grid->setAlignment(alignment);
+    return grid;
+}
+
+QLabel* add_field_label(QGridLayout* grid, int row, int column, std::string_view text)
+{
+    auto* label = new QLabel(qt_text(text), grid->parentWidget());
+    label->setFont(label_font());
+    label->setContentsMargins(0, 0, kLabelGap, 0);
+    grid->addWidget(label, row, column, Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text, int span)
+{
+    auto* box = new QCheckBox(qt_text(text), grid->parentWidget());
+    grid->addWidget(box, row, column, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
+    return box;
 }
 
 QLineEdit* add_field_row(QGridLayout* grid, int row, std::string_view label, const std::string& text)
@@ -45,12 +74,8 @@ QLineEdit* add_field_row(QGridLayout* grid, int row, std::string_view label, con
 QLineEdit* add_field(QGridLayout* grid, int row, int column, std::string_view label, const std::string& text,
                      int chars)
 {
-    QWidget* frame = grid->parentWidget();
-    auto* label_widget = new QLabel(qt_text(label), frame);
-    label_widget->setFont(label_font());
-    label_widget->setContentsMargins(0, 0, kLabelGap, 0);
-    grid->addWidget(label_widget, row, column, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* entry = new QLineEdit(QString::fromStdString(text), frame);
+    add_field_label(grid, row, column, label);
+    auto* entry = new QLineEdit(QString::fromStdString(text), grid->parentWidget());
     set_width_in_chars(entry, chars);
     entry->setCursorPosition(0);
     grid->addWidget(entry, row, column + 1, Qt::AlignLeft | Qt::AlignVCenter);

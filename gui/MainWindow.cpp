@@ -22,9 +22,7 @@
 #include "gui/BusyIndicator.h"
 #include "gui/CSVTab.h"
 #include "gui/DSATab.h"
-#include "gui/ExternalDestroyWatch.h"
 #include "gui/GridWidgets.h"
-#include "gui/LiveAnimationPlayer.h"
 #include "gui/SlotGuard.h"
 #include "gui/SpectrogramTab.h"
 #include "gui/StartTimeField.h"
@@ -32,6 +30,8 @@
 #include "gui/TkProgress.h"
 #include "gui/TkStatus.h"
 #include "gui/WindowOperations.h"
+#include "live/ExternalDestroyWatch.h"
+#include "live/LiveAnimationPlayer.h"
 #include "recording/RecordingSummary.h"
 #include "render/DSADisplay.h"
 #include "render/RequestMessages.h"
@@ -161,7 +161,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     renderer_->broadcaster = broadcaster_.get();
     // Animations that are not saved play in a window of their own.
     animation_player_ = std::make_unique<LiveAnimationPlayer>(renderer_->graphicsSettings.renderSettings);
-    renderer_->animation_player = animation_player_.get();
+    renderer_->set_animation_player(animation_player_.get());
 
     // Row 7: the progress bar.
     progress_bar_ = new QProgressBar(this);
@@ -181,7 +181,7 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
          std::initializer_list<QWidget*>{input_button_, output_button_, resolution_menu_, channel_menu_})
         operations_->add_starter(starter);
 
-    auto* dsa_grid = static_cast<QGridLayout*>(tab_frames_[0]->layout());
+    QGridLayout* dsa_grid = tab_grid(tab_frames_[0]);
     dsa_grid->setColumnMinimumWidth(2, kCommonWidth);
     dsa_grid->setColumnStretch(2, 1);
 
@@ -209,7 +209,7 @@ MainWindow::~MainWindow()
     remove_live_temporaries();
     if (renderer_) {
         renderer_->broadcaster = nullptr;
-        renderer_->animation_player = nullptr;
+        renderer_->set_animation_player(nullptr);
     }
 }
 

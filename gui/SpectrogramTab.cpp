@@ -20,27 +20,17 @@ namespace {
 // The toolkit's default entry width, which this tab keeps.
 constexpr int kDefaultEntryChars = 20;
 
-std::string text_of(const QLineEdit* entry) { return entry->text().toStdString(); }
-
 QLineEdit* add_entry(QGridLayout* grid, int row, int column, std::string_view label, const std::string& text)
 {
     return add_field(grid, row, column, label, text, kDefaultEntryChars);
-}
-
-QCheckBox* add_check_box(QGridLayout* grid, int row, int column, std::string_view text)
-{
-    auto* box = new QCheckBox(qt_text(text), grid->parentWidget());
-    grid->addWidget(box, row, column, Qt::AlignLeft | Qt::AlignVCenter);
-    return box;
 }
 }  // namespace
 
 void create_spectrogram_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
                             StartTimeField& start_time_var)
 {
-    auto* grid = static_cast<QGridLayout*>(frame->layout());
     // No column takes extra width: the grid keeps its natural size at the top left.
-    set_up_tab_grid(grid, Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* grid = set_up_tab_grid(frame, Qt::AlignTop | Qt::AlignLeft);
 
     // The azimuths sit left of the elevations, although a view is elevation first.
     const SpectrogramRequest initial = initial_spectrogram_request(renderer);

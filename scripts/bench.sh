@@ -35,6 +35,7 @@ run spectrogram_animation ./build/bench/spectrogram_bench --benchmark_filter='Ff
 run smoothing ./build/bench/smoothing_cli_bench --benchmark_repetitions=5 "${agg[@]}"
 run research ./build/bench/research_bench --benchmark_repetitions=15 "${mix[@]}" "${agg[@]}"
 run live_player ./build/bench/live_player_bench
+run record ./build/bench/record_bench --benchmark_repetitions=11 "${mix[@]}" "${agg[@]}"
 run edf_damage ./build/tests/recording_EDFDamage_test
 run annotations_gif bash -c 'for i in 1 2 3; do for a in "" --annotations; do /usr/bin/time -f "$a %e s" \
     ./build/cli/orvanta-cli dsa ../shared/data/edf/eegmmidb_S001R04.edf -o /tmp/orvanta_bench_a.gif $a \

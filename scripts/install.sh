@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
   xvfb xauth poppler-utils libxcb1-dev libxcb-xtest0-dev clang-format
-  admesh
+  admesh libssl-dev
   desktop-file-utils appstream lintian libxml2-utils man-db zsh fish
 )
 

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const std::optional<std::string> ffmpeg = find_ffmpeg();
     auto renderer = std::make_unique<DSADisplay>();
-    if (ffmpeg) renderer->ffmpeg_location = *ffmpeg;
+    if (ffmpeg) renderer->set_ffmpeg_location(*ffmpeg);
     MainWindow window(std::move(renderer), ffmpeg, std::make_unique<FixedDialogs>(argv[1], argv[2]));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {

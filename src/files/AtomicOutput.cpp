@@ -1,7 +1,6 @@
 #include "files/AtomicOutput.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "files/LiveTemporaries.h"
+#include "files/PrivateFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,72 +31,45 @@ fs::path follow_links(const fs::path& path)
     return at;  // a loop: the rename then fails with the system's reason
 }
 
-// 64 random bits as 16 hex digits: a name no other user can guess.
-std::string random_tag()
-{
-    unsigned char bytes[8] = {};
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("no random name for a temporary file: ") +
-                                     std::strerror(errno));
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    static const char digits[] = "0123456789abcdef";
-    std::string tag;
-    for (unsigned char b : bytes) {
-        tag += digits[b >> 4];
-        tag += digits[b & 15];
-    }
-    return tag;
-}
-
 }  // namespace
 
-AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)), destination_(follow_links(target_))
+AtomicOutput::AtomicOutput(fs::path target, LinkAtTarget links)
+    : target_(std::move(target)),
+      destination_(links == LinkAtTarget::Follow ? follow_links(target_) : target_)
 {
+    done_ = true;  // nothing of ours to remove until the file exists
     // A rename would put a plain file in place of a folder, a device or a pipe (a link
-    // to /dev/null, say): refuse that instead.
-    std::error_code status_error;
-    const fs::file_status status = fs::status(destination_, status_error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        done_ = true;
+    // to /dev/null, say): refuse that instead. A link we may replace is no file to keep.
+    struct stat st {};
+    const bool follow = links == LinkAtTarget::Follow;
+    const int found = follow ? ::stat(destination_.c_str(), &st) : ::lstat(destination_.c_str(), &st);
+    if (found == 0 && !S_ISREG(st.st_mode) && !(!follow && S_ISLNK(st.st_mode)))
         throw OutputWriteError(target_, "it is not a regular file");
-    }
-    const fs::path folder = destination_.parent_path();
-    // A long stem is cut so the name stays within NAME_MAX with its tag and ending.
+    if (found == 0 && S_ISREG(st.st_mode)) kept_mode_ = static_cast<int>(st.st_mode & 0777);
+
     const std::string stem = destination_.stem().string().substr(0, 120);
-    const std::string ending = destination_.extension().string().substr(0, 40);
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-        const std::string name = "." + stem + ".orvanta-tmp-" + random_tag() + ending;
-        temp_ = folder.empty() ? fs::path(name) : folder / name;
-        // Listed before it exists: a signal between the open and the listing would
-        // otherwise leave the file behind.
-        std::error_code ec;
-        const fs::path absolute = fs::absolute(temp_, ec);
-        registry_slot_ = remember_temporary(ec ? temp_.string() : absolute.string());
-        // 0666 less the umask: the permissions of any newly created file.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        error = fd_ < 0 ? errno : 0;
-        if (fd_ < 0) {
-            forget_temporary(registry_slot_);
-            registry_slot_ = -1;
-        }
+    name_ = stem + destination_.extension().string().substr(0, 40);
+    try {
+        folder_ = std::make_unique<PrivateFolder>(destination_.parent_path(), stem);
+    } catch (const std::system_error& e) {
+        throw OutputWriteError(target_, std::strerror(e.code().value()));
     }
+    temp_ = *folder_ / name_;
+    fd_ = folder_->create_file(name_);
     if (fd_ < 0) {
-        done_ = true;  // nothing of ours to remove
+        const int error = errno;
+        folder_.reset();
         throw OutputWriteError(target_, std::strerror(error));
     }
+    done_ = false;
 }
 
 AtomicOutput::~AtomicOutput()
 {
     if (!done_) abort();
 }
+
+std::string AtomicOutput::child_path() const { return folder_ ? folder_->reach(name_) : temp_.string(); }
 
 int AtomicOutput::release_fd()
 {
@@ -139,12 +111,14 @@ void AtomicOutput::commit()
             fail("the file holds " + std::to_string(st.st_size) + " of " + std::to_string(written_) +
                  " bytes");
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(temp_, ec))) fail("the output was not written");
-    fs::rename(temp_, destination_, ec);
-    if (ec) fail(ec.message());
-    forget_temporary(registry_slot_);
-    registry_slot_ = -1;
+    const int dir = folder_->fd();
+    struct stat st {};
+    if (::fstatat(dir, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        fail("the output was not written");
+    if (kept_mode_ >= 0 && ::fchmodat(dir, name_.c_str(), static_cast<mode_t>(kept_mode_), 0) != 0)
+        fail(std::string("cannot keep the earlier file's permissions: ") + std::strerror(errno));
+    if (::renameat(dir, name_.c_str(), AT_FDCWD, destination_.c_str()) != 0) fail(std::strerror(errno));
+    folder_.reset();
     done_ = true;
 }
 
@@ -152,9 +126,13 @@ void AtomicOutput::abort() noexcept
 {
     if (done_) return;
     if (fd_ >= 0) ::close(release_fd());
-    std::error_code ec;
-    fs::remove(temp_, ec);
-    forget_temporary(registry_slot_);
-    registry_slot_ = -1;
+    folder_.reset();
     done_ = true;
+}
+
+void write_whole_file(const std::filesystem::path& target, std::string_view text, LinkAtTarget links)
+{
+    AtomicOutput output(target, links);
+    output.write_all(text.data(), text.size());
+    output.commit();
 }

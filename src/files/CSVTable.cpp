@@ -49,12 +49,10 @@ namespace {
 }
 }  // namespace
 
-void write_csv_file(const std::filesystem::path& target, std::string_view text)
+void write_csv_file(const std::filesystem::path& target, std::string_view text, LinkAtTarget links)
 {
     try {
-        AtomicOutput output(target);
-        output.write_all(text.data(), text.size());
-        output.commit();
+        write_whole_file(target, text, links);
     } catch (const OutputWriteError& e) {
         fail(target, e.reason());  // in the table's own wording
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/AtomicOutput.h"
 #include "spectral/DSAMatrix.h"
 
 // The two CSV layouts: ASCII, comma-separated, "\n" between lines and none after the
@@ -23,5 +24,7 @@ std::string time_csv_text(std::span<const double> samples_mV, int64_t first_inde
 // Writes `text` to `target` through a temporary file beside it, renamed over the
 // target only when complete: on failure the target keeps its earlier content (or
 // stays absent). Throws std::runtime_error naming the file and the reason (a missing
-// folder, no permission, a full disk).
-void write_csv_file(const std::filesystem::path& target, std::string_view text);
+// folder, no permission, a full disk). `links`: what a symbolic link at the target
+// means (AtomicOutput).
+void write_csv_file(const std::filesystem::path& target, std::string_view text,
+                    LinkAtTarget links = LinkAtTarget::Follow);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -54,13 +53,8 @@ void write_binary_stl(const std::filesystem::path& path, const TriangleMesh& mes
         out += 2;  // attribute byte count, 0
     }
 
+    // Through the exclusive descriptor: the cause of a failure (a full disk) is the system's.
     AtomicOutput output(path);
-    {
-        std::ofstream file(output.temp_path(), std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("Cannot write the STL file " + path.string());
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) throw std::runtime_error("Writing the STL file " + path.string() + " failed");
-    }
+    output.write_all(bytes.data(), bytes.size());
     output.commit();
 }

@@ -9,5 +9,6 @@
 // triangle count, then per triangle its unit right-handed normal (zero for a
 // degenerate triangle) and its three vertices as 32-bit floats. The file goes
 // through AtomicOutput: an earlier file survives any failure. Throws
-// std::runtime_error when the file cannot be written.
+// OutputWriteError ("Unable to write PATH: REASON", the system's reason) when the
+// file cannot be written.
 void write_binary_stl(const std::filesystem::path& path, const TriangleMesh& mesh, const std::string& header);

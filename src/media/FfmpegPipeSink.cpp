@@ -8,17 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "media/FfmpegProcess.h"
+#include "media/MP4Check.h"
+#include "report/ProgressSink.h"
 
 namespace {
-
-// Frames waiting for the writer thread; one more may be in the pipe. Enough to keep
-// ffmpeg busy while the next frame is drawn, small enough to keep memory flat.
-constexpr std::size_t kMaxQueued = 2;
 
 bool write_all(int fd, const unsigned char* data, std::size_t size, int& error)
 {
@@ -74,12 +74,7 @@ FfmpegPipeSink::~FfmpegPipeSink()
 {
     if (finished_) return;
     // Abort: stop ffmpeg first, so a writer blocked on the pipe returns with EPIPE.
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        queue_.clear();
-    }
-    changed_.notify_all();
+    queue_.abort();
     if (process_) process_->terminate();
     stop_writer();
     process_.reset();
@@ -121,20 +116,13 @@ void FfmpegPipeSink::begin(int width, int height, int fps)
     width_ = width;
     height_ = height;
     output_ = std::make_unique<AtomicOutput>(destination_);
-    // Claim the temporary name now: a folder that cannot be written fails here with
-    // the system's reason, before any frame is drawn.
-    const int fd = ::open(output_->temp_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        output_->abort();
-        throw std::runtime_error("Unable to write " + destination_.string() + ": " + std::strerror(error));
-    }
-    ::close(fd);
+    // ffmpeg opens the file itself, inside the private folder and through its descriptor.
+    ::close(output_->release_fd());
 
     process_ = std::make_unique<FfmpegProcess>(
         ffmpeg_,
         encoder_arguments(encoded_extent(width), encoded_extent(height), fps, "pipe:0",
-                          FfmpegProcess::path_argument(output_->temp_path()), cut_friendly_),
+                          FfmpegProcess::path_argument(output_->child_path()), cut_friendly_),
         FfmpegProcess::Input::Pipe);
     // Fewer, larger writes per frame; the default 64 KiB is used when refused.
     ::fcntl(process_->stdin_fd(), F_SETPIPE_SZ, 1 << 20);
@@ -151,31 +139,34 @@ void FfmpegPipeSink::add_frame(const QImage& frame)
         throw std::runtime_error("Frame of " + std::to_string(frame.width()) + "x" +
                                  std::to_string(frame.height()) + " pixels in a video of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kMaxQueued || writer_failed_; });
-    if (writer_failed_) {
-        lock.unlock();
+    if (stop_requested()) throw OperationCancelled();
+    // A shallow copy: the caller draws its next frame elsewhere. A stop is asked for
+    // every 50 ms while ffmpeg is behind.
+    if (!queue_.push(frame, [this] { return stop_requested(); })) {
+        if (stop_requested()) throw OperationCancelled();
         fail_from_encoder();
     }
-    queue_.push_back(frame);  // shallow copy: the caller draws its next frame elsewhere
-    lock.unlock();
-    changed_.notify_all();
 }
 
 void FfmpegPipeSink::finish()
 {
     if (!process_ || finished_) throw std::logic_error("FfmpegPipeSink::finish outside begin");
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    changed_.notify_all();
+    queue_.close();
     stop_writer();
     if (writer_failed_) fail_from_encoder();
-    const int status = process_->wait();
+    const int status = process_->wait_unless(stop_requested_ ? [this] { return stop_requested(); }
+                                                             : std::function<bool()>{});
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(
             ffmpeg_failure_message("while writing " + destination_.string(), *process_, status));
+    // ffmpeg exits 0 when only its trailer failed: commit only a whole file.
+    if (const auto defect = mp4_defect(output_->temp_path())) {
+        std::string message =
+            "Unable to write " + destination_.string() + ": the video is not whole, " + *defect;
+        if (const std::string said = process_->error_text(); !said.empty())
+            message += ". FFMPEG said: " + said;
+        throw std::runtime_error(message);
+    }
     output_->commit();
     finished_ = true;
 }
@@ -210,15 +201,10 @@ void FfmpegPipeSink::writer_loop()
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
     for (;;) {
-        QImage frame;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
-            if (queue_.empty()) return;
-            frame = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        changed_.notify_all();
+        std::optional<QImage> next = queue_.pop();
+        if (!next) return;
+        QImage frame = std::move(*next);
+        queue_.done();
         int error = 0;
         if (!is_bgr0_layout(frame.format())) frame = frame.convertToFormat(QImage::Format_RGB32);
         const int fd = process_->stdin_fd();
@@ -262,13 +248,9 @@ void FfmpegPipeSink::writer_loop()
                 const timespec zero{0, 0};
                 sigtimedwait(&pipe_signal, nullptr, &zero);  // consume the pending SIGPIPE
             }
-            {
-                std::lock_guard lock(mutex_);
-                writer_failed_ = true;
-                writer_errno_ = error;
-                queue_.clear();
-            }
-            changed_.notify_all();
+            writer_errno_ = error;
+            writer_failed_ = true;
+            queue_.abort();
             return;
         }
     }

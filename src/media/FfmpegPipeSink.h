@@ -1,9 +1,8 @@
 #pragma once
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <QImage>
 
 #include "files/AtomicOutput.h"
+#include "media/BoundedQueue.h"
 #include "media/FrameSink.h"
 
 class FfmpegProcess;
@@ -20,8 +20,9 @@ class FfmpegProcess;
 // it the frame's pages with vmsplice rather than copying them), so the caller draws
 // the next frame while ffmpeg takes the last one; at most a few frames wait in
 // between, whatever the length of the video. ffmpeg writes to an AtomicOutput
-// temporary name beside the destination, renamed over it by finish(). SIGPIPE is
-// blocked in the writer thread: ffmpeg dying mid-way is an error, never a kill.
+// temporary file in its private folder, renamed over the destination by finish() once
+// the file is a whole MP4 (MP4Check). SIGPIPE is blocked in the writer thread: ffmpeg
+// dying mid-way is an error, never a kill.
 class FfmpegPipeSink : public FrameSink {
 public:
     // `ffmpeg_location` empty (no ffmpeg found): begin() throws a clear error.
@@ -61,12 +62,11 @@ private:
     std::deque<std::pair<QImage, uint64_t>> in_pipe_;
     uint64_t spliced_ = 0, pipe_capacity_ = 0;
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<QImage> queue_;
-    bool closing_ = false;  // no more frames: the writer drains and stops
-    bool writer_failed_ = false;
-    int writer_errno_ = 0;
+    // Frames waiting for the writer thread; one more may be in the pipe. Enough to keep
+    // ffmpeg busy while the next frame is drawn, small enough to keep memory flat.
+    BoundedQueue<QImage> queue_{2};
+    std::atomic<bool> writer_failed_ = false;
+    int writer_errno_ = 0;  // written by the writer before writer_failed_
     std::thread writer_;
     bool finished_ = false;
 };

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "files/LiveChildren.h"
+#include "files/LiveTemporaries.h"
+#include "report/ProgressSink.h"
+
 extern char** environ;
 
 namespace {
@@ -71,7 +75,8 @@ FfmpegProcess::FfmpegProcess(const std::string& ffmpeg, const std::vector<std::s
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -81,8 +86,15 @@ FfmpegProcess::FfmpegProcess(const std::string& ffmpeg, const std::vector<std::s
 
     // A bare name is looked up along PATH; anything with a slash is used as given.
     const bool bare = ffmpeg.find('/') == std::string::npos;
-    const int rc = bare ? ::posix_spawnp(&pid_, ffmpeg.c_str(), &fa.actions, &attr, argv.data(), environ)
-                        : ::posix_spawn(&pid_, ffmpeg.c_str(), &fa.actions, &attr, argv.data(), environ);
+    int rc;
+    {
+        // No termination signal between the start and the listing: the handler would
+        // miss a child it cannot see.
+        const RegistrationWindow window;
+        rc = bare ? ::posix_spawnp(&pid_, ffmpeg.c_str(), &fa.actions, &attr, argv.data(), environ)
+                  : ::posix_spawn(&pid_, ffmpeg.c_str(), &fa.actions, &attr, argv.data(), environ);
+        if (rc == 0) child_slot_ = remember_child(pid_);
+    }
     posix_spawnattr_destroy(&attr);
     if (input == Input::Pipe) ::close(pipe_fds[0]);
     if (rc != 0) {
@@ -110,6 +122,17 @@ void FfmpegProcess::close_stdin() noexcept
     }
 }
 
+// The wait status of a child killed by SIGKILL, for one that stop_live_children() reaped.
+constexpr int kKilledStatus = SIGKILL;
+
+void FfmpegProcess::reaped(int status) noexcept
+{
+    release_child(child_slot_, pid_);
+    child_slot_ = -1;
+    reaped_ = true;
+    status_ = status;
+}
+
 int FfmpegProcess::wait()
 {
     close_stdin();
@@ -119,27 +142,59 @@ int FfmpegProcess::wait()
     do {
         r = ::waitpid(pid_, &status, 0);
     } while (r < 0 && errno == EINTR);
-    if (r < 0) throw std::runtime_error("Unable to wait for ffmpeg: " + errno_text(errno));
-    reaped_ = true;
-    status_ = status;
+    if (r < 0 && errno == ECHILD)
+        status = kKilledStatus;  // stopped by stop_live_children()
+    else if (r < 0)
+        throw std::runtime_error("Unable to wait for ffmpeg: " + errno_text(errno));
+    reaped(status);
+    return status_;
+}
+
+int FfmpegProcess::wait_unless(const std::function<bool()>& stop_requested)
+{
+    if (!stop_requested) return wait();
+    close_stdin();
+    while (!reaped_) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno == ECHILD)) {
+            reaped(r == pid_ ? status : kKilledStatus);
+            break;
+        }
+        if (r < 0 && errno != EINTR)
+            throw std::runtime_error("Unable to wait for ffmpeg: " + errno_text(errno));
+        if (stop_requested()) {
+            kill();
+            throw OperationCancelled();
+        }
+        ::usleep(10000);
+    }
     return status_;
 }
 
 void FfmpegProcess::kill() noexcept
 {
     if (reaped_ || pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
     close_stdin();
+    // Gone already when stop_live_children() took it: its pid may be another's now.
+    if (!release_child(child_slot_, pid_)) {
+        reaped(kKilledStatus);
+        return;
+    }
+    child_slot_ = -1;
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    reaped_ = true;
-    status_ = status;
+    reaped(status);
 }
 
 void FfmpegProcess::terminate() noexcept
 {
-    if (!reaped_ && pid_ > 0) ::kill(pid_, SIGKILL);
+    if (reaped_ || pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
 }
 
 std::string FfmpegProcess::error_text(std::size_t max_chars) const

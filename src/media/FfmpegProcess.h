@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@
 // shell). Its standard error goes to an anonymous temporary file, so nothing can
 // block on a full pipe and the text is at hand when ffmpeg fails; standard output
 // goes to /dev/null. With a stdin pipe, the caller writes into stdin_fd(); the
-// write end is close-on-exec, so no other child keeps it open.
+// write end is close-on-exec, so no other child keeps it open. The child leads a
+// process group of its own (a terminal's Ctrl-C reaches only us, and we decide how it
+// ends) and is listed as a live child (LiveChildren), so a termination signal or a
+// closing window kills it before the temporary files are removed.
 class FfmpegProcess {
 public:
     enum class Input { Pipe, Null };
@@ -26,7 +30,10 @@ public:
     void close_stdin() noexcept;
     // Closes stdin, waits for the exit and returns the wait status (as waitpid gives it).
     int wait();
-    // Stops the child at once (SIGKILL) and reaps it.
+    // wait(), asking `stop_requested` every few milliseconds; when it says yes the child
+    // is killed and reaped and OperationCancelled is thrown.
+    int wait_unless(const std::function<bool()>& stop_requested);
+    // Stops the child and its process group at once (SIGKILL) and reaps it.
     void kill() noexcept;
     // Only sends SIGKILL: safe while another thread is blocked writing to stdin_fd(),
     // which then fails with EPIPE. The destructor or wait() reaps the child.
@@ -41,7 +48,10 @@ public:
     static std::string path_argument(const std::filesystem::path& path);
 
 private:
+    void reaped(int status) noexcept;
+
     pid_t pid_ = -1;
+    int child_slot_ = -1;
     int stdin_fd_ = -1;
     std::FILE* stderr_file_ = nullptr;
     int status_ = 0;

@@ -1,12 +1,16 @@
 #include "media/GIFSink.h"
 
 #include "media/PaletteMap.h"
+#include "report/ProgressSink.h"
 
 #include <cgif.h>
 #include <libimagequant.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -89,9 +93,9 @@ GIFSink::~GIFSink()
         std::lock_guard lock(mutex_);
         aborting_ = true;
         closing_ = true;
-        jobs_.clear();
     }
     changed_.notify_all();
+    if (jobs_) jobs_->abort();
     stop_threads();
     if (gif_) cgif_close(gif_);
     writer_.reset();
@@ -116,9 +120,12 @@ void GIFSink::begin(int width, int height, int fps)
     fps_ = fps;
     output_ = std::make_unique<AtomicOutput>(destination_);
     writer_ = std::make_unique<Writer>();
-    writer_->file = std::fopen(output_->temp_path().c_str(), "wb");
+    // Through the exclusive descriptor, never by name again.
+    const int fd = output_->release_fd();
+    writer_->file = ::fdopen(fd, "wb");
     if (!writer_->file) {
         const int error = errno;
+        ::close(fd);
         output_->abort();
         throw std::runtime_error("Unable to write " + destination_.string() + ": " + std::strerror(error));
     }
@@ -134,7 +141,7 @@ void GIFSink::begin(int width, int height, int fps)
     if (!gif_) throw std::runtime_error("Unable to start the GIF encoder for " + destination_.string());
 
     const unsigned workers = quantizer_count();
-    max_in_flight_ = 2 * workers + 1;
+    jobs_.emplace(2 * workers + 1);
     begun_ = true;
     for (unsigned i = 0; i < workers; ++i) quantizers_.emplace_back(&GIFSink::quantizer_loop, this);
     encoder_ = std::thread(&GIFSink::encoder_loop, this);
@@ -147,15 +154,18 @@ void GIFSink::add_frame(const QImage& frame)
         throw std::runtime_error("Frame of " + std::to_string(frame.width()) + "x" +
                                  std::to_string(frame.height()) + " pixels in a GIF of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
-    std::unique_lock lock(mutex_);
-    changed_.wait(
-        lock, [&] { return failed_ || static_cast<std::size_t>(submitted_ - encoded_) < max_in_flight_; });
-    if (failed_) {
-        lock.unlock();
+    if (stop_requested()) throw OperationCancelled();
+    // Only this thread hands frames in, so the number is read without the lock. A stop
+    // is asked for every 50 ms while the encoder is behind.
+    if (!jobs_->push({submitted_, frame}, [this] { return stop_requested(); })) {
+        if (stop_requested()) throw OperationCancelled();
         throw_if_failed();
+        throw std::logic_error("GIFSink::add_frame after the sink was given up");
     }
-    jobs_.emplace_back(submitted_++, frame);
-    lock.unlock();
+    {
+        std::lock_guard lock(mutex_);
+        ++submitted_;
+    }
     changed_.notify_all();
 }
 
@@ -167,8 +177,10 @@ void GIFSink::finish()
         closing_ = true;
     }
     changed_.notify_all();
+    jobs_->close();
     stop_threads();
     throw_if_failed();
+    if (stop_requested()) throw OperationCancelled();
     if (submitted_ == 0) throw std::runtime_error("A GIF needs at least one frame: " + destination_.string());
 
     const int rc = cgif_close(gif_);
@@ -206,6 +218,7 @@ void GIFSink::record_failure(const std::string& message)
         failed_ = true;
     }
     changed_.notify_all();
+    jobs_->abort();
 }
 
 void GIFSink::throw_if_failed()
@@ -236,14 +249,9 @@ void GIFSink::quantizer_loop()
     PaletteMap mapper;
 
     for (;;) {
-        std::pair<int64_t, QImage> job;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !jobs_.empty() || closing_ || failed_; });
-            if (failed_ || aborting_ || jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
+        std::optional<std::pair<int64_t, QImage>> next = jobs_->pop();
+        if (!next) return;
+        std::pair<int64_t, QImage> job = std::move(*next);
         const QImage rgba = job.second.convertToFormat(QImage::Format_RGBX8888);
         job.second = QImage();
         Quantized out;
@@ -305,5 +313,6 @@ void GIFSink::encoder_loop()
             ++encoded_;
         }
         changed_.notify_all();
+        jobs_->done();
     }
 }

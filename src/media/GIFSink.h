@@ -2,11 +2,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include "files/AtomicOutput.h"
+#include "media/BoundedQueue.h"
 #include "media/FrameSink.h"
 
 struct st_gif;
@@ -58,9 +59,10 @@ private:
     st_gif* gif_ = nullptr;
     int width_ = 0, height_ = 0, fps_ = 0;
 
+    // Frames to quantise, each in flight until it is encoded; sized by begin().
+    std::optional<BoundedQueue<std::pair<int64_t, QImage>>> jobs_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::pair<int64_t, QImage>> jobs_;
     std::map<int64_t, Quantized> done_;
     int64_t submitted_ = 0;  // frames handed in
     int64_t encoded_ = 0;    // frames given to cgif
@@ -70,6 +72,5 @@ private:
     std::string failure_;
     std::vector<std::thread> quantizers_;
     std::thread encoder_;
-    std::size_t max_in_flight_ = 0;
     bool begun_ = false, finished_ = false;
 };

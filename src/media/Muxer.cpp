@@ -1,7 +1,7 @@
 #include "media/Muxer.h"
 
-#include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@
 
 #include "files/AtomicOutput.h"
 #include "media/FfmpegProcess.h"
+#include "media/MP4Check.h"
 
 namespace fs = std::filesystem;
 
@@ -95,20 +96,11 @@ double mp4_duration_s(const fs::path& path)
     return double(duration) / double(timescale);
 }
 
-double wav_duration_s(const fs::path& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) throw std::runtime_error("Unable to read " + path.string() + ": " + sf_strerror(nullptr));
-    sf_close(file);
-    if (info.samplerate <= 0) throw std::runtime_error("Invalid sample rate in " + path.string());
-    return double(info.frames) / double(info.samplerate);
-}
-
 void attach_audio(const std::string& ffmpeg_location, const fs::path& video, const fs::path& audio,
-                  double duration_s, const fs::path& output)
+                  double duration_s, const fs::path& output, const std::function<bool()>& stop_requested)
 {
     AtomicOutput out(output);
+    ::close(out.release_fd());  // ffmpeg opens it itself, through the private folder
     // clang-format off
     const std::vector<std::string> args{
         "-hide_banner", "-nostats", "-loglevel", "error", "-y",
@@ -117,14 +109,22 @@ void attach_audio(const std::string& ffmpeg_location, const fs::path& video, con
         "-map", "0:v:0", "-map", "1:a:0",
         "-t", seconds_text(duration_s),
         "-c:v", "copy", "-c:a", "aac",
-        "-movflags", "+faststart", "-f", "mp4", FfmpegProcess::path_argument(out.temp_path()),
+        "-movflags", "+faststart", "-f", "mp4", FfmpegProcess::path_argument(out.child_path()),
     };
     // clang-format on
+    // Declared after `out`: on any way out, ffmpeg is killed and reaped before its
+    // temporary file is removed.
     FfmpegProcess process(ffmpeg_location, args, FfmpegProcess::Input::Null);
-    const int status = process.wait();
+    const int status = process.wait_unless(stop_requested);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(
             ffmpeg_failure_message("while attaching audio to " + output.string(), process, status));
+    // ffmpeg exits 0 when only its trailer failed: commit only a whole file.
+    if (const auto defect = mp4_defect(out.temp_path())) {
+        std::string message = "Unable to write " + output.string() + ": the video is not whole, " + *defect;
+        if (const std::string said = process.error_text(); !said.empty()) message += ". FFMPEG said: " + said;
+        throw std::runtime_error(message);
+    }
     out.commit();
 }
 

@@ -1,20 +1,23 @@
 #include "media/SaveAnimation.h"
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
+#include "figure/FigureImage.h"
+#include "files/PrivateFolder.h"
 #include "media/AnimationFiles.h"
 #include "media/FfmpegPipeSink.h"
 #include "media/GIFSink.h"
-#include "plot/FigureImage.h"
 #include "report/ConsoleProgressBar.h"
 #include "report/ProgressSink.h"
 #include "settings/FileEnding.h"
 
 void save_animation(Animation& animation, const AnimationTarget& target, ProgressSink* progress,
-                    const SoundStep& sound, const Reporter& report)
+                    const SoundStep& sound, const StatusBroadcast& report)
 {
     const std::string file_ending = output_file_ending(target.outputFileName);
     if (file_ending != "gif" && file_ending != "mp4") {
@@ -31,11 +34,25 @@ void save_animation(Animation& animation, const AnimationTarget& target, Progres
 
     // A GIF never carries sound: the request is ignored and no temporary file is made.
     const bool with_sound = sound && file_ending == "mp4";
-    const std::filesystem::path destination = with_sound ? kTempVideoName : target.outputFileName;
 
     const QSize pixels = figure_pixels(target.figure_size, target.dpi);
     if (pixels.width() < 1 || pixels.height() < 1 || target.fps < 1)
         throw std::runtime_error("Invalid frame size or frame rate for " + target.outputFileName);
+
+    // Declared before the sink: on any way out the sink stops ffmpeg and removes its
+    // file first, then the folder goes with whatever is left in it.
+    std::unique_ptr<PrivateFolder> run_folder;
+    std::filesystem::path destination = target.outputFileName;
+    if (with_sound) {
+        const std::filesystem::path output(target.outputFileName);
+        try {
+            run_folder = std::make_unique<PrivateFolder>(output.parent_path(), output.stem().string());
+        } catch (const std::system_error& e) {
+            throw std::runtime_error("Unable to write " + target.outputFileName + ": " +
+                                     std::strerror(e.code().value()));
+        }
+        destination = *run_folder / kTempVideoName;
+    }
 
     std::unique_ptr<FrameSink> sink;
     if (file_ending == "gif")
@@ -50,8 +67,11 @@ void save_animation(Animation& animation, const AnimationTarget& target, Progres
     else
         console_bar.emplace("Saving video", total_frames, std::cerr);
 
+    if (progress) sink->stop_when([progress] { return progress->cancel_requested(); });
+    throw_if_cancelled(progress);
     sink->begin(pixels.width(), pixels.height(), target.fps);
     for (int64_t i = 0; i < total_frames; ++i) {
+        throw_if_cancelled(progress);
         animation.frame_step(i);
         if (progress)
             progress->update_bar(i, total_frames);
@@ -63,6 +83,9 @@ void save_animation(Animation& animation, const AnimationTarget& target, Progres
     sink->finish();
     if (console_bar) console_bar->close();
 
-    if (with_sound) sound();
+    if (with_sound) {
+        throw_if_cancelled(progress);
+        sound(SoundFiles{destination, *run_folder / kTempAudioName});
+    }
     report("Complete", "success");
 }

@@ -1,29 +1,16 @@
 #include "media/SonifiedVideo.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
 
 #include "files/SonifiedSamples.h"
-#include "files/WAVWriter.h"
-#include "media/AnimationFiles.h"
+#include "files/WAVFile.h"
 #include "media/Muxer.h"
+#include "report/ProgressSink.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-void remove_file(const fs::path& path)
-{
-    std::error_code ec;
-    if (!fs::remove(path, ec) || ec)
-        throw std::runtime_error("Unable to remove " + path.string() +
-                                 (ec ? ": " + ec.message() : std::string(": no such file")));
-}
-}  // namespace
-
-void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report)
+void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report)
 {
     report("Generating Sonicated Audio", "info");
     const int64_t audio_rate = sonified::audio_rate(input.sampleRate, input.T_fast, input.fps);
@@ -38,14 +25,15 @@ void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report
     if (track.silent)
         report("The channel has no positive sample after the start time, so the sound track is silent.",
                "warn");
-    write_wav_mono16(kTempAudioName, track.samples, static_cast<int>(audio_rate));
+    throw_if_cancelled(input.progress);
+    write_wav_mono16(input.sound_track, track.samples, static_cast<int>(audio_rate));
 
     const double duration_s =
-        std::min(muxer::wav_duration_s(kTempAudioName), muxer::mp4_duration_s(kTempVideoName));
+        std::min(wav_duration_s(input.sound_track), muxer::mp4_duration_s(input.silent_video));
+    throw_if_cancelled(input.progress);
     report("Attaching Audio to Video", "info");
-    muxer::attach_audio(input.ffmpeg_location, kTempVideoName, kTempAudioName, duration_s,
-                        input.outputFileName);
-
-    remove_file(kTempVideoName);
-    remove_file(kTempAudioName);
+    const ProgressSink* progress = input.progress;
+    muxer::attach_audio(
+        input.ffmpeg_location, input.silent_video, input.sound_track, duration_s, input.outputFileName,
+        progress ? [progress] { return progress->cancel_requested(); } : std::function<bool()>{});
 }

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
-#include "report/Reporter.h"
+#include "report/StatusBroadcaster.h"
+
+class ProgressSink;
 
 // What the sound track is made from and where it goes.
 struct SoundTrackInput {
@@ -14,12 +17,15 @@ struct SoundTrackInput {
     double start_time_min = 0;  // the animation's start
     int64_t num_samples = 0;    // samples per epoch
     std::string ffmpeg_location;
-    std::string outputFileName;  // the final video
+    std::string outputFileName;              // the final video
+    std::filesystem::path silent_video;      // written by save_animation, in the run's private folder
+    std::filesystem::path sound_track;       // where the WAV goes, in the same folder
+    const ProgressSink* progress = nullptr;  // asked between the steps and during the mux
 };
 
-// Sonifies the channel from the start time into "temp_orvanta_auio.wav", lays it under
-// the silent "temp_orvanta_video.mp4" into outputFileName (the shorter length wins),
-// then removes both temporary files. Reports "Generating Sonicated Audio" and
-// "Attaching Audio to Video". Throws std::runtime_error when a step fails; the
-// temporary files made so far stay behind.
-void add_audio_to_animation(const SoundTrackInput& input, const Reporter& report);
+// Sonifies the channel from the start time into `sound_track`, lays it under the
+// silent video into outputFileName (the shorter length wins). Reports "Generating
+// Sonicated Audio" and "Attaching Audio to Video". Throws std::runtime_error when a
+// step fails and OperationCancelled when `progress` asks for a stop; the caller's
+// private folder removes both intermediate files however the step ends.
+void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "figure/Figure.h"
+#include "figure/PlotStyle.h"
 #include "plot/AnnotationMark.h"
-#include "plot/Figure.h"
-#include "plot/PlotStyle.h"
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QRect>
 
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
 
 class QCPAxisRect;
 class QPainter;

@@ -2,8 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include "plot/AxisLineRaster.h"
+#include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/DSAAnimationLines.h"
 
 DSAAnimationSEFPanel::DSAAnimationSEFPanel(QCustomPlot& plot, double T_slow, double max_plot_frequency,
                                            const std::vector<double>& seconds)

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "plot/AnnotationMarkers.h"
+#include "plot/AxisLineRaster.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/DSAAnimationLines.h"
 #include "plot/DSAResampler.h"
 
 namespace {

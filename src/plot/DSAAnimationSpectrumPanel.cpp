@@ -6,9 +6,10 @@
 
 #include <algorithm>
 
+#include "figure/JetColormap.h"
+#include "plot/AxisLineRaster.h"
+#include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/DSAAnimationLines.h"
-#include "plot/JetColormap.h"
 
 DSAAnimationSpectrumPanel::DSAAnimationSpectrumPanel(QCustomPlot& plot, double max_plot_frequency,
                                                      double min_db_power, double max_db_power,

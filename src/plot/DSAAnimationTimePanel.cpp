@@ -2,8 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include "plot/AxisLineRaster.h"
+#include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
-#include "plot/DSAAnimationLines.h"
 
 DSAAnimationTimePanel::DSAAnimationTimePanel(QCustomPlot& plot, double T_fast, double time_amplitude)
     : rect_(new QCPAxisRect(&plot, true))

@@ -1,7 +1,7 @@
 #include "plot/DSACellImage.h"
 
-#include "plot/EmbeddedImages.h"
-#include "plot/JetColormap.h"
+#include "figure/ImageStandIns.h"
+#include "figure/JetColormap.h"
 
 void DSACellImage::set_image(QImage image, double left, double top)
 {
@@ -26,7 +26,7 @@ void DSACellImage::draw(QCPPainter* painter)
 {
     if (image_.isNull()) return;
     const QRectF target = QRectF(coordsToPixels(left_, top_), coordsToPixels(0, 0)).normalized();
-    EmbeddedImages* embedded = EmbeddedImages::active();
+    ImageStandIns* embedded = ImageStandIns::active();
     painter->drawImage(target, embedded ? embedded->image_to_draw(image_) : image_);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "figure/Figure.h"
 #include "plot/DSAPanel.h"
-#include "plot/Figure.h"
 
 class QCustomPlot;
 

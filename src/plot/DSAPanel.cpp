@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "figure/JetColormap.h"
+#include "plot/AxisStyle.h"
 #include "plot/ColorBarLabel.h"
 #include "plot/DSACellImage.h"
 #include "plot/DSAResampler.h"
-#include "plot/JetColormap.h"
+#include "plot/JetGradient.h"
 #include "spectral/FrequencyConventions.h"
 
 namespace {

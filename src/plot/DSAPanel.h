@@ -3,8 +3,8 @@
 #include <QSize>
 #include <vector>
 
+#include "figure/PlotStyle.h"
 #include "plot/FrequencyTicks.h"
-#include "plot/PlotStyle.h"
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 
 QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db)
 {

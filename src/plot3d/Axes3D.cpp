@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "plot/PlotStyle.h"
+#include "figure/PlotStyle.h"
 #include "plot3d/NiceTicks.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "plot/Figure.h"
+#include "figure/Figure.h"
 #include "plot3d/Axes3D.h"
 
 // A figure holding one 3D axes that fills it, drawn from the axes' current view.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "recording/HeaderText.h"
+
 namespace {
 
 constexpr int kFixedBytes = 256;
@@ -28,43 +30,10 @@ constexpr EDFHeader::Field kSignalFields[] = {
     {"reserved", 224, 32},
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-std::string trim(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-bool printable(const std::string& s)
-{
-    for (const char c : s)
-        if (c < 32 || c > 126) return false;
-    return true;
-}
-
-// In quotes, with characters that would garble a console line shown as "?".
-std::string quoted(std::string text)
-{
-    for (char& c : text)
-        if (c < 32 || c > 126) c = '?';
-    return "\"" + text + "\"";
-}
-
-std::string number_text(double v)
-{
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
 // A byte count held in a double, whole when it fits.
 std::string bytes_text(double v)
 {
-    return v < 9e18 ? std::to_string(static_cast<long long>(v)) : number_text(v);
+    return v < 9e18 ? std::to_string(static_cast<long long>(v)) : message_number(v);
 }
 
 std::vector<std::string> words_of(const std::string& s)
@@ -125,7 +94,7 @@ std::optional<std::string> edf_plus_id_problem(const std::string& fixed)
 
 std::optional<double> parse_edf_number(const std::string& text)
 {
-    const std::string t = trim(text);
+    const std::string t = trim_blanks(text);
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     size_t digits = 0, dots = 0;
@@ -148,7 +117,7 @@ std::optional<double> parse_edf_number(const std::string& text)
 
 std::optional<int64_t> parse_edf_integer(const std::string& text)
 {
-    const std::string t = trim(text);
+    const std::string t = trim_blanks(text);
     size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
     if (i == t.size() || t.size() > 18) return std::nullopt;
     for (; i < t.size(); ++i)
@@ -160,7 +129,7 @@ EDFHeader EDFHeader::read(const std::string& path, int64_t file_bytes, int max_s
 {
     EDFHeader h;
     h.file_bytes = file_bytes;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    CFile f(std::fopen(path.c_str(), "rb"));
     if (!f) return h;
     h.fixed.resize(kFixedBytes);
     h.fixed.resize(std::fread(h.fixed.data(), 1, h.fixed.size(), f.get()));
@@ -177,7 +146,7 @@ EDFHeader EDFHeader::read(const std::string& path, int64_t file_bytes, int max_s
 std::string EDFHeader::text(const Field& f) const
 {
     if (fixed.size() < static_cast<size_t>(f.offset + f.width)) return {};
-    return trim(fixed.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width)));
+    return trim_blanks(fixed.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width)));
 }
 
 std::string EDFHeader::text(const Field& f, int signal) const
@@ -185,7 +154,7 @@ std::string EDFHeader::text(const Field& f, int signal) const
     if (signal_block.empty() || signal < 0 || signal >= signal_count) return {};
     const size_t at = static_cast<size_t>(f.offset) * static_cast<size_t>(signal_count) +
                       static_cast<size_t>(signal) * static_cast<size_t>(f.width);
-    return trim(signal_block.substr(at, static_cast<size_t>(f.width)));
+    return trim_blanks(signal_block.substr(at, static_cast<size_t>(f.width)));
 }
 
 std::optional<std::string> EDFHeader::damage(int max_signals) const
@@ -265,7 +234,7 @@ std::optional<std::string> EDFHeader::damage(int max_signals) const
         if (!pmax)
             return who + ": the physical maximum field " + quoted(text(kPhysicalMax, i)) + " is not a number";
         if (*pmin == *pmax)
-            return who + ": the physical minimum and maximum are equal (" + number_text(*pmin) + ")";
+            return who + ": the physical minimum and maximum are equal (" + message_number(*pmin) + ")";
         const auto dmin = parse_edf_integer(text(kDigitalMin, i));
         const auto dmax = parse_edf_integer(text(kDigitalMax, i));
         if (!dmin || *dmin < -digital_limit || *dmin >= digital_limit)

@@ -1,7 +1,6 @@
 #include "recording/EDFLayout.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "recording/EDFHeader.h"
 #include "recording/EDFReader.h"
@@ -10,18 +9,6 @@
 #include "recording/TAL.h"
 
 namespace {
-
-std::string quoted(std::string text)
-{
-    for (char& c : text)
-        if (c < 32 || c > 126) c = '?';
-    return "\"" + text + "\"";
-}
-
-bool printable(const std::string& s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 32 && c <= 126; });
-}
 
 std::string raw_field(const EDFHeader& h, const EDFHeader::Field& f, int signal)
 {

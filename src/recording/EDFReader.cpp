@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "recording/EDFHeader.h"
 #include "recording/EDFLayout.h"
 #include "recording/EDFlibNumber.h"
+#include "recording/HeaderText.h"
 #include "recording/StartClock.h"
 #include "recording/TAL.h"
 
@@ -52,22 +52,6 @@ std::string refusal_reason(const std::string& path, int64_t file_bytes, int code
     }
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string number_text(double v)
-{
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-std::string trim(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
 bool is_bdf(int filetype) { return filetype == EDFLIB_FILETYPE_BDF || filetype == EDFLIB_FILETYPE_BDFPLUS; }
 
 // Samples per edfread_physical_samples call: 64 Ki (512 kB of doubles), large next
@@ -76,11 +60,6 @@ constexpr int64_t kEDFlibBlockSamples = int64_t{1} << 16;
 // Bytes of data records read and decoded at a time (at least one record): their
 // values, four times the bytes, stay in cache for the caller.
 constexpr int64_t kBlockBytes = int64_t{128} << 10;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -113,8 +92,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
         std::vector<Scale> scales;
         for (int s = 0; s < hdr->edfsignals; ++s) {
             const auto& p = hdr->signalparam[s];
-            scales.push_back({trim(p.label), p.smp_in_datarecord, p.smp_in_file, p.phys_min, p.phys_max,
-                              p.dig_min, p.dig_max});
+            scales.push_back({trim_blanks(p.label), p.smp_in_datarecord, p.smp_in_file, p.phys_min,
+                              p.phys_max, p.dig_min, p.dig_max});
         }
         check_plausible(scales, header.text(EDFHeader::kRecordDuration), hdr->datarecord_duration,
                         bytes_per_sample_);
@@ -126,7 +105,7 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
             const double rate = static_cast<double>(p.smp_in_datarecord) *
                                 static_cast<double>(EDFLIB_TIME_DIMENSION) /
                                 static_cast<double>(hdr->datarecord_duration);
-            signals_.push_back({trim(p.label), rate, p.smp_in_file, trim(p.physdimension)});
+            signals_.push_back({trim_blanks(p.label), rate, p.smp_in_file, trim_blanks(p.physdimension)});
         }
         if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
         // Annotations are read from the record layout; without a sound one there are none.
@@ -198,9 +177,9 @@ void EDFReader::place_record(int64_t r, int64_t onset)
     if (onset != expected && std::abs(onset - expected) <= tolerance) onset = expected;
     if (onset < expected)
         throw EDFReadError(path_, "data record " + std::to_string(r) + " starts at " +
-                                      number_text(static_cast<double>(onset) / kTicksPerSecond) +
+                                      message_number(static_cast<double>(onset) / kTicksPerSecond) +
                                       " s, before the one before it ends (" +
-                                      number_text(static_cast<double>(expected) / kTicksPerSecond) +
+                                      message_number(static_cast<double>(expected) / kTicksPerSecond) +
                                       " s): its records overlap or go backwards");
     if (onset > expected) {
         ++placing_.gaps;
@@ -211,9 +190,9 @@ void EDFReader::place_record(int64_t r, int64_t onset)
             static_cast<double>(records_) * static_cast<double>(duration_ticks_) / kTicksPerSecond;
         const double missing_s = static_cast<double>(placing_.missing) / kTicksPerSecond;
         if (missing_s > 10 * recorded_s)
-            throw EDFReadError(path_, "the gaps between its data records, " + number_text(missing_s) +
+            throw EDFReadError(path_, "the gaps between its data records, " + message_number(missing_s) +
                                           " s or more in all, are more than ten times the " +
-                                          number_text(recorded_s) + " s recorded");
+                                          message_number(recorded_s) + " s recorded");
         if (gap_before_.empty()) gap_before_.assign(static_cast<size_t>(records_), 0);
     }
     if (!gap_before_.empty()) gap_before_[static_cast<size_t>(r)] = placing_.missing;
@@ -236,7 +215,7 @@ void EDFReader::finish_placing()
                                               : "it is marked " + plus + "C (continuous), but its";
     warnings_.push_back(path_ + ": " + marked + " data records leave " + std::to_string(placing_.gaps) +
                         (placing_.gaps == 1 ? " gap" : " gaps") + " of " +
-                        number_text(static_cast<double>(placing_.missing) / kTicksPerSecond) +
+                        message_number(static_cast<double>(placing_.missing) / kTicksPerSecond) +
                         " s in all; each channel holds zeros there, so that the time axis stays true.");
     for (size_t s = 0; s < signals_.size(); ++s)
         signals_[s].num_samples += gap_samples(records_ - 1, raw_[s].samples_per_record);
@@ -387,11 +366,11 @@ void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::st
     if (!duration_s || !(*duration_s > 0) || *duration_s > kMaxRecordDurationS)
         throw EDFReadError(path_, "the data record duration of " + duration_text +
                                       " s is not one a recording can have (above 0 s, at most " +
-                                      number_text(kMaxRecordDurationS) + " s)");
+                                      message_number(kMaxRecordDurationS) + " s)");
     const double ticks_s = static_cast<double>(duration_ticks) / static_cast<double>(EDFLIB_TIME_DIMENSION);
     if (!(std::abs(*duration_s - ticks_s) <= 1.5e-7))
         throw EDFReadError(path_, "the data record duration field " + quoted(duration_text) +
-                                      " is misread by EDFlib as " + number_text(ticks_s) +
+                                      " is misread by EDFlib as " + message_number(ticks_s) +
                                       " s; it must be a plain decimal number");
 
     // Every sample takes at least two bytes in the file: a header that claims more
@@ -408,19 +387,30 @@ void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::st
 
         const double rate_hz = static_cast<double>(p.samples_per_record) / ticks_s;
         if (!(rate_hz >= kMinSampleRateHz && rate_hz <= kMaxSampleRateHz))
-            throw EDFReadError(path_, who + ": " + std::to_string(p.samples_per_record) +
-                                          " samples per data record of " + number_text(ticks_s) + " s make " +
-                                          number_text(rate_hz) + " Hz, not a rate a recording can have (" +
-                                          number_text(kMinSampleRateHz) + " Hz to " +
-                                          number_text(kMaxSampleRateHz) + " Hz)");
+            throw EDFReadError(
+                path_, who + ": " + std::to_string(p.samples_per_record) + " samples per data record of " +
+                           message_number(ticks_s) + " s make " + message_number(rate_hz) +
+                           " Hz, not a rate a recording can have (" + message_number(kMinSampleRateHz) +
+                           " Hz to " + message_number(kMaxSampleRateHz) + " Hz)");
         // As EDFlib converts: physical = bitvalue * (offset + digital).
         const double bitvalue = (p.phys_max - p.phys_min) / static_cast<double>(p.dig_max - p.dig_min);
         const double offset = p.phys_max / bitvalue - p.dig_max;
         if (!std::isfinite(bitvalue) || bitvalue == 0 || !std::isfinite(offset))
-            throw EDFReadError(path_, who + ": the physical range " + number_text(p.phys_min) + " to " +
-                                          number_text(p.phys_max) + " over the digital range " +
+            throw EDFReadError(path_, who + ": the physical range " + message_number(p.phys_min) + " to " +
+                                          message_number(p.phys_max) + " over the digital range " +
                                           std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
                                           " gives no finite scale");
+        // No amplifier records values beyond a kilovolt in microvolts, nor resolves a
+        // picovolt in volts: outside these, in any unit the header names, the scale is
+        // damaged, and the spectra of its samples would overflow to inf or vanish to 0.
+        constexpr double kMaxPhysical = 1e9, kMinStep = 1e-12;
+        if (!(std::max(std::abs(p.phys_min), std::abs(p.phys_max)) <= kMaxPhysical) ||
+            !(std::abs(bitvalue) >= kMinStep))
+            throw EDFReadError(path_, who + ": the physical range " + message_number(p.phys_min) + " to " +
+                                          message_number(p.phys_max) + " over the digital range " +
+                                          std::to_string(p.dig_min) + " to " + std::to_string(p.dig_max) +
+                                          " is outside anything an amplifier records (physical values within "
+                                          "+-1e9 and a step of at least 1e-12 per digital unit)");
     }
 }
 
@@ -540,7 +530,7 @@ void EDFReader::read_blocks(const Sink& sink, int only, int64_t first_record, in
 {
     check_data_length();
     if (end_record < 0) end_record = records_;
-    File f(std::fopen(path_.c_str(), "rb"));
+    CFile f(std::fopen(path_.c_str(), "rb"));
     if (!f || ::fseeko(f.get(), header_bytes_ + first_record * record_bytes_, SEEK_SET) != 0)
         throw EDFReadError(path_, "the data cannot be read");
     const int64_t per_block = std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(record_bytes_, 1));

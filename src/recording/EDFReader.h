@@ -34,11 +34,11 @@ private:
 // reader goes, on every path: EDFlib holds only a small number of files open at once.
 //
 // EDFlib decides whether a file is acceptable and supplies every header value. Its
-// sample reader costs about 40 ns a sample (it fetches a byte at a time through
-// stdio), so by default the data records are read here in large blocks and converted
-// with EDFlib's own formula and clamping; the values are the same to the bit. When the
-// record layout in the header cannot be matched to what EDFlib reports, EDFlib's
-// reader is used instead.
+// sample reader costs about 59 ns a sample (it fetches a byte at a time through stdio;
+// docs/performance.md), so by default the data records are read here in large blocks
+// and converted with EDFlib's own formula and clamping; the values are the same to
+// the bit. When the record layout in the header cannot be matched to what EDFlib
+// reports, EDFlib's reader is used instead.
 //
 // When EDFlib refuses a file for a format error or for being discontinuous, the header
 // is read again leniently (read_leniently): what does not touch the samples is

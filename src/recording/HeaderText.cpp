@@ -1,8 +1,13 @@
 #include "recording/HeaderText.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "recording/TAL.h"
+
+namespace {
+bool printable_byte(char c) { return c >= 32 && c <= 126; }
+}  // namespace
 
 std::string header_text_utf8(const std::string& raw)
 {
@@ -23,12 +28,28 @@ std::string header_text_utf8(const std::string& raw)
             out += text[i];
         }
     }
-    const size_t first = out.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+    return trim_blanks(out);
 }
 
-bool is_printable_ascii(const std::string& raw)
+std::string trim_blanks(std::string_view s)
 {
-    return std::all_of(raw.begin(), raw.end(), [](char c) { return c >= 32 && c <= 126; });
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+bool printable(std::string_view s) { return std::all_of(s.begin(), s.end(), printable_byte); }
+
+std::string quoted(std::string text)
+{
+    for (char& c : text)
+        if (!printable_byte(c)) c = '?';
+    return "\"" + text + "\"";
+}
+
+std::string message_number(double value)
+{
+    std::ostringstream s;
+    s << value;
+    return s.str();
 }

@@ -86,6 +86,22 @@ std::string recording_summary(const EEGArray& recording)
     return out.str();
 }
 
+std::string visible_text(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string annotation_summary(const EEGArray& recording, size_t listed)
 {
     const auto& annotations = recording.annotations;
@@ -102,7 +118,7 @@ std::string annotation_summary(const EEGArray& recording, size_t listed)
             std::snprintf(duration, sizeof duration, "  for %.3f s", *a.duration_s);
             out << duration;
         }
-        out << "  " << a.text << "\n";
+        out << "  " << visible_text(a.text) << "\n";
     }
     if (annotations.size() > listed) out << "  ... and " << annotations.size() - listed << " more\n";
     return out.str();

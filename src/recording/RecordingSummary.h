@@ -12,6 +12,11 @@ class EEGArray;
 std::string recording_summary(const EEGArray& recording);
 
 // The recording's annotations: their count, then the first `listed` with onset (s from
-// the joined start), duration and text, and how many more there are. Each line ends
-// with a line break; "Annotations: none" when there are none.
+// the joined start), duration and text (its control bytes shown as visible_text does),
+// and how many more there are. Each line ends with a line break; "Annotations: none"
+// when there are none.
 std::string annotation_summary(const EEGArray& recording, size_t listed = 5);
+
+// The text with every control byte (below 0x20, and 0x7f) shown as "\x1b", so that a
+// file's text printed on a terminal cannot drive it.
+std::string visible_text(const std::string& text);

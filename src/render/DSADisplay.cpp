@@ -1,8 +1,16 @@
 #include "render/DSADisplay.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <new>
+#include <stdexcept>
+#include <type_traits>
 
+#include "render/AnimationRuns.h"
 #include "render/RequestMessages.h"
 #include "report/StatusBroadcaster.h"
 #include "settings/FileEnding.h"
@@ -12,6 +20,29 @@ DSADisplay::DSADisplay(const EEGArray::FileList& inputFileName)
 {
     const bool empty = std::visit([](const auto& files) { return files.empty(); }, inputFileName);
     if (!empty) eegData = std::make_unique<EEGArray>(inputFileName);
+}
+
+DSADisplay::~DSADisplay() = default;
+
+const EEGArray& DSADisplay::loaded_recording(std::string_view output) const
+{
+    if (!eegData)
+        throw std::runtime_error(output.empty()
+                                     ? std::string("No recording is loaded.")
+                                     : "No recording is loaded: " + std::string(output) + " cannot be made.");
+    return *eegData;
+}
+
+std::span<const double> DSADisplay::selected_channel(std::string_view output) const
+{
+    const EEGArray& recording = loaded_recording(output);
+    const int channel = processingSettings.channel_number;
+    if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
+    // A recording loaded without samples gives a window's samples through channel_samples.
+    if (static_cast<std::size_t>(channel) >= recording.data.size())
+        throw std::logic_error("The recording was loaded without its samples: " + std::string(output) +
+                               " needs them all.");
+    return recording.data[static_cast<std::size_t>(channel)];
 }
 
 void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName, SampleScope scope)
@@ -30,6 +61,29 @@ void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName, SampleSc
         console_line("Reason: " + refused.reason);
     }
     if (!recording) {
+        // A file that cannot be opened at all stops the load before any is read: name it.
+        const auto paths = std::visit(
+            [](const auto& files) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(files)>, std::string>) {
+                    std::vector<std::string> split;  // the window's list: paths joined by ";"
+                    for (size_t at = 0; at <= files.size();) {
+                        const size_t end = std::min(files.find(';', at), files.size());
+                        split.push_back(files.substr(at, end - at));
+                        at = end + 1;
+                    }
+                    return split;
+                } else {
+                    return files;
+                }
+            },
+            inputFileName);
+        for (const auto& path : paths) {
+            struct stat st {};
+            if (path.empty() || ::stat(path.c_str(), &st) == 0) continue;
+            const int error = errno;
+            console_line("Unable to load file: " + path);
+            console_line(std::string("Reason: ") + std::strerror(error));
+        }
         external_broadcast("Error Opening file(s). No such files or invalid data format.", "error");
         return;
     }

@@ -3,11 +3,15 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plot3d/CameraScript.h"
 #include "recording/EEGArray.h"
+#include "render/ActiveRun.h"
 #include "report/StatusLevel.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
@@ -16,9 +20,17 @@
 class StatusBroadcaster;
 class ProgressSink;
 struct Animation;
+struct SoundFiles;
 class AnimationPlayer;
 struct DSAAnimationRun;
+struct SpectrogramAnimationRun;
 class Axes3D;
+
+// The selected channel is not in the recording; what() says why in the channel menu's terms.
+class ChannelAbsent : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The renderer: holds the loaded recording, the settings, the output file name and
 // the broadcaster, and produces every output. Used on one thread only.
@@ -27,6 +39,7 @@ public:
     // An empty inputFileName creates the renderer without a recording; otherwise the
     // recording is built at once, without a status message (errors reach the caller).
     explicit DSADisplay(const EEGArray::FileList& inputFileName = std::string());
+    ~DSADisplay();
 
     bool do_save_animation = false;
     bool do_add_audio_to_animation = false;
@@ -42,21 +55,30 @@ public:
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
+
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
     // ffmpeg (MP4 writer, muxer) uses this location.
-    std::string ffmpeg_location;
+    const std::string& ffmpeg_location() const { return ffmpeg_location_; }
+    void set_ffmpeg_location(std::string location) { ffmpeg_location_ = std::move(location); }
     // Shows animations that are not saved; none: such a request is reported as an error.
-    AnimationPlayer* animation_player = nullptr;  // not owned
-    // The 3D animation being saved: its axes and camera script, for run_spec_animation.
-    Axes3D* spectrogram_axes = nullptr;  // not owned; set only while the animation saves
-    CameraScript spectrogram_script;
+    AnimationPlayer* animation_player() const { return animation_player_; }
+    void set_animation_player(AnimationPlayer* player) { animation_player_ = player; }  // not owned
+
+    // The loaded recording; without one throws std::runtime_error "No recording is
+    // loaded." or, naming the output, "No recording is loaded: {output} cannot be made."
+    const EEGArray& loaded_recording(std::string_view output = {}) const;
+    // The samples of processingSettings.channel_number; throws as loaded_recording() does,
+    // or ChannelAbsent with channel_absence_text's cause.
+    std::span<const double> selected_channel(std::string_view output = {}) const;
 
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
     // data format." (error) and none. Before either, each refused file is named on the
-    // console ("Unable to load file: {file}") with its reason on the next line. The
-    // files are joined as processingSettings.file_join says; `scope` says which samples
-    // the recording keeps (none: enough for its summary and its annotations).
+    // console ("Unable to load file: {file}") with its reason on the next line; so is,
+    // before the error, each file that cannot be opened at all ("Reason: No such file or
+    // directory"). The files are joined as processingSettings.file_join says; `scope`
+    // says which samples the recording keeps (none: an output reads its window's from
+    // the files).
     void load_eeg_data(const EEGArray::FileList& inputFileName,
                        SampleScope scope = SampleScope::every_channel);
 
@@ -101,11 +123,12 @@ public:
     // std::runtime_error carrying "No plots configured to display." when no panel is on, and when no
     // recording is loaded.
     void create_dsa_animation(double start_time_min = 0, ProgressSink* tk_progress_bar = nullptr);
-    // The frame update of the running animation: shows epoch global_index, then
-    // advances it by one. frame_number is ignored: every call shows the next epoch.
+    // The frame update of the running animation: shows the next epoch, then advances
+    // by one. frame_number is ignored: every call shows the next epoch. Outside a run
+    // of create_dsa_animation it throws RunMisuse.
     void run_animation(int64_t frame_number);
-    // The run of create_dsa_animation while it lasts; none outside a run.
-    std::shared_ptr<DSAAnimationRun> animation_run;
+    // The epoch that the running DSA animation shows next; none outside a run.
+    std::optional<int64_t> animation_next_epoch() const;
     // 3D spectrogram of the slow window ending at time_min minutes. Views are
     // (elevation, azimuth) in degrees. height_floor: the floor (height 0) lies at
     // min_db_power + height_floor dB; filter_size: median smoothing of filter_size rows
@@ -134,8 +157,11 @@ public:
     void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
                          const View& end_angle);
     // The animation's frame step: the first scene holding frame i decides; a rotate
-    // scene turns the camera, anything else (or no scene) leaves it.
+    // scene turns the camera, anything else (or no scene) leaves it. Outside a run of
+    // create_spectrogram_animation it throws RunMisuse.
     void run_spec_animation(int64_t i);
+    // The camera of the running 3D animation; none outside a run.
+    std::optional<View> spectrogram_view() const;
 
     // The terrain as a binary STL mesh: "Output file type is not STL. Error." (error)
     // for another ending, before anything else. closed_solid adds side walls and a
@@ -146,10 +172,18 @@ public:
 
     // Writes a built animation as GIF or MP4 by the output ending, with progress to
     // tk_progress_bar or, without one, a console bar. With add_sound (MP4 only) the
-    // frames go to "temp_orvanta_video.mp4" and add_audio_to_animation follows.
+    // frames go to "temp_orvanta_video.mp4" in a private folder beside the output and
+    // add_audio_to_animation follows.
     void save_animation(Animation& animation, ProgressSink* tk_progress_bar, bool add_sound,
                         double start_time_min, int64_t num_samples);
 
-    // Lays the sonified channel under "temp_orvanta_video.mp4" into outputFileName.
-    void add_audio_to_animation(double start_time_min, int64_t num_samples);
+    // Lays the sonified channel under the silent video into outputFileName.
+    void add_audio_to_animation(double start_time_min, int64_t num_samples, const SoundFiles& files,
+                                const ProgressSink* progress);
+
+private:
+    std::string ffmpeg_location_;
+    AnimationPlayer* animation_player_ = nullptr;
+    ActiveRun<DSAAnimationRun> dsa_run_;
+    ActiveRun<SpectrogramAnimationRun> spectrogram_run_;
 };

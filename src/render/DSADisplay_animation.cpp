@@ -1,6 +1,6 @@
 // The renderer's animated DSA display, its frame update, the animation saving and the
 // sound track: settings into the plot and media layers' parameters.
-#include "render/DSADisplay_animation.h"
+#include "render/AnimationRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/DSAAnimationFigure.h"
-#include "render/AnimationPlayer.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "render/RequestMessages.h"
@@ -74,21 +74,21 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (!check_colour_range(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
-    if (!eegData) throw std::runtime_error("No recording is loaded: the animation cannot be made.");
-    const int channel = processingSettings.channel_number;
-    if (const auto absent = channel_absence_text(*eegData, channel)) {
-        external_broadcast("Unable to generate video. " + *absent, "error");
+    std::span<const double> channel;
+    try {
+        channel = selected_channel("the animation");
+    } catch (const ChannelAbsent& absent) {
+        external_broadcast("Unable to generate video. " + std::string(absent.what()), "error");
         return;
     }
-
-    auto run = std::make_shared<DSAAnimationRun>();
+    auto run = std::make_unique<DSAAnimationRun>();
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    run->rate_hz = eegData->channel_rate_hz(channel);
+    run->rate_hz = eegData->channel_rate_hz(processingSettings.channel_number);
     run->grid = EpochGrid::make(run->rate_hz, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
         throw std::runtime_error(why);
-    run->channel = eegData->data[static_cast<std::size_t>(channel)];
+    run->channel = channel;
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
@@ -113,48 +113,44 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->frames_to_skip = static_cast<int64_t>(skip);
     run->total_frames = end_frame - run->frames_to_skip;
 
-    animation_run = run;
     // The run ends with this call, whatever way it ends; the figure's memory goes with it.
-    struct EndRun {
-        std::shared_ptr<DSAAnimationRun>& slot;
-        ~EndRun() { slot.reset(); }
-    } end_run{animation_run};
+    DSAAnimationRun& running = *run;
+    const auto scope = dsa_run_.begin(std::move(run));
 
     // Only the epochs that the matrix's columns and the SEF histories still hold at the
     // start leave a trace; the ones before them would be shifted out again, so the
     // pre-roll begins with the first epoch that stays.
-    const DSAAnimationData& data = run->figure->data();
+    const DSAAnimationData& data = running.figure->data();
     const int64_t kept =
         std::max<int64_t>({1, data.spectrogram.cols, static_cast<int64_t>(data.sef_hz.size()),
                            static_cast<int64_t>(data.overlay_hz.size())});
-    run->global_index = std::max<int64_t>(0, run->frames_to_skip - kept);
-    for (int64_t i = run->global_index; i < run->frames_to_skip; ++i) run_animation(i);
+    running.global_index = std::max<int64_t>(0, running.frames_to_skip - kept);
+    for (int64_t i = running.global_index; i < running.frames_to_skip; ++i) run_animation(i);
 
     Animation animation;
-    animation.figure = run->figure.get();
+    animation.figure = running.figure.get();
     animation.frame_step = [this, tk_progress_bar](int64_t frame) {
         // Between frames: a stop leaves the writer to remove what it had begun.
         throw_if_cancelled(tk_progress_bar);
         run_animation(frame);
     };
-    animation.total_frames = run->total_frames;
+    animation.total_frames = running.total_frames;
 
     if (!do_save_animation) {
-        if (!animation_player) {
+        if (!animation_player_) {
             external_broadcast("Unable to show the animation: no live window is available.", "error");
             return;
         }
-        animation_player->play(animation, processingSettings.T_fast);
+        animation_player_->play(animation, processingSettings.T_fast);
         return;
     }
     save_animation(animation, tk_progress_bar, do_add_audio_to_animation, start_time_min,
-                   run->grid.num_samples);
+                   running.grid.num_samples);
 }
 
 void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
 {
-    if (!animation_run) throw std::logic_error("run_animation outside a DSA animation run");
-    DSAAnimationRun& run = *animation_run;
+    DSAAnimationRun& run = dsa_run_.get("run_animation");
     const int64_t n = run.grid.num_samples;
     const int64_t epoch = run.global_index++;
     // Only whole epochs are read: past the last one the display stays as it is.
@@ -209,39 +205,47 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     }
 }
 
+std::optional<int64_t> DSADisplay::animation_next_epoch() const
+{
+    if (!dsa_run_.active()) return std::nullopt;
+    return dsa_run_.get("animation_next_epoch").global_index;
+}
+
 void DSADisplay::save_animation(Animation& animation, ProgressSink* tk_progress_bar, bool add_sound,
                                 double start_time_min, int64_t num_samples)
 {
     const RenderSettings& render = graphicsSettings.renderSettings;
-    const AnimationTarget target{outputFileName, ffmpeg_location, render.figure_size, render.dpi, render.fps};
+    const AnimationTarget target{outputFileName, ffmpeg_location_, render.figure_size, render.dpi,
+                                 render.fps};
     SoundStep sound;
     if (add_sound)
-        sound = [this, start_time_min, num_samples] { add_audio_to_animation(start_time_min, num_samples); };
+        sound = [this, start_time_min, num_samples, tk_progress_bar](const SoundFiles& files) {
+            add_audio_to_animation(start_time_min, num_samples, files, tk_progress_bar);
+        };
     ::save_animation(animation, target, tk_progress_bar, sound,
                      [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); });
 }
 
-void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples)
+void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_samples, const SoundFiles& files,
+                                        const ProgressSink* progress)
 {
     const auto report = [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); };
-    if (!eegData) {
-        report("Generating Sonicated Audio", "info");
-        throw std::runtime_error("No recording is loaded: the sound track cannot be made.");
-    }
-    const int channel = processingSettings.channel_number;
-    if (channel < 0 || channel >= static_cast<int>(eegData->data.size())) {
-        report("Generating Sonicated Audio", "info");
-        throw std::runtime_error("The recording has no channel " + std::to_string(channel) +
-                                 ": the sound track cannot be made.");
-    }
     SoundTrackInput input;
-    input.channel = eegData->data[static_cast<std::size_t>(channel)];
-    input.sampleRate = eegData->channel_rate_hz(channel);
+    try {
+        input.channel = selected_channel("the sound track");
+    } catch (const std::runtime_error&) {
+        report("Generating Sonicated Audio", "info");  // as the sound track's own failures follow it
+        throw;
+    }
+    input.sampleRate = eegData->channel_rate_hz(processingSettings.channel_number);
     input.T_fast = processingSettings.T_fast;
     input.fps = graphicsSettings.renderSettings.fps;
     input.start_time_min = start_time_min;
     input.num_samples = num_samples;
-    input.ffmpeg_location = ffmpeg_location;
+    input.ffmpeg_location = ffmpeg_location_;
     input.outputFileName = outputFileName;
+    input.silent_video = files.silent_video;
+    input.sound_track = files.sound_track;
+    input.progress = progress;
     ::add_audio_to_animation(input, report);
 }

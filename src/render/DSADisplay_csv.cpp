@@ -8,6 +8,7 @@
 #include "files/CSVTable.h"
 #include "files/TimeCSVWindow.h"
 #include "render/DSADisplay.h"
+#include "render/RequestMessages.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/FrequencyConventions.h"
 
@@ -31,9 +32,8 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
     DSAMatrix matrix;
     std::vector<double> labels;
     try {
-        if (!eegData) throw std::runtime_error("No recording is loaded.");
-        matrix = eegData->get_dsa_frame(ps.T_fast, ps.T_slow, fdp.max_plot_frequency, start_seconds,
-                                        ps.channel_number, ps.spectral_estimate);
+        matrix = loaded_recording().get_dsa_frame(ps.T_fast, ps.T_slow, fdp.max_plot_frequency, start_seconds,
+                                                  ps.channel_number, ps.spectral_estimate);
         const double rate = eegData->channel_rate_hz(ps.channel_number);
         const EpochGrid grid = EpochGrid::make(rate, ps.T_fast, fdp.max_plot_frequency);
         labels = dsa_row_labels(matrix.rows, rate, grid.num_samples);
@@ -53,15 +53,13 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
 
 void DSADisplay::create_time_csv_file(double start_time_min)
 {
-    // The CSV tab checks for a recording before calling; these guard other callers.
-    if (!eegData) throw std::runtime_error("Time CSV: no recording is loaded.");
+    // The CSV tab checks for a recording before calling; this guards other callers.
+    const EEGArray& recording = loaded_recording("the time CSV");
     const int channel = processingSettings.channel_number;
-    if (channel < 0 || static_cast<size_t>(channel) >= eegData->channel_count())
-        throw std::runtime_error("Time CSV: the recording has no channel " + std::to_string(channel) +
-                                 " (it has " + std::to_string(eegData->channel_count()) + ").");
-    const double rate = eegData->channel_rate_hz(channel);
+    if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
+    const double rate = recording.channel_rate_hz(channel);
 
-    const TimeCSVWindow window = time_csv_window(rate, eegData->channel_length(static_cast<size_t>(channel)),
+    const TimeCSVWindow window = time_csv_window(rate, recording.channel_length(static_cast<size_t>(channel)),
                                                  start_time_min * 60, processingSettings.T_slow);
     switch (window.fault) {
     case TimeCSVWindow::Fault::start_outside:
@@ -82,7 +80,7 @@ void DSADisplay::create_time_csv_file(double start_time_min)
         return;
     }
 
-    const std::vector<double> window_samples = eegData->channel_samples(
+    const std::vector<double> window_samples = recording.channel_samples(
         static_cast<size_t>(channel), window.first_index, window.end_index - window.first_index);
     write_csv_file(outputFileName, time_csv_text(window_samples, window.first_index, rate));
     external_broadcast("CSV Ouput Written", "success");

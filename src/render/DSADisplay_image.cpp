@@ -5,9 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "figure/StillExport.h"
 #include "plot/AnnotationMarkers.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/StillExport.h"
 #include "render/ColourRangeCheck.h"
 #include "spectral/EpochGrid.h"
 
@@ -38,8 +38,7 @@ void DSADisplay::create_dsa_image(double time)
 
     std::optional<DSAMatrix> matrix;
     try {
-        if (!eegData) throw std::runtime_error("No recording is loaded.");
-        matrix = eegData->get_dsa_frame(
+        matrix = loaded_recording().get_dsa_frame(
             processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
             processingSettings.channel_number, processingSettings.spectral_estimate);
     } catch (const std::exception& e) {

@@ -3,12 +3,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "figure/FigureImage.h"
+#include "figure/StillExport.h"
 #include "media/Animation.h"
-#include "plot/FigureImage.h"
-#include "plot/StillExport.h"
 #include "plot3d/Axes3D.h"
-#include "plot3d/FramesAheadFigure.h"
+#include "plot3d/PaintedAheadFigure.h"
 #include "plot3d/SpectrogramFigure.h"
+#include "render/AnimationRuns.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
@@ -40,12 +41,13 @@ std::unique_ptr<Axes3D> make_terrain_axes(const Terrain& terrain, const DSADispl
 Terrain DSADisplay::prepare_terrain(double time_min, double height_floor, int filter_size,
                                     const ProgressSink* progress) const
 {
-    if (!eegData) throw std::runtime_error("No recording is loaded: the terrain cannot be made.");
     const double start_time_seconds = time_min * 60.0;
     const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
-    const DSAMatrix matrix = eegData->get_dsa_frame(
-        processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency, start_time_seconds,
-        processingSettings.channel_number, processingSettings.spectral_estimate);
+    const DSAMatrix matrix =
+        loaded_recording("the terrain")
+            .get_dsa_frame(processingSettings.T_fast, processingSettings.T_slow, freq.max_plot_frequency,
+                           start_time_seconds, processingSettings.channel_number,
+                           processingSettings.spectral_estimate);
     TerrainParameters parameters;
     parameters.T_slow = processingSettings.T_slow;
     parameters.min_db_power = freq.min_db_power;
@@ -63,7 +65,7 @@ void DSADisplay::create_spectrogram_image(double time_min, View angle, double he
     std::unique_ptr<Axes3D> axes = make_terrain_axes(terrain, *this, height_floor, do_triangle_mesh, false);
     external_broadcast("Plotting Triangle Mesh", "info");
     axes->view_init(angle.elevation, angle.azimuth);
-    axes->set_raster_threads(FramesAheadFigure::default_threads());
+    axes->set_raster_threads(PaintedAheadFigure::default_threads());
     SpectrogramFigure figure(*axes);
     export_still(figure, outputFileName, render.figure_size, render.dpi);
     external_broadcast("Image Generated", "success");
@@ -89,7 +91,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     // threads; the frame step still moves the one camera, frame by frame.
     const RenderSettings& render = graphicsSettings.renderSettings;
     const int64_t total_frames = script_total_frames(script);
-    FramesAheadFigure figure(
+    PaintedAheadFigure figure(
         *axes, [&script](int64_t i) { return view_at_frame(script, i); }, total_frames,
         figure_pixels(render.figure_size, render.dpi), render.dpi);
     Animation animation;
@@ -103,16 +105,7 @@ void DSADisplay::create_spectrogram_animation(double time_min, const CameraScrip
     animation.total_frames = total_frames;
 
     // The axes and script live only while this call saves.
-    struct Release {
-        DSADisplay& renderer;
-        ~Release()
-        {
-            renderer.spectrogram_axes = nullptr;
-            renderer.spectrogram_script.clear();
-        }
-    } release{*this};
-    spectrogram_axes = axes.get();
-    spectrogram_script = script;
+    const auto scope = spectrogram_run_.begin(std::make_unique<SpectrogramAnimationRun>(*axes, script));
     save_animation(animation, tk_progress_bar, false, time_min, 0);
 }
 
@@ -125,9 +118,15 @@ void DSADisplay::rotate_to_angle(Axes3D& axes, double i, double window, const Vi
 
 void DSADisplay::run_spec_animation(int64_t i)
 {
-    if (!spectrogram_axes) throw std::runtime_error("run_spec_animation needs an animation being saved");
-    const CameraScene* scene = scene_for_frame(spectrogram_script, i);
+    const SpectrogramAnimationRun& run = spectrogram_run_.get("run_spec_animation");
+    const CameraScene* scene = scene_for_frame(run.script, i);
     if (!scene || scene->function != "rotate") return;
-    rotate_to_angle(*spectrogram_axes, static_cast<double>(i - scene->begin),
+    rotate_to_angle(run.axes, static_cast<double>(i - scene->begin),
                     static_cast<double>(scene->end - scene->begin), *scene->start, *scene->stop);
+}
+
+std::optional<View> DSADisplay::spectrogram_view() const
+{
+    if (!spectrogram_run_.active()) return std::nullopt;
+    return spectrogram_run_.get("spectrogram_view").axes.view();
 }

@@ -1,67 +1,61 @@
 #include "render/ParameterRecord.h"
 
-#include <QCryptographicHash>
-#include <QFile>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
-#include "files/CSVTable.h"
+#include "files/AtomicOutput.h"
 #include "render/DSADisplay.h"
+#include "render/RequestFields.h"
 #include "settings/Version.h"
 
 namespace fs = std::filesystem;
 
 std::string file_sha256(const fs::path& file)
 {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read " + file.string() + " to hash it.");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&in)) throw std::runtime_error("Cannot read " + file.string() + " to hash it.");
-    return hash.result().toHex().toStdString();
-}
-
-namespace {
-nlohmann::json settings_of(const DSADisplay& r)
-{
-    const auto& ps = r.processingSettings;
-    const auto& fdp = r.graphicsSettings.frequencyDomainParameters;
-    const auto& rs = r.graphicsSettings.renderSettings;
-    const auto& est = ps.spectral_estimate;
-    nlohmann::json estimate = {{"estimator", estimator_name(est.estimator)}};
-    if (est.is_multitaper()) {
-        estimate["nw"] = est.nw;
-        estimate["tapers"] = est.taper_count();
-    }
-    return {
-        {"T_slow_s", ps.T_slow},
-        {"T_fast_s", ps.T_fast},
-        {"max_plot_frequency_hz", fdp.max_plot_frequency},
-        {"min_db_power", fdp.min_db_power},
-        {"max_db_power", fdp.max_db_power},
-        {"sefPercent", r.sefPercent},
-        {"spectral_estimate", estimate},
-        {"file_join", ps.file_join == FileJoin::clock ? "clock" : "end"},
-        {"figure_size_in", {rs.figure_size.width, rs.figure_size.height}},
-        {"dpi", rs.dpi},
-        {"font_size_pt", rs.font_size},
-        {"tick_size_pt", rs.tick_size},
-        {"fps", rs.fps},
-        {"time_amplitude_uV", r.graphicsSettings.timeDomainParameters.time_amplitude},
-        {"panels",
-         {{"spectrogram", r.do_spectrogram_plot},
-          {"time_domain", r.graphicsSettings.timeDomainParameters.do_time_domain_plot},
-          {"frequency_domain", fdp.do_frequency_domain_plot},
-          {"spectral_edge_frequency", r.do_spectral_edge_frequency},
-          {"sef_on_spectrogram", r.do_plot_spectral_edge_on_spectrogram},
-          {"sound", r.do_add_audio_to_animation}}},
+    const auto fail = [&file](int error) {
+        return std::runtime_error("Cannot read " + file.string() + " to hash it: " + std::strerror(error));
     };
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fail(errno);
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 is not available from libcrypto.");
+    // Large blocks: a recording of a day is hundreds of MB, and each call costs little.
+    std::vector<unsigned char> block(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw fail(errno);
+        }
+        if (got == 0) break;
+        EVP_DigestUpdate(context.get(), block.data(), static_cast<size_t>(got));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
 }
-}  // namespace
 
 nlohmann::json parameter_record(const DSADisplay& renderer, const fs::path& output,
                                 const nlohmann::json& request, const std::vector<std::string>& arguments,
-                                const fs::path& working_directory)
+                                const fs::path& working_directory, const InputHasher& input_sha256)
 {
     if (!renderer.eegData)
         throw std::runtime_error("A parameter record needs the recording the output was made from.");
@@ -70,7 +64,7 @@ nlohmann::json parameter_record(const DSADisplay& renderer, const fs::path& outp
     for (const std::string& path : eeg.load_report.read)
         inputs.push_back({{"path", fs::absolute(path).lexically_normal().string()},
                           {"size", fs::file_size(path)},
-                          {"sha256", file_sha256(path)}});
+                          {"sha256", input_sha256 ? input_sha256(path) : file_sha256(path)}});
     const int channel = renderer.processingSettings.channel_number;
     const std::string label = channel >= 0 && static_cast<size_t>(channel) < eeg.channel_labels.size()
                                   ? eeg.channel_labels[static_cast<size_t>(channel)]
@@ -81,7 +75,7 @@ nlohmann::json parameter_record(const DSADisplay& renderer, const fs::path& outp
         {"inputs", inputs},
         {"sample_rate_hz", eeg.sampleRate},
         {"channel", {{"position", channel}, {"label", label}, {"rate_hz", eeg.channel_rate_hz(channel)}}},
-        {"settings", settings_of(renderer)},
+        {"settings", settings_record(renderer)},
         {"request", request},
         {"loader_warnings", eeg.load_report.warnings},
         {"command_line", arguments},
@@ -95,7 +89,8 @@ fs::path record_path(const fs::path& output) { return fs::path(output.string() +
 
 void write_parameter_record(const fs::path& output, const nlohmann::json& record)
 {
-    write_csv_file(record_path(output), record.dump(2) + "\n");
+    // A name the user did not choose: a link planted there is replaced, never written through.
+    write_whole_file(record_path(output), record.dump(2) + "\n", LinkAtTarget::Replace);
 }
 
 std::vector<std::string> changed_inputs(const nlohmann::json& record)

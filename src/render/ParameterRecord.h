@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,19 @@ class DSADisplay;
 // naming the file when it cannot be read.
 std::string file_sha256(const std::filesystem::path& file);
 
+// The SHA-256 of an input, by its path as the loader read it.
+using InputHasher = std::function<std::string(const std::string& path)>;
+
 // The record of `output`, just written by `renderer` (which holds the recording and
 // the settings it was made with). `request` holds what the request added to the
 // settings; `arguments` the command line after the program's name, which `remake`
-// runs again from `working_directory`. Throws std::runtime_error when an input or the
-// output cannot be read.
+// runs again from `working_directory`. The inputs' SHA-256 come from `input_sha256`
+// (file_sha256 unless the caller hashed them already, e.g. while the output was made).
+// Throws std::runtime_error when an input or the output cannot be read.
 nlohmann::json parameter_record(const DSADisplay& renderer, const std::filesystem::path& output,
                                 const nlohmann::json& request, const std::vector<std::string>& arguments,
-                                const std::filesystem::path& working_directory);
+                                const std::filesystem::path& working_directory,
+                                const InputHasher& input_sha256 = {});
 
 // Where the record of `output` goes: the output's path with ".json" appended.
 std::filesystem::path record_path(const std::filesystem::path& output);

@@ -1,6 +1,9 @@
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "report/StatusLevel.h"
 
 // Receiver of status messages. Levels are the texts "info", "success", "warn",
 // "error" and "except"; an implementation throws StatusException for "except"
@@ -19,3 +22,7 @@ class StatusException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The same sink as a function, for the layers below the renderer: the renderer passes
+// one that forwards to its broadcaster (DSADisplay::external_broadcast).
+using StatusBroadcast = std::function<void(const std::string& msg, LogLevel level)>;

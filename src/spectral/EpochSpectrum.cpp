@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@ namespace {
 // bit-identical values for the same epoch.
 inline double magnitude_of(std::complex<double> x)
 {
-    return std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+    const double squares = x.real() * x.real() + x.imag() * x.imag();
+    if (std::isfinite(squares) && squares >= std::numeric_limits<double>::min()) return std::sqrt(squares);
+    // Above about 1e154 the squares overflow to inf, below about 1e-154 they vanish:
+    // hypot does neither (the same value where the squares hold, so the usual bytes stay).
+    return std::hypot(x.real(), x.imag());
 }
 
 inline double power_of(std::complex<double> x) { return x.real() * x.real() + x.imag() * x.imag(); }

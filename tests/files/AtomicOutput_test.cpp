@@ -38,21 +38,58 @@ void commit_text(const fs::path& target, const std::string& text)
 
 }  // namespace
 
-TEST(AtomicOutput, TemporaryNamesCannotBeGuessedAndKeepTheEnding)
+TEST(AtomicOutput, TemporaryFileLivesInAPrivateFolderWithAnUnguessableName)
 {
     TempDir dir;
-    std::set<std::string> names;
+    std::set<std::string> folders;
     for (int i = 0; i < 4; ++i) {
         AtomicOutput output(dir / "dsa.csv");
-        const std::string name = output.temp_path().filename().string();
-        EXPECT_EQ(output.temp_path().parent_path(), dir.path());
+        const fs::path folder = output.temp_path().parent_path();
+        const std::string name = folder.filename().string();
+        EXPECT_EQ(folder.parent_path(), dir.path());
         EXPECT_EQ(name.rfind(".dsa.orvanta-tmp-", 0), 0u) << name;
         EXPECT_EQ(output.temp_path().extension(), ".csv");
         // No process id in the name: nothing another user could work out.
         EXPECT_EQ(name.find(std::to_string(::getpid())), std::string::npos) << name;
-        names.insert(name);
+        // Only this user may enter: no other user can swap or link the file's name.
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << std::oct << st.st_mode;
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        // What another program is told reaches the same file through our descriptor.
+        struct stat by_child {
+        }, by_path{};
+        ASSERT_EQ(::stat(output.child_path().c_str(), &by_child), 0) << output.child_path();
+        ASSERT_EQ(::stat(output.temp_path().c_str(), &by_path), 0);
+        EXPECT_EQ(by_child.st_ino, by_path.st_ino);
+        EXPECT_EQ(output.child_path().rfind("/proc/", 0), 0u) << output.child_path();
+        folders.insert(name);
     }
-    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(folders.size(), 4u);
+    EXPECT_EQ(entries(dir.path()), 0) << "every folder goes with its output";
+}
+
+TEST(AtomicOutput, AProgramToldTheChildPathWritesOursEvenWhenTheFolderIsSwapped)
+{
+    // Another user who can write the parent folder renames our folder away and puts a
+    // link to a folder of theirs in its place, with a link to a victim at the file's name.
+    TempDir dir;
+    fs::create_directory(dir / "theirs");
+    write_text(dir / "victim.txt", "victim");
+    AtomicOutput output(dir / "video.mp4");
+    const fs::path ours = output.temp_path().parent_path();
+    fs::rename(ours, dir / "moved");
+    fs::create_symlink(dir / "theirs", ours);
+    fs::create_symlink(dir / "victim.txt", dir / "theirs" / output.temp_path().filename());
+    {
+        std::ofstream child(output.child_path(), std::ios::binary | std::ios::trunc);  // as ffmpeg opens it
+        child << "our video";
+    }
+    EXPECT_EQ(read_file(dir / "victim.txt"), "victim");
+    EXPECT_EQ(read_file(dir / "moved" / output.temp_path().filename()), "our video");
+    fs::remove(ours);
+    output.abort();
 }
 
 TEST(AtomicOutput, PlantedLinksAtTemporaryLikeNamesAreNotFollowed)
@@ -71,20 +108,60 @@ TEST(AtomicOutput, PlantedLinksAtTemporaryLikeNamesAreNotFollowed)
     EXPECT_EQ(read_file(dir / "out.csv"), "new table");
 }
 
-TEST(AtomicOutput, FinalFileHasThePermissionsTheUmaskGives)
+TEST(AtomicOutput, ANewFileTakesTheUmaskAReplacedOneKeepsItsPermissionBits)
 {
+    struct Case {
+        mode_t umask;
+        int earlier;  // the earlier file's mode, -1 for none
+        mode_t expected;
+    };
+    const Case
+        cases[] =
+            {
+                {022, -1, 0644},    {077, -1, 0600},   {022, 0600, 0600}, {077, 0644, 0644},
+                {022, 0640, 0640},  {022, 0604, 0604}, {022, 0444, 0444}, {000, 0755, 0755},
+                {022, 06755, 0755},  // set-id bits are not carried to new content
+            };
     TempDir dir;
-    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
-        const mode_t saved = ::umask(mask);
-        const fs::path target = dir / ("out" + std::to_string(mask) + ".csv");
-        write_text(target, "earlier");
-        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path target = dir / ("out" + std::to_string(n++) + ".csv");
+        if (c.earlier >= 0) {
+            write_text(target, "earlier");
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.earlier)), 0);
+        }
+        const mode_t saved = ::umask(c.umask);
         commit_text(target, "x");
         ::umask(saved);
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        EXPECT_EQ(st.st_mode & 07777, c.expected)
+            << std::oct << "umask " << c.umask << ", earlier " << c.earlier << ": " << (st.st_mode & 07777);
+        EXPECT_EQ(read_file(target), "x");
     }
+    // Written through a link named by the user: the file it points to keeps its bits.
+    write_text(dir / "real.csv", "earlier");
+    ASSERT_EQ(::chmod((dir / "real.csv").c_str(), 0600), 0);
+    fs::create_symlink("real.csv", dir / "link.csv");
+    commit_text(dir / "link.csv", "via link");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "real.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicOutput, ADerivedNameReplacesAPlantedLinkInsteadOfWritingThroughIt)
+{
+    TempDir dir;
+    write_text(dir / "victim.txt", "victim");
+    fs::create_symlink(dir / "victim.txt", dir / "case.csv.json");
+    write_csv_file(dir / "case.csv.json", "{}\n", LinkAtTarget::Replace);
+    EXPECT_EQ(read_file(dir / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::is_symlink(dir / "case.csv.json"));
+    EXPECT_EQ(read_file(dir / "case.csv.json"), "{}\n");
+    // Folders and pipes are still refused.
+    fs::create_directory(dir / "folder.json");
+    EXPECT_THROW(write_csv_file(dir / "folder.json", "{}", LinkAtTarget::Replace), std::runtime_error);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.json"));
 }
 
 TEST(AtomicOutput, LinkNamedByTheUserIsWrittenThrough)
@@ -177,6 +254,7 @@ TEST(AtomicOutput, LiveTemporariesAreRemovedOnRequestCommittedFilesAreNot)
     ASSERT_TRUE(fs::exists(live.temp_path()));
     remove_live_temporaries();  // what the termination-signal handler does
     EXPECT_FALSE(fs::exists(live.temp_path()));
+    EXPECT_FALSE(fs::exists(live.temp_path().parent_path())) << "its private folder too";
     EXPECT_EQ(read_file(dir / "done.csv"), "kept");
     EXPECT_THROW(live.commit(), OutputWriteError);
     EXPECT_FALSE(fs::exists(dir / "live.csv"));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +14,8 @@
 #include "files/STLWriter.h"
 #include "spectral/Terrain.h"
 #include "spectral/TerrainMesh.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallFilesystem.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -157,4 +161,49 @@ TEST(TerrainSTL, UnwritableFolderThrowsAndLeavesNoFile)
     EXPECT_THROW(write_binary_stl(dir / "missing" / "t.stl", terrain_surface_mesh(bumpy_terrain(2, 2)), "x"),
                  std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// A write that fails part-way (a full disk; here a file size limit, which fails the same
+// way) names the system's cause, and the earlier file stays whole.
+TEST(TerrainSTL, AFailedWriteGivesItsCauseAndKeepsTheEarlierFile)
+{
+    TempDir dir;
+    const auto path = dir / "t.stl";
+    write_binary_stl(path, terrain_surface_mesh(bumpy_terrain(3, 3)), "earlier");
+    const std::string earlier = read_file(path);
+    std::string message;
+    {
+        const FileSizeLimit limit(1000);  // far below the 40 x 40 terrain's mesh
+        try {
+            write_binary_stl(path, terrain_surface_mesh(bumpy_terrain(40, 40)), "x");
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+    EXPECT_EQ(read_file(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(TerrainSTL, AFullDiskGivesItsCauseAndKeepsTheEarlierFile)
+{
+    SmallFilesystem disk(256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no small filesystem here: " << disk.why_not();
+    const std::filesystem::path target = disk / "t.stl";
+    std::ofstream(target, std::ios::binary) << "earlier mesh";
+    disk.leave_free(16 * 1024);
+    try {
+        write_binary_stl(target, terrain_surface_mesh(bumpy_terrain(60, 60)), "x");  // about 350 kB
+        ADD_FAILURE() << "no error on a full disk";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(target), "earlier mesh");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "t.stl"}));
 }

@@ -1,6 +1,6 @@
 // The live player over animations of our own: a figure filled with one colour per
 // frame, so that what the window shows tells which frame it is.
-#include "gui/LiveAnimationPlayer.h"
+#include "live/LiveAnimationPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "gui/LiveAnimationWindow.h"
+#include "figure/Figure.h"
 #include "gui/TkProgress.h"
 #include "gui/support/WindowFixture.h"
+#include "live/LiveAnimationWindow.h"
 #include "media/Animation.h"
-#include "plot/Figure.h"
 #include "render/DSADisplay.h"
-#include "render/DSADisplay_animation.h"
 #include "render/DSARequest.h"
 #include "settings/GraphicsSettings.h"
 #include "support/TempDir.h"
@@ -269,8 +268,8 @@ TEST(LiveAnimationPlayer, TheWindowIsModalWhileItPlays)
 TEST(LiveAnimationPlayer, TheMainWindowInstallsOneOnItsRendererAtTheChosenResolution)
 {
     WindowFixture f;
-    ASSERT_NE(f.renderer().animation_player, nullptr);
-    auto* player = dynamic_cast<LiveAnimationPlayer*>(f.renderer().animation_player);
+    ASSERT_NE(f.renderer().animation_player(), nullptr);
+    auto* player = dynamic_cast<LiveAnimationPlayer*>(f.renderer().animation_player());
     ASSERT_NE(player, nullptr);
 
     // The size is read at each play: the resolution menu's choice reaches the window.
@@ -305,7 +304,7 @@ TEST(LiveAnimationPlayer, TheDSAAnimationPlaysLiveFromAPlayRequestAndWritesNothi
     request.plot_freq_domain = true;
     request.play_live = true;
 
-    auto* player = dynamic_cast<LiveAnimationPlayer*>(renderer.animation_player);
+    auto* player = dynamic_cast<LiveAnimationPlayer*>(renderer.animation_player());
     ASSERT_NE(player, nullptr);
     int64_t shown = -1, next_epoch = -1;
     bool finished = false;
@@ -318,7 +317,7 @@ TEST(LiveAnimationPlayer, TheDSAAnimationPlaysLiveFromAPlayRequestAndWritesNothi
         shown = window->frames_shown();
         finished = window->finished();
         frame = window->frame_image().size();
-        next_epoch = renderer.animation_run->global_index;
+        next_epoch = renderer.animation_next_epoch().value_or(-1);
         status_while_playing = f.status();
         window->close();
     });
@@ -333,7 +332,7 @@ TEST(LiveAnimationPlayer, TheDSAAnimationPlaysLiveFromAPlayRequestAndWritesNothi
     EXPECT_EQ(frame, QSize(1920, 1080)) << "the window's resolution, 1080p at start-up";
     EXPECT_EQ(status_while_playing, "Setting Up Plots");
     EXPECT_EQ(f.status(), "Setting Up Plots") << "playing reports nothing of its own";
-    EXPECT_EQ(renderer.animation_run, nullptr) << "the run ended when the window closed";
+    EXPECT_FALSE(renderer.animation_next_epoch()) << "the run ended when the window closed";
     EXPECT_TRUE(fs::is_empty(work.path())) << "nothing is written";
     fs::current_path(before);
 }

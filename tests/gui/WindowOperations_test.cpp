@@ -111,7 +111,7 @@ struct XWindow : WindowFixture {
     FakeMouse mouse;
     XWindow()
     {
-        renderer().ffmpeg_location = "/usr/bin/ffmpeg";  // as the program does at start-up
+        renderer().set_ffmpeg_location("/usr/bin/ffmpeg");  // as the program does at start-up
         show();
         write_case_file(dir / "case.edf", 300);
         pick_input({(dir / "case.edf").string()});

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../media/support/MediaTestSupport.h"
 #include "gui/StartTimeField.h"
 #include "gui/support/WindowFixture.h"
+#include "media/support/MediaTestSupport.h"
 #include "render/DSADisplay.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -43,7 +43,7 @@ struct Road : WindowFixture {
     TempDir dir;
     Road()
     {
-        renderer().ffmpeg_location = "/usr/bin/ffmpeg";  // as the program does at start-up
+        renderer().set_ffmpeg_location("/usr/bin/ffmpeg");  // as the program does at start-up
         show();
         pick_input(split_sample());
         choose(window->resolution_menu(), "360p (640x360)");

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         display.broadcaster = &status;
-        display.ffmpeg_location = system_ffmpeg();
+        display.set_ffmpeg_location(system_ffmpeg());
         set_frame_size(4, 3, 16);  // 64 x 48
     }
     void set_frame_size(double w_in, double h_in, int dpi)
@@ -234,7 +234,7 @@ TEST_F(SaveAnimationTest, WithoutSinkConsoleBarEndsAtTotal)
 
 TEST_F(SaveAnimationTest, ConsoleBarIsClosedWhenSavingFails)
 {
-    display.ffmpeg_location.clear();
+    display.set_ffmpeg_location("");
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(save(dir / "c.mp4", 4), std::runtime_error);
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Names, AwkwardNameTest,
 
 TEST_F(SaveAnimationTest, MissingFfmpegIsAClearErrorAndKeepsEarlierFile)
 {
-    display.ffmpeg_location.clear();
+    display.set_ffmpeg_location("");
     write_text(dir / "keep.mp4", "earlier");
     try {
         save(dir / "keep.mp4", 3);
@@ -355,7 +355,7 @@ TEST_F(SaveAnimationTest, MissingFfmpegIsAClearErrorAndKeepsEarlierFile)
 
 TEST_F(SaveAnimationTest, FfmpegThatCannotRunIsAClearError)
 {
-    display.ffmpeg_location = (dir / "no-such-ffmpeg").string();
+    display.set_ffmpeg_location((dir / "no-such-ffmpeg").string());
     try {
         save(dir / "x.mp4", 2);
         FAIL() << "expected an error";
@@ -377,7 +377,7 @@ TEST_P(FailingEncoderTest, ErrorCarriesItsMessageAndKeepsEarlierFile)
     const auto& c = GetParam();
     TempDir bin;
     write_script(bin / "ffmpeg", c.script);
-    display.ffmpeg_location = (bin / "ffmpeg").string();
+    display.set_ffmpeg_location((bin / "ffmpeg").string());
     set_frame_size(4, 3, 100);  // 400 x 300: 480 kB a frame, more than a pipe holds
     write_text(dir / "keep.mp4", "earlier");
     try {

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "files/SonifiedSamples.h"
-#include "media/AnimationFiles.h"
 #include "media/support/MediaTestSupport.h"
 #include "render/DSADisplay.h"
 #include "support/TempDir.h"
@@ -31,7 +30,7 @@ protected:
         ffprobe = find_on_path("ffprobe");
         if (ffmpeg.empty() || ffprobe.empty()) GTEST_SKIP() << "ffmpeg and ffprobe are needed on PATH";
         display.broadcaster = &status;
-        display.ffmpeg_location = ffmpeg;
+        display.set_ffmpeg_location(ffmpeg);
         display.graphicsSettings.renderSettings.figure_size = {4, 3};
         display.graphicsSettings.renderSettings.dpi = 16;
     }
@@ -103,23 +102,28 @@ TEST_F(SonifiedVideoTest, TrackShorterThanVideoCutsTheVideoAtAFrame)
     EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"short.mp4"});
 }
 
-// A failing mux leaves both temporary files behind, so the track itself can be read.
+// A failing mux: the muxer keeps a copy of the track it was given, so the track
+// itself can be read, and the run leaves nothing behind.
 class MuxFailureTest : public SonifiedVideoTest {
 protected:
     void SetUp() override
     {
         SonifiedVideoTest::SetUp();
         if (IsSkipped()) return;
-        write_script(bin / "ffmpeg",
-                     "case \"$*\" in *\"-c:a aac\"*) echo 'fake muxer refused' >&2; exit 1;; esac\n"
-                     "exec '" +
-                         ffmpeg + "' \"$@\"");
-        display.ffmpeg_location = (bin / "ffmpeg").string();
+        write_script(bin / "ffmpeg", "case \"$*\" in *\"-c:a aac\"*)\n"
+                                     "  for a; do case \"$a\" in *.wav) cp \"${a#file:}\" '" +
+                                         (bin / "seen.wav").string() +
+                                         "';; esac; done\n"
+                                         "  echo 'fake muxer refused' >&2; exit 1;;\n"
+                                         "esac\n"
+                                         "exec '" +
+                                         ffmpeg + "' \"$@\"");
+        display.set_ffmpeg_location((bin / "ffmpeg").string());
     }
     std::vector<int16_t> read_track(int& rate)
     {
         SF_INFO info{};
-        SNDFILE* f = sf_open((dir / kTempAudioName).c_str(), SFM_READ, &info);
+        SNDFILE* f = sf_open((bin / "seen.wav").c_str(), SFM_READ, &info);
         if (!f) return {};
         std::vector<int16_t> samples(static_cast<std::size_t>(info.frames));
         sf_read_short(f, samples.data(), info.frames);
@@ -130,10 +134,11 @@ protected:
     TempDir bin;
 };
 
-TEST_F(MuxFailureTest, TemporaryFilesStayAndNoCompleteIsReported)
+TEST_F(MuxFailureTest, NothingIsLeftBehindAndNoCompleteIsReported)
 {
     WorkingDirectory cwd(dir.path());
     load(14 * kEpoch, sine);
+    std::ofstream("final.mp4") << "earlier";
     try {
         save("final.mp4", 3);
         FAIL() << "expected the mux to fail";
@@ -142,8 +147,10 @@ TEST_F(MuxFailureTest, TemporaryFilesStayAndNoCompleteIsReported)
     }
     EXPECT_FALSE(status.said("Complete"));
     EXPECT_EQ(status.messages.back().first, "Attaching Audio to Video");
-    EXPECT_EQ(folder_listing(dir.path()), (std::vector<std::string>{kTempAudioName, kTempVideoName}));
-    EXPECT_EQ(probe(ffprobe, dir / kTempVideoName).video_frames, 3);
+    // The intermediate files went with the run's private folder; the earlier file stays.
+    EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"final.mp4"});
+    std::ifstream earlier(dir / "final.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
 }
 
 TEST_F(MuxFailureTest, TrackStartsAtTheEpochHoldingTheStartTime)
@@ -201,22 +208,38 @@ TEST_F(SonifiedVideoTest, NoPositiveSampleStillWritesTheVideoWithSound)
     EXPECT_EQ(probe(ffprobe, dir / "flat.mp4").audio_streams, 1);
 }
 
-TEST_F(SonifiedVideoTest, UnwritableWorkingDirectoryIsAClearError)
+TEST_F(SonifiedVideoTest, TheWorkingDirectoryIsNotUsed)
 {
+    // A working directory that no longer exists: nothing can be made in it, and
+    // nothing needs to be.
     const fs::path gone = dir / "gone";
     fs::create_directory(gone);
     WorkingDirectory cwd(gone);
-    fs::remove(gone);  // the working directory no longer exists: nothing can be created in it
+    fs::remove(gone);
+    load(4 * kEpoch, sine);
+    ::testing::internal::CaptureStderr();
+    save((dir / "final.mp4").string(), 2);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status.said("Complete"));
+    EXPECT_EQ(folder_listing(dir.path()), std::vector<std::string>{"final.mp4"});
+    EXPECT_EQ(probe(ffprobe, dir / "final.mp4").audio_streams, 1);
+}
+
+TEST_F(SonifiedVideoTest, AnOutputFolderThatCannotBeWrittenFailsBeforeAnyFrame)
+{
     load(4 * kEpoch, sine);
     try {
-        save((dir / "final.mp4").string(), 2);
+        save((dir / "missing" / "final.mp4").string(), 2);
         FAIL() << "expected an error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(kTempVideoName), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Unable to write " + (dir / "missing" / "final.mp4").string()),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(status.said("Complete"));
     EXPECT_FALSE(status.said("Generating Sonicated Audio"));
-    EXPECT_FALSE(fs::exists(dir / "final.mp4"));
+    EXPECT_TRUE(folder_listing(dir.path()).empty());
 }
 
 }  // namespace

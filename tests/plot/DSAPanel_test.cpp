@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "figure/FigureImage.h"
+#include "figure/JetColormap.h"
+#include "figure/PlotStyle.h"
+#include "figure/StillExport.h"
 #include "plot/DSAImageFigure.h"
 #include "plot/DSAPanel.h"
-#include "plot/FigureImage.h"
-#include "plot/JetColormap.h"
-#include "plot/PlotStyle.h"
-#include "plot/StillExport.h"
+#include "plot/JetGradient.h"
 #include "settings/Resolutions.h"
 #include "support/DSATestMatrix.h"
 

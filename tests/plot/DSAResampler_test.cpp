@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "figure/JetColormap.h"
 #include "plot/DSAResampler.h"
-#include "plot/JetColormap.h"
 #include "support/DSATestMatrix.h"
 
 // Colour levels the resampler must give: 0 .. 256 dB map onto the 256 table levels.

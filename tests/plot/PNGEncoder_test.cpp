@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/PNGEncoder.h"
+#include "support/TestNoise.h"
 
 namespace {
 
@@ -14,11 +15,10 @@ namespace {
 QImage test_image(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    std::uint32_t seed = 12345;
+    LcgNoise random(12345);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28);
+            const int noise = static_cast<int>(random.next() >> 28);
             image.setPixel(x, y, qRgb((x * 3 + noise) & 255, (y * 5) & 255, ((x ^ y) + noise * 9) & 255));
         }
     return image;

@@ -14,9 +14,9 @@
 
 #include <qcustomplot.h>
 
+#include "figure/JetColormap.h"
+#include "figure/StillExport.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/JetColormap.h"
-#include "plot/StillExport.h"
 #include "settings/Resolutions.h"
 #include "support/DSATestMatrix.h"
 #include "support/FileSizeLimit.h"

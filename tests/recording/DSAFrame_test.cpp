@@ -13,6 +13,7 @@
 #include "recording/support/LowMemory.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
+#include "support/TestNoise.h"
 
 namespace {
 
@@ -24,13 +25,10 @@ EEGArray noise_recording(double rate, int64_t num_samples, int channels = 4)
 {
     EEGArray eeg;
     eeg.sampleRate = rate;
-    uint32_t seed = 12345;
+    LcgNoise random(12345);
     for (int ch = 0; ch < channels; ++ch) {
         std::vector<double> x(static_cast<size_t>(num_samples));
-        for (auto& v : x) {
-            seed = seed * 1664525u + 1013904223u;
-            v = 1e-3 * (static_cast<double>(seed >> 8) / (1u << 24) - 0.5);
-        }
+        for (auto& v : x) v = 1e-3 * (random.unit() - 0.5);
         eeg.data.push_back(std::move(x));
     }
     eeg.totalNumSamples = num_samples;

@@ -136,7 +136,10 @@ std::string check_load(const fs::path& p, const std::string& name, Outcomes& out
             return name + ": loaded at " + std::to_string(rec.sampleRate) + " Hz\n";
         for (const auto& channel : rec.data)
             for (const double v : channel)
-                if (!std::isfinite(v)) return name + ": loaded a sample that is no finite number\n";
+                // Finite, and its square summed over a long epoch finite too: no spectrum
+                // of it overflows.
+                if (!std::isfinite(v) || !(std::abs(v) < 1e150))
+                    return name + ": loaded a sample that no spectrum can take\n";
     } catch (const std::runtime_error& e) {
         // The file is refused, with a reason for the user.
         if (report.refused.size() != 1 || report.refused[0].reason.empty())
@@ -196,4 +199,43 @@ TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
         },
         kHeadroomBytes);
     EXPECT_EQ(failures, "");
+}
+
+// A scale that no amplifier records: a physical maximum of 1e308 (every value of the
+// outputs inf), a range of 0 to 1e-300 (every power 0, -2000 dB on a non-zero signal).
+// Each is refused with the bound, on every road of the loader.
+TEST(EDFDamage, ScalesOutsideAnythingAnAmplifierRecordsAreRefusedWithTheBound)
+{
+    TempDir dir;
+    EDFFileSpec spec;
+    spec.records = 2;
+    spec.channels = {{"L1", 32, [](long long i) { return std::sin(i * 0.3) * 900.0; }}};
+    write_edf(dir / "good.edf", spec);
+    const std::string good = read_file(dir / "good.edf");
+    struct Case {
+        std::string name, physical_min, physical_max;
+    };
+    const Case cases[] = {
+        {"physical maximum 1e308", "-3200", "1e308"},
+        {"physical minimum -1e308", "-1e308", "3200"},
+        {"physical range 0 to 1e-300", "0", "1e-300"},
+        {"physical range beyond a kilovolt", "-2e9", "2e9"},
+    };
+    for (const bool plus_d : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (plus_d ? " (EDF+D)" : ""));
+            std::string bytes = good;
+            if (plus_d) bytes.replace(bytes.find("EDF+C"), 5, "EDF+D");
+            set_signal_field(bytes, 104, 8, 0, c.physical_min);
+            set_signal_field(bytes, 112, 8, 0, c.physical_max);
+            write_bytes(dir / "scaled.edf", bytes);
+            LoadReport report;
+            EXPECT_THROW(EEGArray((dir / "scaled.edf").string(), report), std::runtime_error);
+            ASSERT_EQ(report.refused.size(), 1u);
+            EXPECT_NE(report.refused[0].reason.find("outside anything an amplifier records"),
+                      std::string::npos)
+                << report.refused[0].reason;
+            EXPECT_NE(report.refused[0].reason.find("+-1e9"), std::string::npos) << report.refused[0].reason;
+        }
+    }
 }

@@ -74,10 +74,11 @@ TEST(TAL, DamagedListsAreSkippedAndTheRestRead)
 
 TEST(TAL, TextThatIsNoUTF8IsReadAsLatin1)
 {
-    const TALSlice s = parse(std::string("+0\x14\x14\0+1\x14"
-                                         "caf\xe9\x14\0+2\x14"
-                                         "caf\xc3\xa9\x14\0",
-                                         29));
+    // Its bytes without the literal's terminating zero (24; the string once read 29).
+    static constexpr char kBytes[] = "+0\x14\x14\0+1\x14"
+                                     "caf\xe9\x14\0+2\x14"
+                                     "caf\xc3\xa9\x14\0";
+    const TALSlice s = parse(std::string(kBytes, sizeof kBytes - 1));
     ASSERT_EQ(s.annotations.size(), 2u);
     EXPECT_EQ(s.annotations[0].text, "caf\xc3\xa9");
     EXPECT_TRUE(s.annotations[0].latin1);

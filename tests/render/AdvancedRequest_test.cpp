@@ -8,6 +8,7 @@
 #include "render/AdvancedRequest.h"
 #include "render/DSADisplay.h"
 #include "settings/FieldText.h"
+#include "support/SyntheticRecording.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -25,11 +26,7 @@ Stored stored(const DSADisplay& r)
 // Only the rate matters to the Advanced checks.
 std::unique_ptr<EEGArray> make_recording()
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 256;
-    rec->data.assign(4, std::vector<double>(256 * 10));
-    rec->totalNumSamples = 256 * 10;
-    return rec;
+    return synthetic_recording(256, 256 * 10, 4, [](int, size_t) { return 0.0; });
 }
 
 std::ostream& operator<<(std::ostream& out, const Stored& s)

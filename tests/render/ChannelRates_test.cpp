@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
-#include "render/DSADisplay_animation.h"
 #include "render/TrendRequest.h"
 #include "support/EDFFixture.h"
 #include "support/TempDir.h"
@@ -65,14 +64,13 @@ std::string table_of(const fs::path& input, int channel, const fs::path& out, bo
 }
 // Plays every frame at once and keeps what the last one shows.
 struct LastFrame : AnimationPlayer {
-    DSADisplay* renderer = nullptr;
     int64_t frames = 0;
     std::vector<double> spectrogram;
     void play(Animation& animation, double) override
     {
         frames = animation.total_frames;
         for (int64_t i = 0; i < frames; ++i) animation.frame_step(i);
-        spectrogram = renderer->animation_run->figure->data().spectrogram.values;
+        spectrogram = dynamic_cast<DSAAnimationFigure&>(*animation.figure).data().spectrogram.values;
     }
 };
 
@@ -85,8 +83,7 @@ LastFrame animate(const fs::path& input, int channel)
     renderer.processingSettings.channel_number = channel;
     renderer.processingSettings.T_slow = 60;
     LastFrame player;
-    player.renderer = &renderer;
-    renderer.animation_player = &player;
+    renderer.set_animation_player(&player);
     renderer.create_dsa_animation(1);
     return player;
 }

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "figure/FigureImage.h"
 #include "media/Animation.h"
+#include "media/AnimationPlayer.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "support/TestFiles.h"
 
@@ -47,7 +47,7 @@ struct AnnotatedRun {
         rec->annotations = {{70.0, 5.0, "Stim"}};
         renderer.eegData = std::move(rec);
         renderer.broadcaster = &status;
-        renderer.animation_player = &player;
+        renderer.set_animation_player(&player);
         renderer.processingSettings.T_slow = 60;
         renderer.graphicsSettings.renderSettings.figure_size = {8, 4.5};
         renderer.graphicsSettings.renderSettings.dpi = 80;

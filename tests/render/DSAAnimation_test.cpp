@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "../media/support/MediaTestSupport.h"
+#include "figure/FigureImage.h"
+#include "media/AnimationPlayer.h"
+#include "media/support/MediaTestSupport.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
-#include "plot/FigureImage.h"
-#include "render/AnimationPlayer.h"
 #include "render/DSADisplay.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -45,13 +46,10 @@ int64_t epoch_of_db(double db)
 // `minutes` at 256 Hz, four equal channels; `sample(i)` gives sample i in mV.
 std::unique_ptr<EEGArray> make_recording(double minutes, const std::function<double(int64_t)>& sample)
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = kRate;
     const auto n = static_cast<std::size_t>(std::llround(minutes * 60 * kRate));
-    std::vector<double> channel(n);
-    for (std::size_t i = 0; i < n; ++i) channel[i] = sample(static_cast<int64_t>(i));
-    rec->data.assign(4, channel);
-    rec->totalNumSamples = static_cast<int64_t>(n);
+    auto rec =
+        synthetic_recording(kRate, n, 1, [&](int, std::size_t i) { return sample(static_cast<int64_t>(i)); });
+    rec->data.assign(4, rec->data[0]);
     return rec;
 }
 
@@ -91,7 +89,7 @@ struct AnimationRun {
     {
         renderer.eegData = std::move(recording);
         renderer.broadcaster = &status;
-        renderer.animation_player = &player;
+        renderer.set_animation_player(&player);
         renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
         renderer.graphicsSettings.renderSettings.dpi = 40;
     }
@@ -141,7 +139,7 @@ TEST(DSAAnimation, SixtyMinutesFromMinuteTwentyShowEpochs480To1438)
 
     const DSAMatrix still = run.renderer.eegData->get_dsa_frame(2.5, 1200, 40, 20 * 60.0, 0);
     EXPECT_EQ(epoch_of_db(still.at(still.rows - 1 - 25, still.cols - 1)), 479);
-    EXPECT_FALSE(run.renderer.animation_run) << "the run ends with the call";
+    EXPECT_FALSE(run.renderer.animation_next_epoch()) << "the run ends with the call";
 }
 
 // A pre-roll longer than the slow window: the epochs that scroll out before the start
@@ -250,7 +248,7 @@ TEST(DSAAnimation, RefusalsBeforeAnyWork)
     }
     {  // Not saving and no live window here.
         AnimationRun run(make_recording(2, coded_tone));
-        run.renderer.animation_player = nullptr;
+        run.renderer.set_animation_player(nullptr);
         run.renderer.create_dsa_animation(0, nullptr);
         ASSERT_EQ(run.status.messages.size(), 2u);
         EXPECT_EQ(run.status.messages[1].second, "error");
@@ -262,8 +260,14 @@ TEST(DSAAnimation, RefusalsBeforeAnyWork)
 }
 
 // run_animation ignores the number it is given: every call shows the next epoch.
+// Outside a run it is the same misuse as the 3D animation's frame step.
 TEST(DSAAnimation, EveryFrameUpdateAdvancesEvenWithTheSameNumber)
 {
+    {
+        AnimationRun idle(make_recording(5, coded_tone));
+        EXPECT_THROW(idle.renderer.run_animation(0), RunMisuse);
+        EXPECT_FALSE(idle.renderer.animation_next_epoch());
+    }
     AnimationRun run(make_recording(5, coded_tone));
     run.renderer.processingSettings.T_slow = 60;
     std::vector<int64_t> shown;
@@ -436,7 +440,7 @@ TEST(DSAAnimation, SavedMP4HasEveryFrameTheSoundAndTheFiguresPixels)
         AnimationRun run(std::make_unique<EEGArray>(*recording));
         run.all_panels();
         run.renderer.processingSettings.T_slow = 60;
-        run.renderer.ffmpeg_location = ffmpeg;
+        run.renderer.set_ffmpeg_location(ffmpeg);
         run.renderer.do_save_animation = true;
         run.renderer.do_add_audio_to_animation = sound;
         run.renderer.outputFileName = (run.dir / "dsa.mp4").string();

@@ -13,6 +13,7 @@
 #include "files/NumberText.h"
 #include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -42,18 +43,10 @@ std::vector<std::string> split(const std::string& text, char sep)
 // a 10 Hz tone of (k + 1) x 20 uV over a slow ramp, so that every bin and column differs.
 std::unique_ptr<EEGArray> make_recording(double rate, double seconds, int channels = 4)
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = rate;
-    const auto n = static_cast<size_t>(rate * seconds);
-    rec->data.assign(static_cast<size_t>(channels), std::vector<double>(n));
-    for (int k = 0; k < channels; ++k)
-        for (size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / rate;
-            rec->data[static_cast<size_t>(k)][i] =
-                0.02 * (k + 1) * std::sin(2 * M_PI * 10 * t) + 1e-6 * static_cast<double>(i % 977);
-        }
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+    return synthetic_recording(rate, static_cast<size_t>(rate * seconds), channels, [rate](int k, size_t i) {
+        const double t = static_cast<double>(i) / rate;
+        return 0.02 * (k + 1) * std::sin(2 * M_PI * 10 * t) + 1e-6 * static_cast<double>(i % 977);
+    });
 }
 
 struct CSVRun {

@@ -16,11 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "figure/JetColormap.h"
 #include "plot/DSAImageFigure.h"
-#include "plot/JetColormap.h"
 #include "render/DSADisplay.h"
 #include "report/StatusBroadcaster.h"
 #include "support/DSATestMatrix.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -42,17 +43,12 @@ using Messages = RecordingBroadcaster::Messages;
 // (16 dB, above the colour range); silence elsewhere (far below it).
 std::unique_ptr<EEGArray> make_recording()
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 256;
-    const size_t n = 256 * 60 * 30;
-    rec->data.assign(4, std::vector<double>(n, 0.0));
-    for (size_t i = 0; i < n; ++i) {
+    return synthetic_recording(256, 256 * 60 * 30, 4, [](int k, size_t i) {
         const double t = static_cast<double>(i) / 256;
-        rec->data[0][i] = 0.02 * std::sin(2 * M_PI * 30 * t);
-        rec->data[1][i] = 0.02 * std::sin(2 * M_PI * 10 * t);
-    }
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+        if (k == 0) return 0.02 * std::sin(2 * M_PI * 30 * t);
+        if (k == 1) return 0.02 * std::sin(2 * M_PI * 10 * t);
+        return 0.0;
+    });
 }
 
 struct ImageRun {

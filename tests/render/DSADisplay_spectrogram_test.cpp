@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "plot/JetColormap.h"
+#include "figure/JetColormap.h"
 #include "plot3d/Axes3D.h"
 #include "render/DSADisplay.h"
 #include "report/ProgressSink.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/FrequencyConventions.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -28,18 +29,13 @@ using Messages = RecordingBroadcaster::Messages;
 // floor.
 std::unique_ptr<EEGArray> make_recording(double rate = 256)
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = rate;
-    const auto n = static_cast<size_t>(rate * 60 * 30);
-    rec->data.assign(4, std::vector<double>(n, 0.0));
-    for (size_t i = 0; i < n; ++i) {
+    return synthetic_recording(rate, static_cast<size_t>(rate * 60 * 30), 4, [rate](int k, size_t i) {
+        if (k != 0) return 0.0;
         const double t = static_cast<double>(i) / rate;
-        rec->data[0][i] = 0.02 * (std::sin(2 * M_PI * 9.6 * t) + std::sin(2 * M_PI * 10 * t) +
-                                  std::sin(2 * M_PI * 10.4 * t)) +
-                          0.0005 * std::sin(2 * M_PI * 3 * t);
-    }
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+        return 0.02 * (std::sin(2 * M_PI * 9.6 * t) + std::sin(2 * M_PI * 10 * t) +
+                       std::sin(2 * M_PI * 10.4 * t)) +
+               0.0005 * std::sin(2 * M_PI * 3 * t);
+    });
 }
 
 struct SpectrogramRun {
@@ -170,33 +166,40 @@ TEST(CreateSpectrogramImage, EmptyColourRangeIsReportedAndNothingIsDrawn)
 
 // Played in order, run_spec_animation leaves the camera at the view that frame shows
 // on its own: frame 60 at (67.45, -29.95), 121..179 at the end view, 301..360 back
-// at the start view.
+// at the start view. Outside a run it is a misuse.
 TEST(RunSpecAnimation, FollowsTheScriptFrameByFrame)
 {
-    SpectrogramRun run;
-    const Terrain terrain = run.renderer.prepare_terrain(25, -10, 0);
-    const AxesLimits limits = terrain_limits(terrain);
-    Axes3D axes(SurfaceMesh3D::build(terrain, limits, {10, 55}, SurfaceKind::grid, 10, 10), limits, {});
+    SpectrogramRun run("flight.gif");
+    run.renderer.graphicsSettings.renderSettings.figure_size = {2, 1.5};
+    run.renderer.graphicsSettings.renderSettings.dpi = 20;
     const CameraScript script = returning_script();
-    run.renderer.spectrogram_axes = &axes;
-    run.renderer.spectrogram_script = script;
-    axes.view_init(45, 30);
+    struct Views : ProgressSink {
+        const DSADisplay& renderer;
+        std::vector<View> seen;
+        explicit Views(const DSADisplay& r) : renderer(r) {}
+        void set_bar_max(int64_t) override {}
+        void update_bar(int64_t, int64_t) override { seen.push_back(renderer.spectrogram_view().value()); }
+    } views(run.renderer);
+    run.renderer.create_spectrogram_animation(25, script, -10, &views, 0, false);
+    ASSERT_EQ(views.seen.size(), 361u);
     for (int64_t i = 0; i < script_total_frames(script); ++i) {
-        run.renderer.run_spec_animation(i);
+        const View& view = views.seen[static_cast<size_t>(i)];
         const View expected = view_at_frame(script, i);
-        ASSERT_NEAR(axes.view().elevation, expected.elevation, 1e-9) << i;
-        ASSERT_NEAR(axes.view().azimuth, expected.azimuth, 1e-9) << i;
+        ASSERT_NEAR(view.elevation, expected.elevation, 1e-9) << i;
+        ASSERT_NEAR(view.azimuth, expected.azimuth, 1e-9) << i;
         if (i == 60) {
-            EXPECT_NEAR(axes.view().elevation, 67.45, 1e-9);
-            EXPECT_NEAR(axes.view().azimuth, -29.95, 1e-9);
+            EXPECT_NEAR(view.elevation, 67.45, 1e-9);
+            EXPECT_NEAR(view.azimuth, -29.95, 1e-9);
         }
         if (i >= 121 && i <= 179) {
-            ASSERT_EQ(axes.view(), (View{89.9, -89.9})) << i;
+            ASSERT_EQ(view, (View{89.9, -89.9})) << i;
         }
         if (i >= 301) {
-            ASSERT_EQ(axes.view(), (View{45, 30})) << i;
+            ASSERT_EQ(view, (View{45, 30})) << i;
         }
     }
+    EXPECT_FALSE(run.renderer.spectrogram_view());
+    EXPECT_THROW(run.renderer.run_spec_animation(0), RunMisuse);
 }
 
 // The animation goes through save_animation without sound: every frame reported to
@@ -217,7 +220,7 @@ TEST(CreateSpectrogramAnimation, SavesEveryFrameOfTheScript)
     ASSERT_FALSE(run.status.messages.empty());
     EXPECT_EQ(run.status.messages.front(), (Messages::value_type{"Plotting Triangle Mesh", "info"}));
     EXPECT_EQ(run.status.messages.back(), (Messages::value_type{"Complete", "success"}));
-    EXPECT_EQ(run.renderer.spectrogram_axes, nullptr);
+    EXPECT_FALSE(run.renderer.spectrogram_view()) << "the run ends with the call";
 }
 
 // Another ending meets save_animation's error only after the figure is built.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/DSADisplay.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -20,14 +21,9 @@ using Messages = RecordingBroadcaster::Messages;
 
 std::unique_ptr<EEGArray> make_recording()
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 256;
-    const size_t n = 256 * 60 * 25;
-    rec->data.assign(4, std::vector<double>(n, 0.0));
-    for (size_t i = 0; i < n; ++i)
-        rec->data[0][i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256);
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+    return synthetic_recording(256, 256 * 60 * 25, 4, [](int k, size_t i) {
+        return k == 0 ? 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256) : 0.0;
+    });
 }
 
 struct STLRun {

@@ -12,6 +12,7 @@
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 #include "settings/FieldText.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -23,15 +24,9 @@ using Messages = RecordingBroadcaster::Messages;
 // One minute at 256 Hz, four channels of a 10 Hz tone.
 std::unique_ptr<EEGArray> make_recording()
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 256;
-    const size_t n = 256 * 60;
-    rec->data.assign(4, std::vector<double>(n));
-    for (auto& channel : rec->data)
-        for (size_t i = 0; i < n; ++i)
-            channel[i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256);
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+    return synthetic_recording(256, 256 * 60, 4, [](int, size_t i) {
+        return 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256);
+    });
 }
 
 // Everything a press may write into the renderer.
@@ -138,7 +133,7 @@ TEST(SubmitDSA, AnimationEndingsMakeTheAnimationFromTheStartTime)
 {
     for (const char* output : {"dsa.GIF", "dsa.mp4"}) {
         Press press(output);
-        press.renderer.ffmpeg_location = "ffmpeg";
+        press.renderer.set_ffmpeg_location("ffmpeg");
         DSARequest request = typed_request();
         request.sonicate = false;  // the sound track has its own tests
         submit_dsa(press.renderer, request, nullptr);

@@ -64,7 +64,7 @@ struct CancelRun {
         renderer.processingSettings.T_slow = 60;
         renderer.graphicsSettings.renderSettings.figure_size = {3.2, 1.8};
         renderer.graphicsSettings.renderSettings.dpi = 100;
-        if (fs::exists("/usr/bin/ffmpeg")) renderer.ffmpeg_location = "/usr/bin/ffmpeg";
+        if (fs::exists("/usr/bin/ffmpeg")) renderer.set_ffmpeg_location("/usr/bin/ffmpeg");
         write_file(output, "the earlier output");
     }
     static void write_file(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
@@ -97,13 +97,13 @@ TEST(OperationCancel, AnAnimationOrAFlightStopsBetweenFramesAndKeepsTheEarlierFi
     const Case cases[] = {{"dsa.gif", dsa}, {"dsa.mp4", dsa}, {"flight.gif", flight}, {"flight.mp4", flight}};
     for (const Case& c : cases) {
         CancelRun run(c.name);
-        if (std::string(c.name).ends_with(".mp4") && run.renderer.ffmpeg_location.empty()) continue;
+        if (std::string(c.name).ends_with(".mp4") && run.renderer.ffmpeg_location().empty()) continue;
         StopAfter sink(5);
         EXPECT_THROW(c.submit(run.renderer, &sink), OperationCancelled) << c.name;
         EXPECT_EQ(sink.done, 5) << c.name;  // no frame after the stop
         EXPECT_EQ(read_file(run.output), "the earlier output") << c.name;
         EXPECT_EQ(run.listing(), std::vector<std::string>{c.name}) << c.name;
-        EXPECT_FALSE(run.renderer.animation_run) << c.name;
+        EXPECT_FALSE(run.renderer.animation_next_epoch()) << c.name;
     }
 }
 

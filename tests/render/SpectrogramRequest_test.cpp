@@ -21,8 +21,10 @@
 #include "report/ProgressSink.h"
 #include "settings/FieldText.h"
 #include "support/BinarySTL.h"
+#include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
+#include "support/TestNoise.h"
 
 namespace fs = std::filesystem;
 
@@ -33,19 +35,11 @@ using Messages = RecordingBroadcaster::Messages;
 // cells above and below either floor the tests use.
 std::unique_ptr<EEGArray> make_recording()
 {
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 256;
-    const size_t n = 256 * 45;
-    rec->data.assign(4, std::vector<double>(n));
-    uint32_t state = 12345;
-    for (auto& channel : rec->data)
-        for (size_t i = 0; i < n; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const double noise = (static_cast<double>(state >> 8) / (1 << 24) - 0.5) * 0.004;
-            channel[i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256) + noise;
-        }
-    rec->totalNumSamples = static_cast<int64_t>(n);
-    return rec;
+    LcgNoise random(12345);
+    return synthetic_recording(256, 256 * 45, 4, [&random](int, size_t i) {
+        const double noise = (random.unit() - 0.5) * 0.004;
+        return 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256) + noise;
+    });
 }
 
 struct Press {
@@ -85,25 +79,36 @@ std::string& field(SpectrogramRequest& r, std::string_view label)
     throw std::logic_error("no field " + std::string(label));
 }
 
+// Records the camera of the running 3D animation after each frame step.
+struct ViewsPerFrame : ProgressSink {
+    const DSADisplay& renderer;
+    std::vector<View> views;
+    explicit ViewsPerFrame(const DSADisplay& r) : renderer(r) {}
+    void set_bar_max(int64_t) override {}
+    void update_bar(int64_t, int64_t) override { views.push_back(renderer.spectrogram_view().value()); }
+};
+
 // The view each frame of `script` shows, played as the animation plays it: frame by
 // frame in order through run_spec_animation, from the first scene's start view. The
 // renderer's frame-independent view_at_frame must agree at every frame.
 std::vector<View> played_views(const CameraScript& script)
 {
+    TempDir dir;
     DSADisplay renderer;
-    Axes3D axes(SurfaceMesh3D{}, AxesLimits{}, Axes3DStyle{});
-    axes.set_view(*script.front().start);
-    renderer.spectrogram_axes = &axes;
-    renderer.spectrogram_script = script;
-    std::vector<View> views;
-    for (int64_t i = 0; i < script_total_frames(script); ++i) {
-        renderer.run_spec_animation(i);
-        views.push_back(axes.view());
-        const View independent = view_at_frame(script, i);
-        EXPECT_NEAR(independent.elevation, axes.view().elevation, 1e-12) << i;
-        EXPECT_NEAR(independent.azimuth, axes.view().azimuth, 1e-12) << i;
+    renderer.eegData = make_recording();
+    renderer.processingSettings.T_slow = 30;
+    renderer.outputFileName = (dir / "flight.gif").string();
+    renderer.graphicsSettings.renderSettings.figure_size = {2, 1.5};
+    renderer.graphicsSettings.renderSettings.dpi = 20;
+    ViewsPerFrame played(renderer);
+    renderer.create_spectrogram_animation(0.5, script, -10, &played, 0, false);
+    EXPECT_FALSE(renderer.spectrogram_view()) << "the run ends with the call";
+    for (size_t i = 0; i < played.views.size(); ++i) {
+        const View independent = view_at_frame(script, static_cast<int64_t>(i));
+        EXPECT_NEAR(independent.elevation, played.views[i].elevation, 1e-12) << i;
+        EXPECT_NEAR(independent.azimuth, played.views[i].azimuth, 1e-12) << i;
     }
-    return views;
+    return played.views;
 }
 
 void expect_view(const View& got, const View& want, int frame)

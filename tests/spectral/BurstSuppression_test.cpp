@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <numbers>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "spectral/BurstSuppression.h"
+#include "support/TestNoise.h"
 
 namespace {
 constexpr double kRate = 256;
@@ -19,10 +19,7 @@ double burst_mV(int64_t i) { return 0.075 + 0.025 * std::sin(2 * std::numbers::p
 TEST(BurstSuppression, OngoingEEGIsNeverSuppressed)
 {
     // 20 uV noise crosses +-5 uV often but never stays inside for 0.5 s.
-    std::mt19937 gen(4);
-    std::normal_distribution<double> normal(0.0, 0.02);
-    std::vector<double> x(5 * kMinute);
-    for (auto& v : x) v = normal(gen);
+    const std::vector<double> x = gaussian_noise(5 * kMinute, 0.02, 4);
     const BurstSuppression bs(x, kRate, {});
     for (int64_t end = kMinute; end <= 5 * kMinute; end += 640) ASSERT_EQ(bs.ratio_percent(end), 0.0) << end;
 }

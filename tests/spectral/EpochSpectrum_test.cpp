@@ -9,16 +9,15 @@
 
 #include "spectral/EpochSpectrum.h"
 #include "spectral/FFTWPlan.h"
+#include "support/TestNoise.h"
 
 namespace {
 
 std::vector<double> test_epoch(int n, uint32_t seed)
 {
     std::vector<double> y(static_cast<size_t>(n));
-    for (auto& v : y) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<double>(seed >> 8) / (1u << 24) - 0.3;  // mean kept: bin 0 is not zero
-    }
+    LcgNoise random(seed);
+    for (auto& v : y) v = random.unit() - 0.3;  // mean kept: bin 0 is not zero
     return y;
 }
 
@@ -144,4 +143,22 @@ TEST(FFTWPlan, PlansAndTransformsFromManyThreadsAtOnce)
 
     EXPECT_THROW(FFTWPlan::real_forward(0), std::invalid_argument);
     EXPECT_THROW(FFTWPlan::real_forward(8).transform(std::vector<double>(7)), std::invalid_argument);
+}
+
+// Values whose squares overflow (above about 1e154) or vanish (below about 1e-154)
+// still give their magnitude and a finite dB: no inf, no -2000 dB for a non-zero signal.
+TEST(EpochSpectrum, MagnitudesBeyondTheSquaresRangeStayFinite)
+{
+    for (const double scale : {1e200, 1e-200}) {
+        SCOPED_TRACE(scale);
+        std::vector<double> y = test_epoch(64, 7);
+        for (auto& v : y) v *= scale;
+        const EpochSpectrum s = calc_epoch_spectrum(y);
+        const std::vector<double> direct = direct_magnitudes(test_epoch(64, 7));
+        for (size_t i = 0; i < y.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(s.magnitudes[i])) << i;
+            ASSERT_TRUE(std::isfinite(s.db[i])) << i;
+            EXPECT_NEAR(s.magnitudes[i] / scale, direct[i], 1e-9 * (1 + direct[i])) << i;
+        }
+    }
 }

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "recording/EEGArray.h"
 #include "spectral/EpochSpectrum.h"
 #include "spectral/SpectralEstimate.h"
+#include "support/TestNoise.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ constexpr int kBins = 101;   // 0 to 40 Hz
 SpectralEstimate multitaper(double nw = 2.0, int tapers = 0)
 {
     return {SpectralEstimator::multitaper, nw, tapers};
-}
-
-std::vector<double> gaussian_noise(int64_t n, double sigma, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::normal_distribution<double> normal(0.0, sigma);
-    std::vector<double> x(static_cast<size_t>(n));
-    for (auto& v : x) v = normal(gen);
-    return x;
 }
 
 EEGArray one_channel(std::vector<double> x)

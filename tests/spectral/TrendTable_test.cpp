@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "spectral/FrequencyConventions.h"
 #include "spectral/SpectralEdge.h"
 #include "spectral/TrendTable.h"
+#include "support/TestNoise.h"
 
 namespace {
 constexpr double kRate = 256;
@@ -22,12 +22,11 @@ const SpectralEstimate kMultitaper{SpectralEstimator::multitaper, 2.0, 0};
 // Brown-ish noise (most power low, as EEG) with a 10 Hz rhythm, in mV.
 std::vector<double> eeg_like(int64_t n, uint32_t seed)
 {
-    std::mt19937 gen(seed);
-    std::normal_distribution<double> normal(0.0, 0.01);
+    const std::vector<double> noise = gaussian_noise(static_cast<size_t>(n), 0.01, seed);
     std::vector<double> x(static_cast<size_t>(n));
     double walk = 0;
     for (int64_t i = 0; i < n; ++i) {
-        walk = 0.98 * walk + normal(gen);
+        walk = 0.98 * walk + noise[static_cast<size_t>(i)];
         x[static_cast<size_t>(i)] = walk + 0.02 * std::sin(2 * std::numbers::pi * 10 * i / kRate);
     }
     return x;
@@ -97,10 +96,9 @@ TEST(TrendTable, PeakAndBandsOfAKnownSine)
 {
     // 10 Hz at 50 uV over faint noise: the peak is 10 Hz and alpha holds nearly all power.
     std::vector<double> x(40 * kEpoch);
-    std::mt19937 gen(9);
-    std::normal_distribution<double> normal(0.0, 1e-4);
+    const std::vector<double> noise = gaussian_noise(x.size(), 1e-4, 9);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = 0.05 * std::sin(2 * std::numbers::pi * 10 * i / kRate) + normal(gen);
+        x[i] = 0.05 * std::sin(2 * std::numbers::pi * 10 * i / kRate) + noise[i];
     for (const SpectralEstimate& estimate : {SpectralEstimate{}, kMultitaper}) {
         TrendOptions options;
         options.estimate = estimate;

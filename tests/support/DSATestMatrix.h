@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QSize>
 
-#include "plot/Figure.h"
+#include "figure/Figure.h"
 #include "spectral/DSAMatrix.h"
 
 // A DSA matrix of `rows` bins df apart (highest first) and `cols` epochs, every cell

@@ -24,10 +24,13 @@ inline std::string shell_quoted(const std::string& arg)
 }
 
 // Standard error goes to `stderr_file` when one is given, else along with standard output.
+// `shell_prefix` goes before the program in the shell's command line: variables
+// ("NO_COLOR=1 "), a folder to run in ("cd 'dir' && ").
 inline CliRun run_orvanta_cli(const std::vector<std::string>& args,
-                              const std::filesystem::path& stderr_file = {})
+                              const std::filesystem::path& stderr_file = {},
+                              const std::string& shell_prefix = {})
 {
-    std::string command = shell_quoted(testpaths::cli_program().string());
+    std::string command = shell_prefix + shell_quoted(testpaths::cli_program().string());
     for (const auto& a : args) command += ' ' + shell_quoted(a);
     command += stderr_file.empty() ? " 2>&1" : " 2>" + shell_quoted(stderr_file.string());
     CliRun result;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "figure/Figure.h"
 #include "media/Animation.h"
-#include "plot/Figure.h"
 #include "report/ProgressSink.h"
 #include "report/StatusBroadcaster.h"
 

@@ -32,6 +32,11 @@ std::string run_with_low_memory(const std::function<std::string()>& body, long l
     if (pid < 0) return "fork failed";
     if (pid == 0) {
         ::close(fds[0]);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer maps shadow memory, red zones and a quarantine of freed
+        // blocks for every allocation: the same work needs far more address space.
+        headroom_bytes = headroom_bytes * 8 + (1ll << 30);
+#endif
         const rlimit limit{static_cast<rlim_t>(mapped_bytes() + headroom_bytes),
                            static_cast<rlim_t>(mapped_bytes() + headroom_bytes)};
         ::setrlimit(RLIMIT_AS, &limit);

@@ -1,0 +1,26 @@
+#include "figure/FigureImage.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "figure/Figure.h"
+
+QImage render_figure(Figure& figure, const QSize& pixels, double dpi)
+{
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    const int dots_per_meter = static_cast<int>(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dots_per_meter);
+    image.setDotsPerMeterY(dots_per_meter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    figure.paint(painter, pixels, dpi);
+    return image;
+}
+
+QSize figure_pixels(const FigureSize& figure_size, double dpi)
+{
+    return QSize(static_cast<int>(std::lround(figure_size.width * dpi)),
+                 static_cast<int>(std::lround(figure_size.height * dpi)));
+}

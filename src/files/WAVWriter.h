@@ -1,9 +1,0 @@
-#pragma once
-#include <cstdint>
-#include <filesystem>
-#include <span>
-
-// Writes a mono 16-bit PCM WAV file (plain RIFF/WAVE, format tag 1) at `rate_hz`
-// through libsndfile, by way of an AtomicOutput temporary name beside `path`.
-// Throws std::runtime_error with libsndfile's reason when it fails.
-void write_wav_mono16(const std::filesystem::path& path, std::span<const int16_t> samples, int rate_hz);

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "plot3d/CameraScript.h"
+#include "spectral/EpochGrid.h"
+#include "spectral/EpochSpectrum.h"
+
+class Axes3D;
+class DSAAnimationFigure;
+
+// The state of one run of the animated DSA display, shared by create_dsa_animation
+// and its frame update (DSADisplay::run_animation). Made afresh by every run.
+struct DSAAnimationRun {
+    std::span<const double> channel;  // the selected channel, mV (the recording outlives the run)
+    EpochGrid grid;                   // num_samples, the centred frequency grid, displayed bins
+    double rate_hz = 0;               // the channel's sample rate
+    std::vector<double> time_grid;    // seconds of each sample of an epoch: i / sampleRate
+    int64_t global_index = 0;         // the next epoch to show
+    int64_t frames_to_skip = 0;
+    int64_t total_frames = 0;
+    bool sef_needed = false;    // the SEF panel or the overlay is on
+    EpochSpectrum spectrum;     // buffers of the frame's transform
+    SpectralEstimate estimate;  // as the settings held it when the run began
+    std::unique_ptr<DSAAnimationFigure> figure;
+
+    DSAAnimationRun();
+    ~DSAAnimationRun();
+};
+
+// The state of one run of the 3D animation, for its frame step
+// (DSADisplay::run_spec_animation): both live as long as create_spectrogram_animation.
+struct SpectrogramAnimationRun {
+    Axes3D& axes;
+    const CameraScript& script;
+};
