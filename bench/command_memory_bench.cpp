@@ -8,7 +8,7 @@
 //   info FILE
 //   annotations FILE -o OUT.csv
 //   dsa FILE -o OUT.png --start END_MIN     (the still that ends at the recording's end)
-//   csv FILE -o OUT.csv --table time --start END_MIN
+//   csv FILE -o OUT.csv --table time --start END_MIN-21  (20 minutes near the end)
 //   spectrogram FILE -o OUT.stl --start END_MIN
 //   trends FILE -o OUT.csv
 // ORVANTA_CLI_BEFORE=/path/to/orvanta-cli adds the same runs of another build, for a
@@ -100,7 +100,8 @@ int main(int argc, char** argv)
             {"info", {"info", file}},
             {"annotations", {"annotations", file, "-o", csv}},
             {"dsa_end", {"dsa", file, "-o", png, "--start", end_min}},
-            {"time_csv_end", {"csv", file, "-o", csv, "--table", "time", "--start", end_min}},
+            {"time_csv_end",
+             {"csv", file, "-o", csv, "--table", "time", "--start", std::to_string(h * 60 - 21)}},
             {"stl_end", {"spectrogram", file, "-o", stl, "--start", end_min}},
             {"trends", {"trends", file, "-o", csv}},
         };

@@ -29,6 +29,7 @@ int run_trends(const CommandLine& line, const TrendsOptions& opt)
     CommandSteps steps;
     steps.name = "trends";
     steps.recording = &opt.recording;
+    steps.samples = SampleScope::none;  // the channel is streamed from the files
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) { submit_trend_table(renderer, opt.request); };
     steps.request = [&opt] {
         nlohmann::json request = nlohmann::json::object();

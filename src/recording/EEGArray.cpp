@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -546,6 +547,28 @@ int64_t EEGArray::get_end_frame_number(int64_t num_samples) const
     return available / num_samples - 1;
 }
 
+namespace {
+// Samples from .. from + count - 1 of signal k of one file, converted as the load
+// converts them (the unit first, then to millivolts, in place), to `take`.
+void read_piece(const EEGArray::FilePiece& piece, size_t k, int64_t from, int64_t count,
+                const std::function<void(const double*, int64_t)>& take)
+{
+    EDFReader reader(piece.path);
+    const auto changed = [&] {
+        return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
+    };
+    if (reader.signals().size() != piece.num_samples.size()) throw changed();
+    const double factor = piece.factors[k];
+    reader.read_range(static_cast<int>(k), from, count, [&](int, double* values, int64_t n) {
+        if (factor != 1.0)
+            for (int64_t i = 0; i < n; ++i) values[i] *= factor;
+        for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
+        take(values, n);
+    });
+    if (reader.signals()[k].num_samples != piece.num_samples[k]) throw changed();
+}
+}  // namespace
+
 std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t count) const
 {
     if (k >= channel_count() || first < 0 || count < 0 || first > channel_length(k) - count)
@@ -563,23 +586,52 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
         const int64_t from = std::max(first, start);
         const int64_t to = std::min(first + count, start + piece.num_samples[k]);
         if (to <= from) continue;
-        EDFReader reader(piece.path);
-        const auto changed = [&] {
-            return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
-        };
-        if (reader.signals().size() != piece.num_samples.size()) throw changed();
         double* dest = out.data() + (from - first);
-        const double factor = piece.factors[k];
-        // As the load converts: the unit first, then to millivolts, in place.
-        reader.read_range(static_cast<int>(k), from - start, to - from, [&](int, double* values, int64_t n) {
-            if (factor != 1.0)
-                for (int64_t i = 0; i < n; ++i) values[i] *= factor;
-            for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
-            dest = std::copy(values, values + n, dest);
-        });
-        if (reader.signals()[k].num_samples != piece.num_samples[k]) throw changed();
+        read_piece(piece, k, from - start, to - from,
+                   [&](const double* values, int64_t n) { dest = std::copy(values, values + n, dest); });
     }
     return out;
+}
+
+SampleBlocks EEGArray::channel_blocks(size_t k) const
+{
+    if (k >= channel_count()) throw std::out_of_range("There is no channel " + std::to_string(k) + ".");
+    if (k < data.size()) return [this, k](const auto& take) { take(data[k]); };
+    return [this, k](const std::function<void(std::span<const double>)>& take) {
+        // Half a MiB of doubles: large next to a call, small next to any channel.
+        constexpr size_t kBlockSamples = size_t{1} << 16;
+        std::vector<double> block;
+        block.reserve(kBlockSamples);
+        const auto put = [&](const double* values, int64_t n) {
+            while (n > 0) {
+                const auto m = std::min(static_cast<size_t>(n), kBlockSamples - block.size());
+                block.insert(block.end(), values, values + m);
+                values += m;
+                n -= static_cast<int64_t>(m);
+                if (block.size() == kBlockSamples) {
+                    take(block);
+                    block.clear();
+                }
+            }
+        };
+        const auto zeros = [&](int64_t n) {
+            const std::vector<double> none(std::min(static_cast<size_t>(n), kBlockSamples), 0.0);
+            for (int64_t left = n; left > 0;) {
+                const int64_t m = std::min<int64_t>(left, static_cast<int64_t>(none.size()));
+                put(none.data(), m);
+                left -= m;
+            }
+        };
+        int64_t at = 0;  // the next sample of the channel
+        for (const FilePiece& piece : pieces_) {
+            if (k >= piece.num_samples.size()) continue;
+            zeros(piece.first_sample[k] - at);
+            read_piece(piece, k, 0, piece.num_samples[k], put);
+            at = piece.first_sample[k] + piece.num_samples[k];
+        }
+        zeros(channel_length(k) - at);
+        if (!block.empty()) take(block);
+    };
 }
 
 size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }

@@ -11,6 +11,7 @@
 #include "recording/LoadReport.h"
 #include "recording/SampleScope.h"
 #include "spectral/DSAMatrix.h"
+#include "spectral/SampleBlocks.h"
 #include "spectral/SpectralEstimate.h"
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
@@ -91,6 +92,12 @@ public:
     // a range beyond the channel, and EDFReadError when a file no longer reads as it
     // did when it was loaded.
     std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
+
+    // One pass over channel k in blocks (see SampleBlocks): data itself when it holds the
+    // channel, else blocks of at most 64 Ki samples read from the files, the values of
+    // channel_samples. The recording must outlive it. Throws std::out_of_range for a
+    // channel the recording lacks; a pass throws as channel_samples does.
+    SampleBlocks channel_blocks(size_t k) const;
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.

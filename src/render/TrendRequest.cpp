@@ -53,8 +53,8 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const
     TrendTable table;
     try {
         if (const auto absent = channel_absence_text(eeg, channel)) throw std::invalid_argument(*absent);
-        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.channel_rate_hz(channel),
-                                    trend_options(renderer, request), progress);
+        table = compute_trend_table(eeg.channel_blocks(static_cast<std::size_t>(channel)),
+                                    eeg.channel_rate_hz(channel), trend_options(renderer, request), progress);
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;

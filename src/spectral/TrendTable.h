@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "spectral/BurstSuppression.h"
+#include "spectral/SampleBlocks.h"
 #include "spectral/SpectralEstimate.h"
 
 class ProgressSink;
@@ -56,3 +57,7 @@ struct TrendTable {
 // `progress`, when given, is asked between epochs whether to stop (OperationCancelled).
 TrendTable compute_trend_table(std::span<const double> channel_mV, double sampleRate,
                                const TrendOptions& options, const ProgressSink* progress = nullptr);
+// The same table from the channel in blocks, in one pass, holding a block and one
+// epoch, never the channel.
+TrendTable compute_trend_table(const SampleBlocks& blocks, double sampleRate, const TrendOptions& options,
+                               const ProgressSink* progress = nullptr);

@@ -97,6 +97,14 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
                 << name << " channel " << k << " from " << first << " for " << count;
             EXPECT_EQ(all.channel_samples(k, first, count), read) << name;
         }
+        std::vector<double> blocks;
+        none.channel_blocks(k)([&](std::span<const double> b) {
+            EXPECT_FALSE(b.empty());
+            blocks.insert(blocks.end(), b.begin(), b.end());
+        });
+        ASSERT_EQ(blocks.size(), all.data[k].size()) << name;
+        EXPECT_EQ(0, std::memcmp(blocks.data(), all.data[k].data(), blocks.size() * sizeof(double)))
+            << name << " channel " << k << " in blocks";
         EXPECT_THROW(none.channel_samples(k, length - 1, 2), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, -1, 1), std::out_of_range) << name;
     }
@@ -162,6 +170,8 @@ TEST(SampleScope, TheDSAWindowReadFromTheFilesIsTheLoadedOnes)
                                             (sample / "split/orvanta_sample_part2.edf").string()};
     // Lead-in only, a window across the seam at minute 30, the end, past the end.
     expect_same_frames(split, FileJoin::end_to_end, {0, 600, 1800 + 1.25, 3600, 1e7}, "split");
+    // Channels of many blocks, across the seam.
+    expect_read_back_equal(split, FileJoin::end_to_end, "split read back");
 }
 
 TEST(SampleScope, AFileChangedSinceTheLoadIsToldNotMisread)
