@@ -124,6 +124,52 @@ void add_estimate_options(CLI::App& cmd, EstimateOptions& opt)
         ->check(CLI::Range(1, 1000000));
 }
 
+void add_db_range_option(CLI::App& cmd, bool& auto_db_range)
+{
+    cmd.add_option_function<std::string>(
+           "--db-range", [&auto_db_range](const std::string& mode) { auto_db_range = mode == "auto"; },
+           "Colour range: fixed (--min-db .. --max-db) or auto: from the low and high percentiles of the "
+           "cells shown, silent and gap cells left out, widened to whole dB (\"Auto dB Range\")")
+        ->check(CLI::IsMember({"fixed", "auto"}))
+        ->default_str("fixed")
+        ->type_name("MODE");
+}
+
+void add_title_option(CLI::App& cmd, bool& show_title)
+{
+    cmd.add_option_function<std::string>(
+           "--title", [&show_title](const std::string& mode) { show_title = mode == "auto"; },
+           "auto: one line above the picture with the channel, the files, the window and the spectral "
+           "estimate; none: no title (\"Show Title\")")
+        ->check(CLI::IsMember({"none", "auto"}))
+        ->default_str("none")
+        ->type_name("MODE");
+}
+
+void add_picture_options(CLI::App& cmd, PictureChoices& choices)
+{
+    add_db_range_option(cmd, choices.auto_db_range);
+    // The same texts as the dsa command's rows.
+    for (const auto& row : dsa_request_fields()) {
+        if (row.option == "--db-low-percentile")
+            cmd.add_option(std::string(row.option), choices.low_percentile, std::string(row.help))
+                ->capture_default_str()
+                ->type_name(std::string(row.unit));
+        if (row.option == "--db-high-percentile")
+            cmd.add_option(std::string(row.option), choices.high_percentile, std::string(row.help))
+                ->capture_default_str()
+                ->type_name(std::string(row.unit));
+    }
+    cmd.add_flag("--clock-time", choices.clock_time, std::string(kClockTimeHelp));
+}
+
+void check_percentiles(double low_percentile, double high_percentile)
+{
+    if (!(low_percentile >= 0 && low_percentile < high_percentile && high_percentile <= 100))
+        throw CLI::ValidationError("--db-low-percentile",
+                                   "the percentiles must satisfy 0 <= low < high <= 100");
+}
+
 double read_real_option(std::string_view label, const std::string& text)
 {
     return read_option(label, text, read_real_field);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/AdvancedRequest.h"
+#include "render/PictureChoices.h"
 #include "render/RequestFields.h"
 
 class FieldError;
@@ -78,6 +79,16 @@ void add_record_option(CLI::App& cmd, bool& record);
 
 // Adds --nw and --tapers.
 void add_estimate_options(CLI::App& cmd, EstimateOptions& opt);
+
+// --db-range fixed|auto: the "Auto dB Range" box.
+void add_db_range_option(CLI::App& cmd, bool& auto_db_range);
+// --title none|auto: the "Show Title" box.
+void add_title_option(CLI::App& cmd, bool& show_title);
+// For a command without the DSA tab's request: --db-range, --db-low-percentile,
+// --db-high-percentile and --clock-time into `choices`.
+void add_picture_options(CLI::App& cmd, PictureChoices& choices);
+// The percentiles must rise from 0 to 100; throws CLI::ValidationError.
+void check_percentiles(double low_percentile, double high_percentile);
 
 // The window's defaults: the Advanced fields as the tab is built.
 RecordingOptions default_recording_options();

@@ -31,6 +31,7 @@ void check(DSAOptions& opt)
 {
     if (opt.recording.output.empty() && !opt.request.play_live) throw CLI::RequiredError("--output");
     check_recording_options(opt.recording);
+    check_percentiles(opt.request.db_low_percentile, opt.request.db_high_percentile);
     opt.resolution = resolution_name(opt.resolution);
     const DSARequest& request = opt.request;
     const int min_db = read_truncated_option(kMinDbLabel, request.min_db);
@@ -98,6 +99,8 @@ void add_dsa_command(CLI::App& app, CommandLine& line)
         ->capture_default_str()
         ->type_name("NAME");
     const FieldOptions fields = add_request_options(*cmd, opt->request, dsa_request_fields());
+    add_db_range_option(*cmd, opt->request.auto_db_range);
+    add_title_option(*cmd, opt->request.show_title);
     cmd->add_flag("--sef-panel", opt->sef_panel, "Animation: a panel with the SEF's history");
     // Not the window's: no control of it plays an animation live.
     cmd->get_option("--output")->required(false);

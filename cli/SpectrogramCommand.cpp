@@ -21,12 +21,14 @@ struct SpectrogramOptions {
     SpectrogramRequest request = initial_spectrogram_request(DSADisplay());
     // What the DSA tab would have written; the 3D outputs read them from the settings.
     std::string min_db = "-40", max_db = "5", axis_font_size = "18";
+    PictureChoices picture;  // --db-range, its percentiles and --clock-time
 };
 
 // Bad usage before any file is read: every field read as submit_spectrogram will.
 void check(SpectrogramOptions& opt)
 {
     check_recording_options(opt.recording);
+    check_percentiles(opt.picture.low_percentile, opt.picture.high_percentile);
     opt.resolution = resolution_name(opt.resolution);
     const SpectrogramRequest& r = opt.request;
     for (const auto& [label, text] :
@@ -61,6 +63,7 @@ int run_spectrogram(const CommandLine& line, const SpectrogramOptions& opt)
         freq.min_db_power = read_truncated_option(kMinDbLabel, opt.min_db);
         freq.max_db_power = read_truncated_option(kMaxDbLabel, opt.max_db);
         render.font_size = read_integer_option(kAxisFontSizeLabel, opt.axis_font_size);
+        apply_picture_choices(renderer, opt.picture);
     };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink* progress) {
         submit_spectrogram(renderer, opt.request, progress);
@@ -93,6 +96,7 @@ void add_spectrogram_command(CLI::App& app, CommandLine& line)
         ->capture_default_str()
         ->type_name("NAME");
     add_request_options(*cmd, opt->request, spectrogram_request_fields());
+    add_picture_options(*cmd, opt->picture);
     // What the DSA tab would have written: the 3D outputs read them from the settings,
     // so the record shows them there.
     const std::tuple<const char*, std::string*, const char*, const char*> dsa_fields[] = {

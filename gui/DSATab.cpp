@@ -33,8 +33,11 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
     QCheckBox* plot_freq_domain = add_check_box(grid, 4, 3, kPlotFreqDomainText);
     QCheckBox* plot_time_domain = add_check_box(grid, 5, 1, kPlotTimeDomainText);
     QCheckBox* show_annotations = add_check_box(grid, 5, 2, kShowAnnotationsText);
+    QCheckBox* auto_db_range = add_check_box(grid, 5, 3, kAutoDbRangeText);
+    QCheckBox* clock_time = add_check_box(grid, 6, 1, kClockTimeText);
+    QCheckBox* show_title = add_check_box(grid, 6, 2, kShowTitleText);
 
-    QPushButton* generate = add_wide_button(grid, 6, "Generate DSA");
+    QPushButton* generate = add_wide_button(grid, 7, "Generate DSA");
 
     const auto submit = [=, &renderer, &progress, &start_time_var] {
         DSARequest request;
@@ -47,6 +50,9 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.plot_freq_domain = plot_freq_domain->isChecked();
         request.plot_time_domain = plot_time_domain->isChecked();
         request.show_annotations = show_annotations->isChecked();
+        request.auto_db_range = auto_db_range->isChecked();
+        request.clock_time = clock_time->isChecked();
+        request.show_title = show_title->isChecked();
         request.start_time = text_of(start_time_var.entry());
         run_operation(frame, [&] { submit_dsa(renderer, request, &progress); });
     };

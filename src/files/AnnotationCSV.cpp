@@ -15,9 +15,10 @@ std::string csv_field(const std::string& text)
     return out + "\"";
 }
 
-std::string annotation_csv_text(const EDFAnnotations& annotations)
+std::string annotation_csv_text(const EDFAnnotations& annotations, std::optional<ClockPoint> start_clock)
 {
     std::string out = "Onset (s),Duration (s),Text";
+    if (start_clock) out += "," + std::string(kDateTimeColumn);
     for (const auto& a : annotations) {
         out += '\n';
         append_number_text(out, a.onset_s);
@@ -25,6 +26,7 @@ std::string annotation_csv_text(const EDFAnnotations& annotations)
         if (a.duration_s) append_number_text(out, *a.duration_s);
         out += ',';
         out += csv_field(a.text);
+        if (start_clock) out += "," + iso_date_time(clock_after(*start_clock, a.onset_s));
     }
     return out;
 }

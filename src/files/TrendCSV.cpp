@@ -3,6 +3,7 @@
 #include <optional>
 #include <sstream>
 
+#include "files/AnnotationCSV.h"
 #include "files/NumberText.h"
 
 namespace {
@@ -39,9 +40,10 @@ void field(std::string& out, const std::optional<double>& value)
 
 }  // namespace
 
-std::string trend_csv_text(const TrendTable& table)
+std::string trend_csv_text(const TrendTable& table, std::optional<ClockPoint> start_clock)
 {
     std::string out = header(table);
+    if (start_clock) out += "," + std::string(kDateTimeColumn);
     out.reserve(out.size() + table.rows.size() * 280);
     for (const TrendRow& row : table.rows) {
         out += '\n';
@@ -54,6 +56,7 @@ std::string trend_csv_text(const TrendTable& table)
         for (const auto& v : row.band_db) field(out, v);
         for (const auto& v : row.band_fraction) field(out, v);
         field(out, row.bsr_percent);
+        if (start_clock) out += "," + iso_date_time(clock_after(*start_clock, row.time_s));
     }
     return out;
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
+
+#include "recording/ClockTime.h"
 
 #include "spectral/TrendTable.h"
 
@@ -8,5 +11,6 @@
 // names every column with its unit:
 //   Time (s), SEF50 (Hz), SEF<sefPercent> (Hz), SEF95 (Hz), Peak (Hz), Total <lo>-<top> Hz (dB),
 //   <Band> <lo>-<hi> Hz (dB) for the five bands, <Band> (fraction) for the five, BSR (%)
-// A value the row does not have is an empty field.
-std::string trend_csv_text(const TrendTable& table);
+// A value the row does not have is an empty field. With the recording's start clock, a
+// last column "Date-Time (ISO 8601)" gives each row's start as the time of day.
+std::string trend_csv_text(const TrendTable& table, std::optional<ClockPoint> start_clock = std::nullopt);

@@ -12,6 +12,7 @@
 #include "plot/DSAAnimationSpectrumPanel.h"
 #include "plot/DSAAnimationTimePanel.h"
 #include "plot/PlotPainter.h"
+#include "plot/TitleLine.h"
 
 DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
     : settings_(settings), plot_(std::make_unique<QCustomPlot>())
@@ -73,9 +74,15 @@ DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
     }
     if (settings.sef_panel)
         place(std::make_unique<DSAAnimationSEFPanel>(*plot_, settings.T_slow, settings.max_plot_frequency,
-                                                     sef_seconds_));
+                                                     sef_seconds_, settings.clock));
     for (DSAAnimationPanel* panel : order_)
         panel->axis_rect()->setMarginGroup(QCP::msLeft | QCP::msTop | QCP::msBottom, rows);
+}
+
+void DSAAnimationFigure::set_title(const QString& text)
+{
+    title_ = std::make_unique<TitleLine>(*plot_, text);
+    background_ = QImage();  // laid out again with the title
 }
 
 DSAAnimationFigure::~DSAAnimationFigure()
@@ -96,6 +103,7 @@ void DSAAnimationFigure::prepare(const QSize& pixels, double dpi)
     style_.label_pt = settings_.font_size;
     style_.tick_pt = settings_.tick_size;
     for (DSAAnimationPanel* panel : order_) panel->set_style(style_);
+    if (title_) title_->set_style(style_);
     const int pad = style_.figure_pad();
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->setRowSpacing(pad);

@@ -1,15 +1,19 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "figure/Figure.h"
 #include "figure/PlotStyle.h"
 #include "plot/AnnotationMark.h"
+#include "recording/ClockTime.h"
 #include "spectral/DSAMatrix.h"
 
 class QCustomPlot;
+class TitleLine;
 class DSAAnimationPanel;
 class DSAAnimationSpectrogramPanel;
 
@@ -38,6 +42,10 @@ struct DSAAnimationSettings {
     int num_image_frames = 0;         // W = int(T_slow / T_fast), columns and history length
     int initial_spectrum_points = 0;  // int(max_plot_frequency x T_fast)
 
+    // The time of day on the DSA and SEF panels' time axes (zero_s is the data's
+    // window_end_s of each frame); none: minutes and seconds before the window's end.
+    std::optional<ClockAxis> clock;
+
     int panel_count() const { return time_domain + frequency_domain + spectrogram + sef_panel; }
 };
 
@@ -48,10 +56,12 @@ struct DSAAnimationData {
     std::vector<double> trace_uV;    // and microvolts
     std::vector<double> spectrum_f;  // spectrum: Hz (all bins, negative ones included)
     std::vector<double> spectrum_db;
-    bool spectrum_coloured = false;  // false: the initial points, in the default colour
-    DSAMatrix spectrogram;           // num_frequency_points x W, highest bin first, oldest first
-    std::vector<double> overlay_hz;  // W SEF values over the DSA panel, oldest first; NaN: gap
-    std::vector<double> sef_hz;      // W SEF values of the SEF panel, oldest first; NaN: gap
+    bool spectrum_coloured = false;         // false: the initial points, in the default colour
+    DSAMatrix spectrogram;                  // num_frequency_points x W, highest bin first, oldest first
+    std::vector<bool> spectrogram_no_data;  // W flags, oldest first: the column is a gap
+    std::vector<double> overlay_hz;         // W SEF values over the DSA panel, oldest first; NaN: gap
+    std::vector<double> sef_hz;             // W SEF values of the SEF panel, oldest first; NaN: gap
+    double window_end_s = 0;                // s from the first sample to the end of the newest column
     // The annotations over the DSA panel, in minutes from its right edge (none: off).
     std::vector<AnnotationMark> annotation_marks;
 };
@@ -85,6 +95,8 @@ public:
     const std::vector<DSAAnimationPanel*>& panels() const { return order_; }
     DSAAnimationSpectrogramPanel* spectrogram_panel() const { return spectrogram_; }
     QCustomPlot& plot() { return *plot_; }
+    // One line above the panels (none by default); call before the first paint.
+    void set_title(const QString& text);
 
 private:
     void prepare(const QSize& pixels, double dpi);
@@ -94,6 +106,7 @@ private:
     std::vector<double> overlay_minutes_;
     std::vector<double> sef_seconds_;
     std::unique_ptr<QCustomPlot> plot_;
+    std::unique_ptr<TitleLine> title_;
     std::vector<std::unique_ptr<DSAAnimationPanel>> owned_;
     std::vector<DSAAnimationPanel*> order_;
     DSAAnimationSpectrogramPanel* spectrogram_ = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
 #include <vector>
+
+#include "recording/ClockTime.h"
 
 #include "plot/DSAAnimationPanel.h"
 
@@ -10,8 +13,9 @@ class QCustomPlot;
 class DSAAnimationSEFPanel : public DSAAnimationPanel {
 public:
     // `seconds`: the points' positions, kept by the figure for the panel's life.
+    // `clock`: the time of day on the time axis, in seconds before each frame's end.
     DSAAnimationSEFPanel(QCustomPlot& plot, double T_slow, double max_plot_frequency,
-                         const std::vector<double>& seconds);
+                         const std::vector<double>& seconds, std::optional<ClockAxis> clock = std::nullopt);
 
     QCPAxisRect* axis_rect() const override { return rect_; }
     void set_style(const PlotStyle& style) override;
@@ -20,4 +24,5 @@ public:
 private:
     QCPAxisRect* rect_;
     const std::vector<double>& seconds_;
+    std::optional<ClockAxis> clock_;
 };

@@ -10,6 +10,7 @@
 #include "plot/AxisLineRaster.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAResampler.h"
+#include "plot/ScrollingClockAxis.h"
 
 namespace {
 DSAPanelSettings panel_settings(const DSAAnimationSettings& s)
@@ -28,7 +29,7 @@ DSAAnimationSpectrogramPanel::DSAAnimationSpectrogramPanel(QCustomPlot& plot, QC
                                                            const std::vector<double>& overlay_minutes)
     : panel_(std::make_unique<DSAPanel>(plot, grid, panel_settings(settings))),
       overlay_minutes_(overlay_minutes), min_db_(settings.min_db_power), max_db_(settings.max_db_power),
-      overlay_(settings.sef_overlay)
+      overlay_(settings.sef_overlay), clock_(settings.clock)
 {
     // The panel's own image stays empty (no columns): the matrix is drawn per frame.
     // Its rows and top bin still set the frequency span and ticks.
@@ -48,6 +49,7 @@ void DSAAnimationSpectrogramPanel::set_style(const PlotStyle& style)
 {
     panel_->set_style(style);
     hide_axis_lines(*panel_->axis_rect());
+    if (clock_) hide_static_time_ticks(*panel_->time_axis());
 }
 
 QRectF DSAAnimationSpectrogramPanel::image_rect() const
@@ -67,7 +69,7 @@ void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotSty
     const QSize size(static_cast<int>(std::lround(target.width())),
                      static_cast<int>(std::lround(target.height())));
     if (!image_valid_ || image_.size() != size) {
-        image_ = resample_dsa(data.spectrogram, size, min_db_, max_db_);
+        image_ = resample_dsa(data.spectrogram, size, min_db_, max_db_, data.spectrogram_no_data);
         image_valid_ = true;
     }
     const QRect clip = panel_->axis_rect()->rect();
@@ -89,4 +91,10 @@ void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotSty
         painter.restore();
     }
     draw_panel_frame(painter, clip, style);
+    if (clock_) {
+        ClockAxis clock = *clock_;
+        clock.zero_s = data.window_end_s;
+        clock.seconds_per_unit = 60;
+        paint_clock_ticks(painter, *panel_->time_axis(), clock, style);
+    }
 }

@@ -2,10 +2,12 @@
 #include <QImage>
 #include <QRectF>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plot/DSAAnimationPanel.h"
 #include "plot/DSAPanel.h"
+#include "recording/ClockTime.h"
 
 class QCustomPlot;
 class QCPLayoutGrid;
@@ -40,6 +42,7 @@ private:
     const std::vector<double>& overlay_minutes_;
     double min_db_, max_db_;
     bool overlay_;
+    std::optional<ClockAxis> clock_;
     QImage image_;
     bool image_valid_ = false;
 };

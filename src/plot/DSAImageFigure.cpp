@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include "plot/PlotPainter.h"
+#include "plot/TitleLine.h"
 
 DSAImageFigure::DSAImageFigure(const DSAMatrix& matrix, const DSAPanelSettings& settings, double font_size)
     : plot_(std::make_unique<QCustomPlot>()), font_size_(font_size)
@@ -12,6 +13,8 @@ DSAImageFigure::DSAImageFigure(const DSAMatrix& matrix, const DSAPanelSettings& 
     panel_ = std::make_unique<DSAPanel>(*plot_, *plot_->plotLayout(), settings);
     panel_->set_matrix(matrix);
 }
+
+void DSAImageFigure::set_title(const QString& text) { title_ = std::make_unique<TitleLine>(*plot_, text); }
 
 DSAImageFigure::~DSAImageFigure()
 {
@@ -25,6 +28,7 @@ void DSAImageFigure::prepare(const QSize& pixels, double dpi)
     style.label_pt = font_size_;
     style.tick_pt = PlotStyle::kDefaultTickPt;
     panel_->set_style(style);
+    if (title_) title_->set_style(style);
     const int pad = style.figure_pad();
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->setAutoMargins(QCP::msNone);

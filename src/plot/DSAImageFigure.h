@@ -1,10 +1,12 @@
 #pragma once
+#include <QString>
 #include <memory>
 
 #include "figure/Figure.h"
 #include "plot/DSAPanel.h"
 
 class QCustomPlot;
+class TitleLine;
 
 // The still DSA image: one DSA panel with its colour bar filling the figure, laid out
 // tightly (labels, tick labels and the bar inside the figure with a small border).
@@ -21,11 +23,14 @@ public:
 
     DSAPanel& panel() { return *panel_; }
     QCustomPlot& plot() { return *plot_; }
+    // One line above the panels (none by default); call before the first paint.
+    void set_title(const QString& text);
 
 private:
     void prepare(const QSize& pixels, double dpi);
 
     std::unique_ptr<QCustomPlot> plot_;
+    std::unique_ptr<TitleLine> title_;
     std::unique_ptr<DSAPanel> panel_;
     double font_size_;
 };

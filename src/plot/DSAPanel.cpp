@@ -158,6 +158,7 @@ void DSAPanel::refresh_image()
     image_size_ = size;
     image_valid_ = true;
 
-    image_->set_image(resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power),
-                      left_minutes_, top_frequency_);
+    image_->set_image(
+        resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power, no_data_columns_),
+        left_minutes_, top_frequency_);
 }

@@ -56,6 +56,9 @@ public:
     // values (same size).
     DSAMatrix& matrix() { return matrix_; }
     void matrix_changed() { image_valid_ = false; }
+    // Columns that hold no data (a gap), drawn in kNoDataRgb; empty: none. Kept in step
+    // with the matrix's columns by the caller; call matrix_changed() after a change.
+    std::vector<bool>& no_data_columns() { return no_data_columns_; }
 
     QCPAxisRect* axis_rect() const { return axis_rect_; }
     QCPAxis* time_axis() const;
@@ -77,6 +80,7 @@ private:
     DSAPanelSettings settings_;
     PlotStyle style_;
     DSAMatrix matrix_;
+    std::vector<bool> no_data_columns_;
     QCPAxisRect* axis_rect_ = nullptr;
     DSACellImage* image_ = nullptr;
     QCPColorScale* color_scale_ = nullptr;

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "figure/JetColormap.h"
+#include "figure/NoDataColour.h"
 
-QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db)
+QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
+                    const std::vector<bool>& no_data_columns)
 {
     const int W = size.width();
     const int H = size.height();
@@ -28,7 +30,21 @@ QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, do
         }
         return t;
     };
-    const std::vector<Tap> xt = taps(W, cols);
+    std::vector<Tap> xt = taps(W, cols);
+    const bool has_gaps =
+        static_cast<int>(no_data_columns.size()) == cols &&
+        std::find(no_data_columns.begin(), no_data_columns.end(), true) != no_data_columns.end();
+    // A pixel whose own column is no data is painted over; one beside it keeps its
+    // column's value rather than fading into the gap's zeros.
+    std::vector<char> gap_pixel(has_gaps ? static_cast<size_t>(W) : 0);
+    if (has_gaps)
+        for (int px = 0; px < W; ++px) {
+            Tap& t = xt[static_cast<size_t>(px)];
+            const int own = std::min(cols - 1, static_cast<int>((px + 0.5) * cols / W));
+            gap_pixel[static_cast<size_t>(px)] = no_data_columns[static_cast<size_t>(own)];
+            if (no_data_columns[static_cast<size_t>(t.i1)]) t.f = 0;
+            if (no_data_columns[static_cast<size_t>(t.i0)]) t.f = 1;
+        }
     const std::vector<Tap> yt = taps(H, rows);  // from the top: row 0 is the highest bin
 
     // Colour index as the 256-level table is indexed: floor((v - lo) / (hi - lo) x 256),
@@ -80,6 +96,9 @@ QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, do
         if (has_nan)
             for (int px = 0; px < W; ++px)
                 if (bad[static_cast<size_t>(px)]) out[px] = qRgba(0, 0, 0, 0);
+        if (has_gaps)
+            for (int px = 0; px < W; ++px)
+                if (gap_pixel[static_cast<size_t>(px)]) out[px] = kNoDataRgb;
     }
     return image;
 }

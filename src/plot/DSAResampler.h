@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <vector>
 
 #include "spectral/DSAMatrix.h"
 
@@ -10,5 +11,8 @@
 // does when it enlarges an image), edge cells held flat beyond their centres; colours
 // clipped at lo_db (lowest colour) and hi_db (highest). NaN cells are transparent (the
 // picture then has an alpha channel). A null image for an empty matrix or size.
-// Requires lo_db < hi_db.
-QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db);
+// Columns c with no_data_columns[c] (none when it is empty) are no data: their pixels
+// are kNoDataRgb, and their neighbours are held flat up to them instead of blended
+// with them. Requires lo_db < hi_db.
+QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
+                    const std::vector<bool>& no_data_columns = {});

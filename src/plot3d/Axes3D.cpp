@@ -41,17 +41,9 @@ struct Projector {
     }
 };
 
-struct AxisTicks {
-    std::vector<double> values;  // data units
-    double step = 1;
-};
-
-AxisTicks ticks_for(double lo, double hi)
+AxisTickSet ticks_for(const AxisTickMaker& maker, double lo, double hi)
 {
-    AxisTicks t;
-    t.values = nice_ticks(lo, hi, 4);
-    if (t.values.size() > 1) t.step = t.values[1] - t.values[0];
-    return t;
+    return maker ? maker(lo, hi) : offset_ticks(lo, hi, 0);
 }
 
 // Half the extent of a text box of `size` along the unit direction d.
@@ -75,6 +67,18 @@ void draw_centred_text(QPainter& painter, const QPointF& centre, const QString& 
 }
 
 }  // namespace
+
+AxisTickSet offset_ticks(double lo, double hi, double offset)
+{
+    AxisTickSet t;
+    const std::vector<double> shown = nice_ticks(lo + offset, hi + offset, 4);
+    if (shown.size() > 1) t.step = shown[1] - shown[0];
+    for (double value : shown) {
+        t.values.push_back(value - offset);
+        t.texts.push_back(tick_text(value, t.step));
+    }
+    return t;
+}
 
 Axes3D::Axes3D(SurfaceMesh3D surface, AxesLimits limits, Axes3DStyle style)
     : surface_(std::move(surface)), limits_(limits), style_(std::move(style))
@@ -110,8 +114,8 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
     }
     const std::array<double, 3> lo = {limits_.x_lo, limits_.y_lo, limits_.z_lo};
     const std::array<double, 3> hi = {limits_.x_hi, limits_.y_hi, limits_.z_hi};
-    const std::array<AxisTicks, 3> ticks = {ticks_for(lo[0], hi[0]), ticks_for(lo[1], hi[1]),
-                                            ticks_for(lo[2], hi[2])};
+    std::array<AxisTickSet, 3> ticks;
+    for (int a = 0; a < 3; ++a) ticks[a] = ticks_for(style_.tick_makers[a], lo[a], hi[a]);
     const auto to_box = [&](int a, double value) {
         return (2 * (value - lo[a]) / (hi[a] - lo[a]) - 1) * kHalf[a];
     };
@@ -201,8 +205,8 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
         const QPointF direction = unit(along);
         const std::size_t n = ticks[a].values.size();
         double label_extent = 0;
-        for (double value : ticks[a].values) {
-            const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
+        for (const std::string& tick : ticks[a].texts) {
+            const QString text = QString::fromStdString(tick);
             label_extent =
                 std::max(label_extent,
                          2 * half_extent(QSizeF(tick_metrics.horizontalAdvance(text), tick_metrics.height()),
@@ -218,7 +222,7 @@ void Axes3D::paint(QPainter& painter, const QSize& pixels, double dpi, const Vie
             const QPointF at = project(with(edge_at[a], a, to_box(a, value)));
             painter.drawLine(at, at + out * tick_length);
             if (!labelled || k % keep_every != 0) continue;
-            const QString text = QString::fromStdString(tick_text(value, ticks[a].step));
+            const QString text = QString::fromStdString(ticks[a].texts[k]);
             const QSizeF size(tick_metrics.horizontalAdvance(text), tick_metrics.height());
             const double reach = half_extent(size, out);
             const QPointF centre_at = at + out * (tick_length + pad + reach);

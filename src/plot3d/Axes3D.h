@@ -3,13 +3,29 @@
 #include <QRectF>
 #include <QSize>
 
+#include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "plot3d/CameraScript.h"
 #include "plot3d/DepthRasterizer.h"
 #include "plot3d/SurfaceMesh3D.h"
 
 class QPainter;
+
+// The ticks of one axis: positions in data units, their texts, and the step between
+// neighbours in data units (for spacing the labels).
+struct AxisTickSet {
+    std::vector<double> values;
+    std::vector<std::string> texts;
+    double step = 1;
+};
+// Ticks for an axis spanning lo .. hi (data units).
+using AxisTickMaker = std::function<AxisTickSet(double lo, double hi)>;
+// Nice ticks of the values data + offset, placed where those values lie: an axis whose
+// data stand for other numbers (the power axis, heights above a floor at offset dB).
+AxisTickSet offset_ticks(double lo, double hi, double offset);
 
 // Axis labels and sizes of a 3D axes.
 struct Axes3DStyle {
@@ -18,6 +34,8 @@ struct Axes3DStyle {
     std::string z_label = "power (dB)";
     double label_pt = 18;  // axis labels
     double tick_pt = 10;   // tick labels, as the still DSA image's
+    // Ticks of the x, y and z axes; empty: nice ticks of the data themselves.
+    std::array<AxisTickMaker, 3> tick_makers;
 };
 
 // The 3D axes of a scientific plot around one surface: three grey panes behind it

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "figure/JetColormap.h"
+#include "figure/NoDataColour.h"
 
 namespace {
 
@@ -61,6 +62,13 @@ SurfaceMesh3D SurfaceMesh3D::build(const Terrain& terrain, const AxesLimits& lim
                                                   terrain.height(i, j)));
 
     const auto colour = [&](double mean) { return jet_rgb(mean, colour_limits.low, colour_limits.high); };
+    // A cell stands for the epochs from its left column up to, not including, its right
+    // one: a gap among them shows the cell as no data.
+    std::vector<char> gap_cell(cols.size(), 0);
+    if (terrain.no_data_columns.size() == static_cast<std::size_t>(terrain.cols))
+        for (std::size_t b = 0; b + 1 < cols.size(); ++b)
+            for (int j = cols[b]; j < cols[b + 1]; ++j)
+                gap_cell[b] |= terrain.no_data_columns[static_cast<std::size_t>(j)];
     for (std::size_t a = 0; a + 1 < rows.size(); ++a) {
         for (std::size_t b = 0; b + 1 < cols.size(); ++b) {
             const uint32_t p1 = static_cast<uint32_t>(a) * n_cols + static_cast<uint32_t>(b);
@@ -70,7 +78,10 @@ SurfaceMesh3D SurfaceMesh3D::build(const Terrain& terrain, const AxesLimits& lim
                          h4 = terrain.height(rows[a + 1], cols[b + 1]);
             mesh.triangles.push_back({p1, p2, p3});
             mesh.triangles.push_back({p2, p4, p3});
-            if (kind == SurfaceKind::triangles) {
+            if (gap_cell[b]) {
+                mesh.colours.push_back(kNoDataRgb);
+                mesh.colours.push_back(kNoDataRgb);
+            } else if (kind == SurfaceKind::triangles) {
                 mesh.colours.push_back(colour((h1 + h2 + h3) / 3));
                 mesh.colours.push_back(colour((h2 + h4 + h3) / 3));
             } else {

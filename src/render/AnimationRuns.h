@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plot3d/CameraScript.h"
+#include "recording/WindowEpochs.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 
@@ -17,6 +18,7 @@ struct DSAAnimationRun {
     std::span<const double> channel;  // the selected channel, mV (the recording outlives the run)
     EpochGrid grid;                   // num_samples, the centred frequency grid, displayed bins
     double rate_hz = 0;               // the channel's sample rate
+    ChannelEpochs epochs;             // the channel cut into epochs, for its gap epochs
     std::vector<double> time_grid;    // seconds of each sample of an epoch: i / sampleRate
     int64_t global_index = 0;         // the next epoch to show
     int64_t frames_to_skip = 0;

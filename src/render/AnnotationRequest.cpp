@@ -13,7 +13,8 @@ void create_annotations_csv(DSADisplay& renderer)
     const auto& annotations = renderer.eegData->annotations;
     if (annotations.empty()) renderer.external_broadcast("The recording holds no annotations.", "warn");
     try {
-        write_csv_file(renderer.outputFileName, annotation_csv_text(annotations));
+        write_csv_file(renderer.outputFileName,
+                       annotation_csv_text(annotations, renderer.eegData->start_clock));
     } catch (const std::runtime_error& e) {
         renderer.external_broadcast(e.what(), "error");
         return;

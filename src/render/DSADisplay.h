@@ -15,6 +15,7 @@
 #include "report/StatusLevel.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
+#include "spectral/DbCells.h"
 #include "spectral/Terrain.h"
 
 class StatusBroadcaster;
@@ -48,10 +49,17 @@ public:
     bool do_plot_spectral_edge_on_spectrogram = false;
     // Marks the recording's annotations on the DSA (line, duration band, label).
     bool do_show_annotations = false;
+    // Time axes in the time of day from the recording's start_clock ("Clock Time").
+    bool do_clock_time = false;
+    // One line of context (channel, files, window, estimate) above the still and the
+    // animation ("Show Title").
+    bool do_show_title = false;
     int sefPercent = 80;
     std::unique_ptr<EEGArray> eegData;  // the loaded recording, or none
     EEGArray::FileList loaded_files;    // what eegData was loaded from, for a reload
     std::string outputFileName;
+    // The range that "Auto dB Range" chose for the last output; none when it was off.
+    std::optional<PercentileDbRange> auto_db_choice;
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
@@ -153,6 +161,10 @@ public:
     // smoothing asks `progress` between rows whether to stop (OperationCancelled).
     Terrain prepare_terrain(double time_min, double height_floor, int filter_size,
                             const ProgressSink* progress = nullptr) const;
+    // The same for an output about to be drawn or written: first settles the colour
+    // range on the dB the terrain shows (settle_db_range), which "Auto dB Range" sets.
+    Terrain prepare_output_terrain(double time_min, double height_floor, int filter_size,
+                                   const ProgressSink* progress = nullptr);
     // Sets the axes' camera a fraction i / window of the way from start_angle to end_angle.
     void rotate_to_angle(Axes3D& axes, double i, double window, const View& start_angle,
                          const View& end_angle);

@@ -13,9 +13,13 @@
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/DSAAnimationFigure.h"
+#include "recording/WindowEpochs.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DbRangeChoice.h"
 #include "render/RequestMessages.h"
+#include "render/TitleText.h"
 #include "report/ProgressSink.h"
 
 DSAAnimationRun::DSAAnimationRun() = default;
@@ -47,7 +51,30 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.f_top = grid.f_top();
     s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
     s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
+    s.clock = clock_axis_at(r, 0);
     return s;
+}
+
+// The data cells of every epoch that some saved frame shows: from the oldest column
+// of the first frame to the newest of the last.
+std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t frames_to_skip,
+                                    int64_t total_frames)
+{
+    const ProcessingSettings& ps = r.processingSettings;
+    const ChannelEpochs epochs = channel_epochs(eeg, ps.channel_number, ps.T_fast);
+    const int64_t W = static_cast<int64_t>(ps.T_slow / ps.T_fast);
+    const int64_t first = std::max<int64_t>(0, frames_to_skip - W + 1);
+    const int64_t last = frames_to_skip + total_frames - 1;
+    const int64_t count = last - first + 1;
+    // Half an epoch more in both: the window's epoch count and end are truncated.
+    const DSAMatrix shown = eeg.get_dsa_frame(ps.T_fast, (static_cast<double>(count) + 0.5) * ps.T_fast,
+                                              r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
+                                              (static_cast<double>(last) + 1.5) *
+                                                  static_cast<double>(epochs.num_samples) / epochs.rate_hz,
+                                              ps.channel_number, ps.spectral_estimate);
+    std::vector<double> cells;
+    collect_data_cells(shown, data_epochs(eeg, epochs, first, count), cells);
+    return cells;
 }
 
 // Drops the oldest value and appends `newest`.
@@ -71,7 +98,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         external_broadcast("Requested start time predates the start of the file.", "error");
         return;
     }
-    if (!check_colour_range(*this)) return;
+    FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    // An automatic range replaces the typed one, so only a fixed range is checked here.
+    if (!freq.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
     std::span<const double> channel;
@@ -82,8 +112,8 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         return;
     }
     auto run = std::make_unique<DSAAnimationRun>();
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     run->rate_hz = eegData->channel_rate_hz(processingSettings.channel_number);
+    run->epochs = channel_epochs(*eegData, processingSettings.channel_number, processingSettings.T_fast);
     run->grid = EpochGrid::make(run->rate_hz, processingSettings.T_fast, freq.max_plot_frequency);
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
@@ -93,25 +123,39 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
 
-    const DSAAnimationSettings settings = animation_settings(*this, run->grid);
-    if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
-    run->sef_needed = settings.sef_panel || settings.sef_overlay;
-    run->figure = std::make_unique<DSAAnimationFigure>(settings);
-    if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
-
     // Compared in double first: a start far past the end never overflows the conversion.
     // A channel at another rate than channel 0 ends where its own samples end.
     const int64_t end_frame = run->rate_hz == eegData->sampleRate
                                   ? eegData->get_end_frame_number(run->grid.num_samples)
                                   : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
     const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
-    if (!(skip < static_cast<double>(end_frame))) {
+    const bool past_the_end = !(skip < static_cast<double>(end_frame));
+    if (!past_the_end) {
+        run->frames_to_skip = static_cast<int64_t>(skip);
+        run->total_frames = end_frame - run->frames_to_skip;
+        settle_db_range(*this, animation_cells(*eegData, *this, run->frames_to_skip, run->total_frames));
+        if (!check_colour_range(*this)) return;
+    }
+
+    const DSAAnimationSettings settings = animation_settings(*this, run->grid);
+    if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
+    run->sef_needed = settings.sef_panel || settings.sef_overlay;
+    run->figure = std::make_unique<DSAAnimationFigure>(settings);
+    if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
+    if (do_show_title && run->total_frames > 0) {
+        // The span the animation shows: the first frame's window to the last frame's end.
+        const double epoch_s = static_cast<double>(run->grid.num_samples) / run->rate_hz;
+        const double first_s =
+            static_cast<double>(run->frames_to_skip + 1 - settings.num_image_frames) * epoch_s;
+        const double last_s = static_cast<double>(run->frames_to_skip + run->total_frames) * epoch_s;
+        run->figure->set_title(QString::fromStdString(picture_title(*this, first_s, last_s)));
+    }
+
+    if (past_the_end) {
         // A failure of the request, though no fault of the program: orange, not black.
         external_broadcast("Unable to generate video. Start Time is after the end of the case.", "warn");
         return;
     }
-    run->frames_to_skip = static_cast<int64_t>(skip);
-    run->total_frames = end_frame - run->frames_to_skip;
 
     // The run ends with this call, whatever way it ends; the figure's memory goes with it.
     DSAAnimationRun& running = *run;
@@ -160,6 +204,7 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     DSAAnimationFigure& figure = *run.figure;
     const DSAAnimationSettings& s = figure.settings();
     DSAAnimationData& data = figure.data();
+    data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
 
     if (s.time_domain) {
         data.trace_uV.resize(samples.size());
@@ -193,6 +238,11 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
                 // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
                 row[W - 1] = run.spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
             }
+            std::vector<bool>& no_data = data.spectrogram_no_data;
+            if (no_data.size() != static_cast<std::size_t>(W))
+                no_data.assign(static_cast<std::size_t>(W), false);
+            no_data.erase(no_data.begin());
+            no_data.push_back(gap_epochs(*eegData, run.epochs, epoch, 1).front());
             figure.spectrogram_changed();
         }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.

@@ -7,8 +7,13 @@
 
 #include "figure/StillExport.h"
 #include "plot/AnnotationMarkers.h"
+#include "plot/ClockTimeTicker.h"
 #include "plot/DSAImageFigure.h"
+#include "recording/WindowEpochs.h"
+#include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
+#include "render/DbRangeChoice.h"
+#include "render/TitleText.h"
 #include "spectral/EpochGrid.h"
 
 namespace {
@@ -31,10 +36,12 @@ double drawn_window_end_s(const EEGArray& eeg, int channel, double T_fast, doubl
 void DSADisplay::create_dsa_image(double time)
 {
     const double start_time_seconds = time * 60.0;
-    const FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
+    FrequencyDomainParameters& freq = graphicsSettings.frequencyDomainParameters;
     const RenderSettings& render = graphicsSettings.renderSettings;
 
-    if (!check_colour_range(*this)) return;
+    // An automatic range replaces the typed one, so only a fixed range is checked here.
+    if (!freq.auto_db_range && !check_colour_range(*this)) return;
+    if (!check_clock_time(*this)) return;
 
     std::optional<DSAMatrix> matrix;
     try {
@@ -46,6 +53,15 @@ void DSADisplay::create_dsa_image(double time)
         return;
     }
 
+    const ChannelEpochs epochs =
+        channel_epochs(*eegData, processingSettings.channel_number, processingSettings.T_fast);
+    const int64_t first_epoch = dsa_window_end_epoch(epochs, start_time_seconds) - matrix->cols;
+    const double epoch_s = static_cast<double>(epochs.num_samples) / epochs.rate_hz;
+    std::vector<double> cells;
+    collect_data_cells(*matrix, data_epochs(*eegData, epochs, first_epoch, matrix->cols), cells);
+    settle_db_range(*this, cells);
+    if (!check_colour_range(*this)) return;
+
     // Failures from here on (drawing, an ending without an image writer, a folder that
     // cannot be written) reach the caller; the earlier file, if any, stays as it was.
     DSAPanelSettings settings;
@@ -54,6 +70,13 @@ void DSADisplay::create_dsa_image(double time)
     settings.max_db_power = freq.max_db_power;
     settings.max_plot_frequency = freq.max_plot_frequency;
     DSAImageFigure figure(*matrix, settings, render.font_size);
+    figure.panel().no_data_columns() = gap_epochs(*eegData, epochs, first_epoch, matrix->cols);
+    const double window_start_s = static_cast<double>(first_epoch) * epoch_s;
+    const double window_end_s = static_cast<double>(first_epoch + matrix->cols) * epoch_s;
+    if (const auto clock = clock_axis_at(*this, window_end_s))
+        use_clock_axis(*figure.panel().time_axis(), *clock);
+    if (do_show_title)
+        figure.set_title(QString::fromStdString(picture_title(*this, window_start_s, window_end_s)));
     if (do_show_annotations) {
         auto* markers = new AnnotationMarkers(figure.plot(), figure.panel());  // owned by the plot
         // On the window actually drawn, which for a start past the end is the last one.

@@ -13,7 +13,7 @@ void DSADisplay::create_stl_file(double time_min, double height_floor, int filte
         external_broadcast("Output file type is not STL. Error.", "error");
         return;
     }
-    const Terrain terrain = prepare_terrain(time_min, height_floor, filter_size, progress);
+    const Terrain terrain = prepare_output_terrain(time_min, height_floor, filter_size, progress);
     const TriangleMesh mesh = closed_solid ? terrain_solid_mesh(terrain) : terrain_surface_mesh(terrain);
     const std::string header = std::string("Orvanta v") + kOrvantaVersion +
                                " terrain: x time (min), y frequency " + "(Hz), z power (dB) above the floor";

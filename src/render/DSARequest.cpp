@@ -3,6 +3,7 @@
 #include <string>
 
 #include "render/DSADisplay.h"
+#include "render/PictureChoices.h"
 #include "render/RequestBounds.h"
 #include "render/RequestMessages.h"
 #include "render/WindowFields.h"
@@ -45,6 +46,8 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
     renderer.do_show_annotations = request.show_annotations;
     freq.do_frequency_domain_plot = request.plot_freq_domain;
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
+    apply_picture_choices(renderer, {request.auto_db_range, request.db_low_percentile,
+                                     request.db_high_percentile, request.clock_time, request.show_title});
 
     const std::string file_ending = renderer.get_ouput_file_ending();
     if (request.play_live || file_ending == "mp4" || file_ending == "gif") {

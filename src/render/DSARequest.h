@@ -16,7 +16,12 @@ struct DSARequest {
     bool plot_freq_domain = false;  // "Plot Freq. Domain": do_frequency_domain_plot
     bool plot_time_domain = false;  // "Plot Time Domain": do_time_domain_plot
     bool show_annotations = false;  // "Show Annotations": do_show_annotations
-    std::string start_time;         // "Start Time (min)", floating point, minutes
+    bool auto_db_range = false;     // "Auto dB Range": auto_db_range of the settings
+    double db_low_percentile = 2;   // of the automatic range, percent (orvanta-cli only)
+    double db_high_percentile = 98;
+    bool clock_time = false;  // "Clock Time": do_clock_time
+    bool show_title = false;  // "Show Title": do_show_title
+    std::string start_time;   // "Start Time (min)", floating point, minutes
     // No control of the tab sets it: orvanta-cli's --play. The animation is shown in the
     // renderer's live player, whatever the output ending, with do_save_animation off.
     bool play_live = false;
@@ -28,8 +33,8 @@ DSARequest initial_dsa_request(const DSADisplay& renderer);
 
 // The work of "Generate DSA", in this order: without a recording, "No Input Data
 // Selected" (error) and nothing is written; otherwise do_save_animation is set, the dB
-// range, the font sizes and the five options are stored (each option follows its box,
-// so unticking switches it off), and the output ending picks the still image (png,
+// range, the font sizes, the eight options and the percentiles are stored (each option
+// follows its box, so unticking switches it off), and the output ending picks the still image (png,
 // jpg, svg, pdf) or the animation (mp4, gif), for both of which the start time is read;
 // any other ending is reported as "File ending '.{ending}' is not supported." (with
 // " No output file is selected." when there is none).

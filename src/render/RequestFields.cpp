@@ -30,6 +30,14 @@ nlohmann::json estimate_record(const DSADisplay& r)
     }
     return estimate;
 }
+// What "Auto dB Range" chose for the output (min_db_power and max_db_power hold it), and
+// from what; none with the fixed range.
+nlohmann::json auto_db_choice_record(const DSADisplay& r)
+{
+    if (!r.auto_db_choice) return nullptr;
+    const PercentileDbRange& c = *r.auto_db_choice;
+    return {{"low_percentile_db", c.low_db}, {"high_percentile_db", c.high_db}, {"cells", c.cells}};
+}
 }  // namespace
 
 const RequestTable<DSARequest>& dsa_request_fields()
@@ -76,6 +84,24 @@ const RequestTable<DSARequest>& dsa_request_fields()
                 [](const DSADisplay& r) {
                     return r.graphicsSettings.timeDomainParameters.do_time_domain_plot;
                 })},
+        // The command line's --db-range takes "fixed" or "auto" for this box (DSACommand).
+        {"/auto_db_range", kAutoDbRangeText, "", "", "", member(&R::auto_db_range),
+         stored("/db_range/auto", [](const DSADisplay& r) { return freq(r).auto_db_range; })},
+        {"/db_low_percentile", "", "--db-low-percentile",
+         "Percentile of the cells shown that the automatic Min dB takes, 0 to 100", "PCT",
+         member(&R::db_low_percentile),
+         stored("/db_range/low_percentile",
+                [](const DSADisplay& r) { return freq(r).auto_db_low_percentile; })},
+        {"/db_high_percentile", "", "--db-high-percentile",
+         "Percentile that the automatic Max dB takes, above the low one, up to 100", "PCT",
+         member(&R::db_high_percentile),
+         stored("/db_range/high_percentile",
+                [](const DSADisplay& r) { return freq(r).auto_db_high_percentile; })},
+        {"/clock_time", kClockTimeText, "--clock-time", kClockTimeHelp, "", member(&R::clock_time),
+         stored("/clock_time", [](const DSADisplay& r) { return r.do_clock_time; })},
+        // The command line's --title takes "none" or "auto" for this box (DSACommand).
+        {"/show_title", kShowTitleText, "", "", "", member(&R::show_title),
+         stored("/title", [](const DSADisplay& r) { return r.do_show_title; })},
         // No control of the window plays an animation live.
         {"/play_live", "", "--play",
          "Play the animation in a window, one epoch per fast time, instead of writing it (needs a display; "
@@ -191,6 +217,7 @@ nlohmann::json settings_record(const DSADisplay& renderer)
         {"panels",
          {{"spectrogram", renderer.do_spectrogram_plot},
           {"spectral_edge_frequency", renderer.do_spectral_edge_frequency}}},
+        {"db_range", {{"chosen", auto_db_choice_record(renderer)}}},
     };
     const auto add = [&](const auto& fields) {
         for (const auto& field : fields)

@@ -5,6 +5,7 @@
 
 #include "files/CSVTable.h"
 #include "files/TrendCSV.h"
+#include "recording/WindowEpochs.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 #include "render/RequestBounds.h"
@@ -22,6 +23,17 @@ TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& reque
     options.burst = request.burst;
     return options;
 }
+
+namespace {
+// A gap's zeros are no data: its rows keep their time and nothing else.
+void clear_gap_rows(TrendTable& table, const EEGArray& eeg, int channel)
+{
+    const ChannelEpochs epochs = channel_epochs(eeg, channel, table.options.T_fast);
+    const std::vector<bool> gap = gap_epochs(eeg, epochs, 0, static_cast<int64_t>(table.rows.size()));
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+        if (gap[i]) table.rows[i] = TrendRow{table.rows[i].time_s};
+}
+}  // namespace
 
 void check_trend_request(const DSADisplay& renderer, const TrendRequest& request)
 {
@@ -59,6 +71,7 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;
     }
-    write_csv_file(renderer.outputFileName, trend_csv_text(table));
+    clear_gap_rows(table, eeg, channel);
+    write_csv_file(renderer.outputFileName, trend_csv_text(table, eeg.start_clock));
     renderer.external_broadcast("CSV Ouput Written", "success");
 }

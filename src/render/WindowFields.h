@@ -18,6 +18,13 @@ inline constexpr std::string_view kSonicateText = "Sonicate";
 inline constexpr std::string_view kPlotFreqDomainText = "Plot Freq. Domain";
 inline constexpr std::string_view kPlotTimeDomainText = "Plot Time Domain";
 inline constexpr std::string_view kShowAnnotationsText = "Show Annotations";
+inline constexpr std::string_view kAutoDbRangeText = "Auto dB Range";
+inline constexpr std::string_view kClockTimeText = "Clock Time";
+inline constexpr std::string_view kShowTitleText = "Show Title";
+// The help of orvanta-cli's --clock-time, which the dsa and spectrogram commands share.
+inline constexpr std::string_view kClockTimeHelp =
+    "Label the time axes with the time of day from the first file's start date and time (HH:MM; the date "
+    "where the window crosses midnight) (\"Clock Time\")";
 
 inline constexpr std::string_view kStartAzimuthLabel = "Start Angle Azimuth (degrees)";  // Spectrogram tab
 inline constexpr std::string_view kStartElevationLabel = "Start Angle Elevation (degrees)";

@@ -13,6 +13,11 @@ struct FrequencyDomainParameters {
     int max_plot_frequency = 40;  // Hz, highest frequency of every frequency axis
     bool do_frequency_domain_plot = false;
     bool do_frequency_domain_as_colored_scatter = true;
+    // "Auto dB Range": each output sets min_db_power and max_db_power, before it
+    // draws, to these percentiles of the cells it shows (silent and gap cells left out).
+    bool auto_db_range = false;
+    double auto_db_low_percentile = 2;    // percent
+    double auto_db_high_percentile = 98;  // percent
 };
 
 struct FigureSize {

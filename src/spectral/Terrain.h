@@ -14,6 +14,8 @@ struct Terrain {
     std::vector<double> heights;    // row-major, rows x cols
     std::vector<double> time;       // cols values, minutes, 0 .. T_slow / 60 evenly
     std::vector<double> frequency;  // rows values, Hz: the bins' true frequencies
+    // cols flags: the epoch is a gap, not data (drawn apart; the mesh ignores it). Empty: none.
+    std::vector<bool> no_data_columns;
 
     double height(int i, int j) const { return heights[static_cast<std::size_t>(i) * cols + j]; }
 };
@@ -34,6 +36,13 @@ struct TerrainParameters {
 // The smoothing asks `progress`, when given, between rows whether to stop.
 Terrain prepare_terrain(const DSAMatrix& matrix, const TerrainParameters& parameters,
                         const ProgressSink* progress = nullptr);
+
+// The dB that the terrain's heights stand on: the matrix's rows reversed (0 Hz first)
+// and smoothed by parameters.filter_size, row-major, before the floor is subtracted.
+std::vector<double> terrain_db(const DSAMatrix& matrix, int filter_size,
+                               const ProgressSink* progress = nullptr);
+// The terrain of such dB values (rows and row frequencies from `matrix`).
+Terrain terrain_of_db(std::vector<double> db, const DSAMatrix& matrix, const TerrainParameters& parameters);
 
 // Colour limits of the surfaces in height units: the heights of min_db_power and of
 // max_db_power, -height_floor .. max_db_power - min_db_power - height_floor.

@@ -22,7 +22,13 @@ TEST(AnnotationsCli, WritesTheTableAndInfoListsTheFirstFew)
               std::string::npos)
         << out.out;
     const std::string table = read_file(dir / "events.csv");
-    EXPECT_EQ(table.rfind("Onset (s),Duration (s),Text\n0.0,4.2,T0\n4.2,4.1,T2\n", 0), 0u) << table;
+    // The header's start (12.08.09 16.15.00) gives every row its date-time at the end.
+    EXPECT_EQ(
+        table.rfind("Onset (s),Duration (s),Text,Date-Time (ISO 8601)\n0.0,4.2,T0,2009-08-12T16:15:00.000\n"
+                    "4.2,4.1,T2,2009-08-12T16:15:04.200\n",
+                    0),
+        0u)
+        << table;
     size_t lines = 1;
     for (const char c : table) lines += c == '\n';
     EXPECT_EQ(lines, 31u);

@@ -74,12 +74,13 @@ TEST(JoinOption, TheSamplesDefaultOutputsKeepTheirBytes)
         std::vector<std::string> args;
         const char* name;
         const char* sha256;
+        bool date_time_column = false;  // the sample's start is valid: digest the table without it
     } outputs[] = {
         {{"csv"}, "dsa.csv", "08988b2e5f3bfa2537ffc0d32bd9b9e898753b9386e862024d6e63da35d9fd2b"},
         {{"csv", "--table", "time"},
          "time.csv",
          "359d00da71715cfea5df56bdd7a1259af6e39db2ae870ff579839cbb9bf274b3"},
-        {{"trends"}, "trends.csv", "b098ea4bec830e4b61b8cba27ad187e8d28c9353c7294155452edd7619b624c7"},
+        {{"trends"}, "trends.csv", "b098ea4bec830e4b61b8cba27ad187e8d28c9353c7294155452edd7619b624c7", true},
         {{"spectrogram"}, "terrain.stl", "36265acdcd38d8f22efc2da5d3d8061f4e1dedb77cc3772182fc7fe427c49fc9"},
     };
     for (const auto& o : outputs) {
@@ -88,6 +89,24 @@ TEST(JoinOption, TheSamplesDefaultOutputsKeepTheirBytes)
         args.insert(args.end(), {"-o", (dir / o.name).string()});
         const CliRun run = run_orvanta_cli(args);
         ASSERT_EQ(run.exit_code, 0) << o.name << ": " << run.out;
-        EXPECT_EQ(sha256_of(dir / o.name), o.sha256) << o.name;
+        fs::path digested = dir / o.name;
+        if (o.date_time_column) {
+            // Every line ends with the added column; the rest is the table as it was.
+            const std::string text = read_file(digested);
+            std::string rest;
+            for (size_t from = 0; from <= text.size();) {
+                size_t end = text.find('\n', from);
+                if (end == std::string::npos) end = text.size();
+                const size_t last_comma = text.rfind(',', end - 1);
+                ASSERT_NE(last_comma, std::string::npos);
+                ASSERT_GT(last_comma, from);
+                rest += text.substr(from, last_comma - from);
+                if (end < text.size()) rest += '\n';
+                from = end + 1;
+            }
+            digested = dir / "without_date_time.csv";
+            write_bytes(digested, rest);
+        }
+        EXPECT_EQ(sha256_of(digested), o.sha256) << o.name;
     }
 }

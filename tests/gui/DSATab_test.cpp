@@ -30,12 +30,14 @@ constexpr int kDSA = 0;
 struct Stored {
     int min_db, max_db, font_size, tick_size;
     bool sef, sound, freq_domain, time_domain, annotations;
+    bool auto_range = false, clock = false, title = false;
     bool operator==(const Stored&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Stored& s)
 {
     return out << "{" << s.min_db << ", " << s.max_db << ", " << s.font_size << ", " << s.tick_size << ", "
-               << s.sef << s.sound << s.freq_domain << s.time_domain << s.annotations << "}";
+               << s.sef << s.sound << s.freq_domain << s.time_domain << s.annotations << s.auto_range
+               << s.clock << s.title << "}";
 }
 Stored stored(const DSADisplay& r)
 {
@@ -48,7 +50,10 @@ Stored stored(const DSADisplay& r)
             r.do_add_audio_to_animation,
             g.frequencyDomainParameters.do_frequency_domain_plot,
             g.timeDomainParameters.do_time_domain_plot,
-            r.do_show_annotations};
+            r.do_show_annotations,
+            g.frequencyDomainParameters.auto_db_range,
+            r.do_clock_time,
+            r.do_show_title};
 }
 
 // The window with the sample recording loaded, at 360p, on the DSA tab.
@@ -63,7 +68,7 @@ struct DSATabFixture : WindowFixture {
     }
     QLineEdit* entry(int row) const { return tab_entry(kDSA, row); }
     QCheckBox* box(int row, int column) const { return qobject_cast<QCheckBox*>(tab_at(kDSA, row, column)); }
-    QPushButton* generate() const { return tab_button(kDSA, 6); }
+    QPushButton* generate() const { return tab_button(kDSA, 7); }
     QLineEdit* start() const { return window->start_time_var().entry(); }
     fs::path output(const std::string& name)
     {
@@ -94,11 +99,10 @@ TEST(DSATab, FieldsBoxesAndButtonSitInTheirCells)
         EXPECT_FALSE(entry->isReadOnly());
     }
 
-    const std::tuple<int, int, const char*> boxes[] = {{4, 1, "Plot SEF"},
-                                                       {4, 2, "Sonicate"},
-                                                       {4, 3, "Plot Freq. Domain"},
-                                                       {5, 1, "Plot Time Domain"},
-                                                       {5, 2, "Show Annotations"}};
+    const std::tuple<int, int, const char*> boxes[] = {
+        {4, 1, "Plot SEF"},         {4, 2, "Sonicate"},         {4, 3, "Plot Freq. Domain"},
+        {5, 1, "Plot Time Domain"}, {5, 2, "Show Annotations"}, {5, 3, "Auto dB Range"},
+        {6, 1, "Clock Time"},       {6, 2, "Show Title"}};
     for (const auto& [row, column, text] : boxes) {
         auto* box = qobject_cast<QCheckBox*>(f.tab_at(kDSA, row, column));
         ASSERT_NE(box, nullptr) << text;
@@ -108,18 +112,18 @@ TEST(DSATab, FieldsBoxesAndButtonSitInTheirCells)
     }
 
     // One button over columns 1 to 3, as wide as they are, 10 px clear above and below.
-    QPushButton* button = f.tab_button(kDSA, 6);
+    QPushButton* button = f.tab_button(kDSA, 7);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Generate DSA");
     int row, column, row_span, column_span;
-    QLayoutItem* cell = grid->itemAtPosition(6, 1);
+    QLayoutItem* cell = grid->itemAtPosition(7, 1);
     grid->getItemPosition(grid->indexOf(cell), &row, &column, &row_span, &column_span);
-    EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(6, 1, 1, 3));
-    EXPECT_EQ(button->geometry().left(), grid->cellRect(6, 1).left());
-    EXPECT_EQ(button->geometry().right(), grid->cellRect(6, 3).right());
+    EXPECT_EQ(std::tie(row, column, row_span, column_span), std::make_tuple(7, 1, 1, 3));
+    EXPECT_EQ(button->geometry().left(), grid->cellRect(7, 1).left());
+    EXPECT_EQ(button->geometry().right(), grid->cellRect(7, 3).right());
     EXPECT_EQ(button->geometry().top(), cell->geometry().top() + 10);
     EXPECT_EQ(button->geometry().bottom(), cell->geometry().bottom() - 10);
-    EXPECT_GE(button->geometry().top(), f.tab_at(kDSA, 5, 1)->geometry().bottom() + 10);
+    EXPECT_GE(button->geometry().top(), f.tab_at(kDSA, 6, 1)->geometry().bottom() + 10);
 }
 
 TEST(DSATab, TheDbFieldsStartFromTheSettingsAndTheFontSizesFromTheTab)
@@ -221,11 +225,10 @@ TEST(DSATab, EachBoxSwitchesItsOwnOptionOnAndUntickingSwitchesItOff)
         int row, column;
         bool Stored::*option;
     };
-    const Case cases[] = {{4, 1, &Stored::sef},
-                          {4, 2, &Stored::sound},
-                          {4, 3, &Stored::freq_domain},
-                          {5, 1, &Stored::time_domain},
-                          {5, 2, &Stored::annotations}};
+    const Case cases[] = {{4, 1, &Stored::sef},         {4, 2, &Stored::sound},
+                          {4, 3, &Stored::freq_domain}, {5, 1, &Stored::time_domain},
+                          {5, 2, &Stored::annotations}, {5, 3, &Stored::auto_range},
+                          {6, 1, &Stored::clock},       {6, 2, &Stored::title}};
     for (const auto& c : cases) {
         click(f.box(c.row, c.column));
         click(f.generate());

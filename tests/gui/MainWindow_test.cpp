@@ -401,7 +401,7 @@ TEST(MainWindow, LoadsStillsAndTablesShowABusyBarAndAWaitCursorThenPutThemBack)
     f.renderer().broadcaster = &spy;
     BusyPaints paints;
     bar->installEventFilter(&paints);
-    const auto dsa_button = [&] { return f.tab_button(0, 6); };
+    const auto dsa_button = [&] { return f.tab_button(0, 7); };
     const auto csv_button = [&] { return f.tab_button(2, 0); };
 
     f.pick_input({testpaths::sample_file().string()});

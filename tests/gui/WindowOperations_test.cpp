@@ -117,7 +117,7 @@ struct XWindow : WindowFixture {
         pick_input({(dir / "case.edf").string()});
         choose(window->resolution_menu(), "360p (640x360)");
     }
-    QPushButton* generate_dsa() const { return tab_button(kDSA, 6); }
+    QPushButton* generate_dsa() const { return tab_button(kDSA, 7); }
     fs::path output(const std::string& name)
     {
         const fs::path out = dir / name;
@@ -329,7 +329,7 @@ TEST(WindowOperations, TheChannelChoiceShowsItsSignalAndAnAbsentOneItsCause)
     EXPECT_EQ(f.window->channel_signal_label()->palette().color(QPalette::WindowText), QColor("red"));
 
     f.pick_output((dir / "r2.png").string());
-    click(f.tab_button(kDSA, 6));
+    click(f.tab_button(kDSA, 7));
     EXPECT_EQ(f.status(), "Unable to generate DSA Frame. Consider Checking the Start Time. "
                           "The recording has 1 signal; R2 takes signal 3.");
     EXPECT_EQ(f.status_colour(), colour("red"));
@@ -338,11 +338,11 @@ TEST(WindowOperations, TheChannelChoiceShowsItsSignalAndAnAbsentOneItsCause)
 
     // No output chosen: the message says so; a start after the end is orange.
     f.renderer().outputFileName.clear();
-    click(f.tab_button(kDSA, 6));
+    click(f.tab_button(kDSA, 7));
     EXPECT_EQ(f.status(), "File ending '.' is not supported. No output file is selected.");
     f.pick_output((dir / "late.gif").string());
     f.window->start_time_var().set(30);
-    click(f.tab_button(kDSA, 6));
+    click(f.tab_button(kDSA, 7));
     EXPECT_EQ(f.status(), "Unable to generate video. Start Time is after the end of the case.");
     EXPECT_EQ(f.status_colour(), colour("orange"));
 }

@@ -48,7 +48,7 @@ struct Road : WindowFixture {
         pick_input(split_sample());
         choose(window->resolution_menu(), "360p (640x360)");
     }
-    QPushButton* generate_dsa() const { return tab_button(kDSA, 6); }
+    QPushButton* generate_dsa() const { return tab_button(kDSA, 7); }
     QLineEdit* start() const { return window->start_time_var().entry(); }
     // Picks `name` in the test's folder as the output, opens `tab` and presses `button`.
     fs::path press(const std::string& name, int tab, QPushButton* (Road::*button)() const)
@@ -133,7 +133,7 @@ TEST(WindowRoads, MistakesAreToldOnTheStatusLineAndWriteNothing)
         f.show();
         TempDir dir;
         f.pick_output((dir / "dsa.png").string());
-        click(f.tab_button(kDSA, 6));
+        click(f.tab_button(kDSA, 7));
         EXPECT_EQ(f.status(), "No Input Data Selected");
         EXPECT_EQ(f.status_colour(), red());
         EXPECT_TRUE(fs::is_empty(dir.path()));

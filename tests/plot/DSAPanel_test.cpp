@@ -14,6 +14,7 @@
 #include "figure/JetColormap.h"
 #include "figure/PlotStyle.h"
 #include "figure/StillExport.h"
+#include "plot/ClockTimeTicker.h"
 #include "plot/DSAImageFigure.h"
 #include "plot/DSAPanel.h"
 #include "plot/JetGradient.h"
@@ -255,4 +256,19 @@ TEST(DSAImageFigure, TightLayoutFitsEveryResolution)
         EXPECT_GT(panel.width(), pixels.width() * 0.7) << res.name;
         EXPECT_GT(panel.height(), pixels.height() * 0.75) << res.name;
     }
+}
+
+TEST(DSAPanel, AClockAxisLabelsTheTimeOfDayWhereItFalls)
+{
+    DSAMatrix m = make_dsa_matrix(101, 0.4, 480, -20);
+    DSAImageFigure figure(m, DSAPanelSettings{}, 18);
+    // The window ends 10:27:30 after a start at 09:00: -20 .. 0 min is 10:07:30 .. 10:27:30.
+    const ClockAxis clock{std::chrono::sys_days{std::chrono::year{2026} / 12 / 19} + std::chrono::hours{9},
+                          87.5 * 60, 60};
+    use_clock_axis(*figure.panel().time_axis(), clock);
+    figure.layout(QSize(1920, 1080), 120);
+    QCPAxis* x = figure.panel().time_axis();
+    EXPECT_EQ(x->label(), "Time of day");
+    EXPECT_EQ(x->tickVectorLabels(), (QVector<QString>{"10:10", "10:15", "10:20", "10:25"}));
+    EXPECT_EQ(x->tickVector(), (QVector<double>{-17.5, -12.5, -7.5, -2.5}));
 }

@@ -89,6 +89,7 @@ struct AnimationRun {
     {
         renderer.eegData = std::move(recording);
         renderer.broadcaster = &status;
+        status.ignore_saturation_warnings = true;
         renderer.set_animation_player(&player);
         renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
         renderer.graphicsSettings.renderSettings.dpi = 40;

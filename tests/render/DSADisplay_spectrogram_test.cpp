@@ -47,6 +47,7 @@ struct SpectrogramRun {
     {
         renderer.eegData = make_recording(rate);
         renderer.broadcaster = &status;
+        status.ignore_saturation_warnings = true;
         renderer.outputFileName = (dir / output).string();
         renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
         renderer.graphicsSettings.renderSettings.dpi = 40;

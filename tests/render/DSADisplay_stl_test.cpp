@@ -34,6 +34,7 @@ struct STLRun {
     {
         renderer.eegData = make_recording();
         renderer.broadcaster = &status;
+        status.ignore_saturation_warnings = true;
         renderer.outputFileName = (dir / name).string();
     }
     std::string bytes() const { return read_file(renderer.outputFileName); }

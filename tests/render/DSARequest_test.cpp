@@ -82,6 +82,7 @@ struct Press {
     {
         renderer.eegData = make_recording();
         renderer.broadcaster = &status;
+        status.ignore_saturation_warnings = true;
         renderer.outputFileName = (dir / output).string();
         renderer.graphicsSettings.renderSettings.figure_size = {16, 9};
         renderer.graphicsSettings.renderSettings.dpi = 40;
