@@ -277,6 +277,9 @@ FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
         const int64_t file_start0 = rec.lengths[0];
         EEGArray::FilePiece piece{
             path, {rec.lengths.begin(), rec.lengths.begin() + signals.size()}, {}, factors};
+        std::error_code ec;
+        piece.bytes = std::filesystem::file_size(path, ec);
+        piece.modified = std::filesystem::last_write_time(path, ec);
         if (samples)
             reader.read_all([&rec, &factors](int s, double* values, int64_t n) {
                 const double factor = factors[static_cast<size_t>(s)];
@@ -553,10 +556,14 @@ namespace {
 void read_piece(const EEGArray::FilePiece& piece, size_t k, int64_t from, int64_t count,
                 const std::function<void(const double*, int64_t)>& take)
 {
-    EDFReader reader(piece.path);
     const auto changed = [&] {
         return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
     };
+    std::error_code ec;
+    if (std::filesystem::file_size(piece.path, ec) != piece.bytes ||
+        std::filesystem::last_write_time(piece.path, ec) != piece.modified || ec)
+        throw changed();
+    EDFReader reader(piece.path);
     if (reader.signals().size() != piece.num_samples.size()) throw changed();
     const double factor = piece.factors[k];
     reader.read_range(static_cast<int>(k), from, count, [&](int, double* values, int64_t n) {

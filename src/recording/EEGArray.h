@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -119,6 +120,9 @@ public:
         std::vector<int64_t> first_sample;  // each signal's first sample on its channel
         std::vector<int64_t> num_samples;   // each signal's samples in the file
         std::vector<double> factors;        // microvolts per physical unit of each signal
+        // The file as it was read: a later reading refuses a file that has changed since.
+        uintmax_t bytes = 0;
+        std::filesystem::file_time_type modified{};
     };
 
 private:

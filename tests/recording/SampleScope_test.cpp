@@ -3,6 +3,7 @@
 // every line of the report, on real files, damaged ones and joins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,14 @@ TEST(SampleScope, AFileChangedSinceTheLoadIsToldNotMisread)
     spec.channels = {{"L1", 64, constant_signal(5)}, {"L2", 64, constant_signal(6)}};
     write_edf(dir / "a.edf", spec);
     const EEGArray none((dir / "a.edf").string(), FileJoin::end_to_end, SampleScope::none);
+    const EEGArray all((dir / "a.edf").string());
+    EXPECT_EQ(none.channel_samples(0, 0, 64),
+              std::vector<double>(all.data[0].begin(), all.data[0].begin() + 64));
+    // The same layout with other values, written a second later: not the file loaded.
+    spec.channels[0].value = constant_signal(7);
+    write_edf(dir / "a.edf", spec);
+    fs::last_write_time(dir / "a.edf", fs::last_write_time(dir / "a.edf") + std::chrono::seconds(1));
+    EXPECT_THROW(none.channel_samples(0, 0, 64), EDFReadError);
     spec.channels.pop_back();
     write_edf(dir / "a.edf", spec);
     EXPECT_THROW(none.channel_samples(0, 0, 64), EDFReadError);
