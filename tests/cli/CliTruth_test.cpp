@@ -34,7 +34,7 @@ std::string in_folder(const fs::path& dir) { return "cd " + shell_quoted(dir.str
 void write_json(const fs::path& path, const json& value) { std::ofstream(path) << value.dump(2); }
 }  // namespace
 
-// Part 3.5's animation from a start at or past the last epoch says so in a line that
+// An animation from a start at or past the last epoch says so in a line that
 // is no error and writes nothing: that is exit 1, the reason on standard error, and
 // with --record the real reason (not "Cannot read late.mp4 to hash it").
 TEST(CliTruth, AnOutputThatWasNotWrittenExitsOneWithTheReasonOnStandardError)
