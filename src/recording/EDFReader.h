@@ -47,7 +47,8 @@ private:
 // onsets of its records: contiguous it reads as continuous, gaps are filled with
 // zeros, records that overlap or go backwards are refused. EDF+D onsets are read when
 // the file is opened; EDF+C onsets come with the samples, so a gap or an overlap in an
-// EDF+C file shows (as zeros and a warning, or as EDFReadError) only in read_all.
+// EDF+C file shows (as zeros and a warning, or as EDFReadError) only in read_all, or
+// in read_time_keeping, which reads the onsets without the samples.
 class EDFReader {
 public:
     // What any recording can have; a header outside these is damaged, and is refused
