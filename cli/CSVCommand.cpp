@@ -7,12 +7,14 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandRunner.h"
+#include "DisplayOptions.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 
 namespace {
 struct CSVOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     CSVRequest request = initial_csv_request(DSADisplay());
     std::string table = "dsa";  // "dsa" or "time"
 };
@@ -22,7 +24,8 @@ int run_csv(const CommandLine& line, const CSVOptions& opt)
     CommandSteps steps;
     steps.name = "csv";
     steps.recording = &opt.recording;
-    steps.samples = SampleScope::none;  // one window, read from the files
+    steps.samples = window_scope(opt.display);
+    steps.configure = [&opt](DSADisplay& renderer) { apply_display_options(opt.display, renderer); };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) {
         if (opt.table == "dsa")
             submit_dsa_csv(renderer, opt.request);
@@ -50,6 +53,7 @@ void add_csv_command(CLI::App& app, CommandLine& line)
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
     add_console_options(*cmd, line);
+    add_display_options(*cmd, opt->display, false);
     cmd->add_option("--table", opt->table, "Which table (see below)")
         ->transform(CLI::IsMember({"dsa", "time"}, CLI::ignore_case))
         ->capture_default_str();

@@ -10,6 +10,7 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandRunner.h"
+#include "DisplayOptions.h"
 #include "live/LiveAnimationPlayer.h"
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
@@ -20,6 +21,7 @@
 namespace {
 struct DSAOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     std::string resolution{kDefaultResolution};
     DSARequest request = initial_dsa_request(DSADisplay());
     bool sef_panel = false;  // the SEF history panel, which no window control reaches
@@ -58,7 +60,8 @@ int run_dsa(const CommandLine& line, const DSAOptions& opt)
     steps.writes_output = !opt.request.play_live;
     // A still reads its window's samples from the files; an animation goes through every epoch.
     const std::string ending = output_file_ending(opt.recording.output);
-    if (!opt.request.play_live && ending != "mp4" && ending != "gif") steps.samples = SampleScope::none;
+    if (!opt.request.play_live && ending != "mp4" && ending != "gif")
+        steps.samples = window_scope(opt.display);
     steps.prepare = [&](DSADisplay& renderer) {
         apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
         // A live window only for --play; every other run writes a file and shows nothing.
@@ -67,7 +70,10 @@ int run_dsa(const CommandLine& line, const DSAOptions& opt)
             renderer.set_animation_player(player.get());
         }
     };
-    steps.configure = [&opt](DSADisplay& renderer) { renderer.do_spectral_edge_frequency = opt.sef_panel; };
+    steps.configure = [&opt](DSADisplay& renderer) {
+        renderer.do_spectral_edge_frequency = opt.sef_panel;
+        apply_display_options(opt.display, renderer, false);  // the request prints the artefact counts
+    };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink* progress) {
         submit_dsa(renderer, opt.request, progress);
     };
@@ -94,6 +100,7 @@ void add_dsa_command(CLI::App& app, CommandLine& line)
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
     add_console_options(*cmd, line);
+    add_display_options(*cmd, opt->display, true);
     cmd->add_option("--resolution", opt->resolution,
                     "Image size: 360p, 480p, 720p, 1080p, 1440p, 4k or a menu name (below)")
         ->capture_default_str()
@@ -120,6 +127,9 @@ void add_dsa_command(CLI::App& app, CommandLine& line)
         "      the same display live in a window, one epoch every 2.5 s, until it is closed\n"
         "  orvanta-cli dsa case.edf -o smooth.png --estimate multitaper --nw 2 --tapers 3");
     cmd->callback([&line, opt] {
+        // The request carries the display as the window's menu and box do.
+        opt->request.display = opt->display.display;
+        opt->request.artefacts = opt->display.settings.detect_artefacts;
         check(*opt);
         line.run = [&line, opt] { return run_dsa(line, *opt); };
     });

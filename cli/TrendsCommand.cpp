@@ -6,12 +6,14 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandRunner.h"
+#include "DisplayOptions.h"
 #include "render/DSADisplay.h"
 #include "render/TrendRequest.h"
 
 namespace {
 struct TrendsOptions {
     RecordingOptions recording = default_recording_options();
+    DisplayOptions display;
     TrendRequest request;
 };
 
@@ -29,7 +31,7 @@ int run_trends(const CommandLine& line, const TrendsOptions& opt)
     CommandSteps steps;
     steps.name = "trends";
     steps.recording = &opt.recording;
-    steps.samples = SampleScope::none;  // the channel is streamed from the files
+    steps.configure = [&opt](DSADisplay& renderer) { apply_display_options(opt.display, renderer); };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) { submit_trend_table(renderer, opt.request); };
     steps.request = [&opt] {
         nlohmann::json request = nlohmann::json::object();
@@ -51,6 +53,7 @@ void add_trends_command(CLI::App& app, CommandLine& line)
     add_estimate_options(*cmd, opt->recording.estimate);
     add_record_option(*cmd, opt->recording.record);
     add_console_options(*cmd, line);
+    add_display_options(*cmd, opt->display, true);
     FieldOptions fields = add_request_options(*cmd, opt->request, trend_request_fields());
     fields.at("--bsr-threshold")->check(CLI::NonNegativeNumber);
     fields.at("--bsr-min-duration")->check(CLI::PositiveNumber);

@@ -1,7 +1,9 @@
 #include "gui/DSATab.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -15,6 +17,7 @@
 #include "render/DSADisplay.h"
 #include "render/DSARequest.h"
 #include "render/WindowFields.h"
+#include "settings/DisplaySettings.h"
 
 void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame,
                     StartTimeField& start_time_var)
@@ -39,6 +42,21 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
 
     QPushButton* generate = add_wide_button(grid, 7, "Generate DSA");
 
+    auto* display_label = new QLabel(qt_text(kDisplayLabel), frame);
+    display_label->setFont(label_font());
+    grid->addWidget(display_label, 8, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* display = new QComboBox(frame);
+    display->setObjectName(QStringLiteral("display"));
+    for (const auto& entry : display_menu_entries()) display->addItem(qt_text(entry));
+    grid->addWidget(display, 8, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    QCheckBox* artefacts = add_check_box(grid, 8, 3, kArtefactsText);
+    // The menu reaches the settings when chosen, as the main window's menus do, so the
+    // CSV tab's DSA table follows it without a press here.
+    QObject::connect(display, &QComboBox::currentTextChanged, display, guarded([&renderer, display] {
+                         renderer.displaySettings.mode =
+                             display_mode_from_name(display->currentText().toStdString());
+                     }));
+
     const auto submit = [=, &renderer, &progress, &start_time_var] {
         DSARequest request;
         request.min_db = text_of(min_db);
@@ -50,6 +68,8 @@ void create_dsa_tab(DSADisplay& renderer, ProgressSink& progress, QWidget* frame
         request.plot_freq_domain = plot_freq_domain->isChecked();
         request.plot_time_domain = plot_time_domain->isChecked();
         request.show_annotations = show_annotations->isChecked();
+        request.display = display->currentText().toStdString();
+        request.artefacts = artefacts->isChecked();
         request.auto_db_range = auto_db_range->isChecked();
         request.clock_time = clock_time->isChecked();
         request.show_title = show_title->isChecked();

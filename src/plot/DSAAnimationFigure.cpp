@@ -40,6 +40,15 @@ DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
     m.f_top = settings.f_top;
     data_.overlay_hz.assign(static_cast<std::size_t>(W), 0.0);
     data_.sef_hz.assign(static_cast<std::size_t>(W), 0.0);
+    if (settings.two_sides()) {
+        if (settings.dsa_sides == 2) data_.spectrogram_right = m;
+        data_.overlay_hz_right = data_.overlay_hz;
+        data_.sef_hz_right = data_.sef_hz;
+    }
+    if (settings.artefact_strips) {
+        data_.artefacts.assign(static_cast<std::size_t>(W), 0);
+        if (settings.dsa_sides == 2) data_.artefacts_right = data_.artefacts;
+    }
     if (settings.spectrum_as_scatter) {
         data_.spectrum_f.assign(static_cast<std::size_t>(std::max(0, settings.initial_spectrum_points)), 0.0);
         data_.spectrum_db = data_.spectrum_f;
@@ -63,20 +72,24 @@ DSAAnimationFigure::DSAAnimationFigure(const DSAAnimationSettings& settings)
             *plot_, settings.max_plot_frequency, settings.min_db_power, settings.max_db_power,
             settings.outside_db_to_plot, settings.spectrum_as_scatter));
     if (settings.spectrogram) {
-        auto* grid = new QCPLayoutGrid;
-        plot_->plotLayout()->addElement(row++, 0, grid);
-        auto panel =
-            std::make_unique<DSAAnimationSpectrogramPanel>(*plot_, *grid, settings, overlay_minutes_);
-        panel->dsa_panel().color_scale()->setMarginGroup(QCP::msTop | QCP::msBottom, rows);
-        spectrogram_ = panel.get();
-        order_.push_back(panel.get());
-        owned_.push_back(std::move(panel));
+        for (int side = 0; side < (settings.dsa_sides == 2 ? 2 : 1); ++side) {
+            auto* grid = new QCPLayoutGrid;
+            plot_->plotLayout()->addElement(row++, 0, grid);
+            auto panel = std::make_unique<DSAAnimationSpectrogramPanel>(*plot_, *grid, settings,
+                                                                        overlay_minutes_, side);
+            panel->dsa_panel().color_scale()->setMarginGroup(QCP::msTop | QCP::msBottom, rows);
+            (side == 0 ? spectrogram_ : spectrogram_right_) = panel.get();
+            order_.push_back(panel.get());
+            owned_.push_back(std::move(panel));
+        }
     }
     if (settings.sef_panel)
         place(std::make_unique<DSAAnimationSEFPanel>(*plot_, settings.T_slow, settings.max_plot_frequency,
                                                      sef_seconds_, settings.clock));
     for (DSAAnimationPanel* panel : order_)
         panel->axis_rect()->setMarginGroup(QCP::msLeft | QCP::msTop | QCP::msBottom, rows);
+    for (DSAAnimationSpectrogramPanel* panel : {spectrogram_, spectrogram_right_})
+        if (panel && panel->strip_rect()) panel->strip_rect()->setMarginGroup(QCP::msLeft, rows);
 }
 
 void DSAAnimationFigure::set_title(const QString& text)
@@ -93,6 +106,7 @@ DSAAnimationFigure::~DSAAnimationFigure()
 void DSAAnimationFigure::spectrogram_changed()
 {
     if (spectrogram_) spectrogram_->image_changed();
+    if (spectrogram_right_) spectrogram_right_->image_changed();
 }
 
 void DSAAnimationFigure::prepare(const QSize& pixels, double dpi)

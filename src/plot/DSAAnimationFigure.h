@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,7 +47,21 @@ struct DSAAnimationSettings {
     // window_end_s of each frame); none: minutes and seconds before the window's end.
     std::optional<ClockAxis> clock;
 
-    int panel_count() const { return time_domain + frequency_domain + spectrogram + sef_panel; }
+    // The bilateral displays: two DSA panels (left above right; the right flipped when
+    // mirrored), or one of left minus right dB in the asymmetry colours spanning
+    // +-asym_range_db; the SEF panel and the spectrum then show both sides. With
+    // artefact_strips each DSA panel has its strip of artefact marks.
+    int dsa_sides = 1;
+    bool mirrored = false;
+    bool asymmetry = false;
+    double asym_range_db = 10;
+    bool artefact_strips = false;
+    bool two_sides() const { return dsa_sides == 2 || asymmetry; }
+
+    int panel_count() const
+    {
+        return time_domain + frequency_domain + (spectrogram ? (dsa_sides == 2 ? 2 : 1) : 0) + sef_panel;
+    }
 };
 
 // What changes from frame to frame; the frame update writes it, painting reads it.
@@ -62,6 +77,14 @@ struct DSAAnimationData {
     std::vector<double> overlay_hz;         // W SEF values over the DSA panel, oldest first; NaN: gap
     std::vector<double> sef_hz;             // W SEF values of the SEF panel, oldest first; NaN: gap
     double window_end_s = 0;                // s from the first sample to the end of the newest column
+    // The right side of the bilateral displays (empty otherwise): its DSA (the two-panel
+    // displays), SEF line and history and spectrum (dB over spectrum_f).
+    DSAMatrix spectrogram_right;
+    std::vector<double> overlay_hz_right;
+    std::vector<double> sef_hz_right;
+    std::vector<double> spectrum_db_right;
+    // Artefact flags of the DSA columns, oldest first (the right DSA's in the second).
+    std::vector<uint8_t> artefacts, artefacts_right;
     // The annotations over the DSA panel, in minutes from its right edge (none: off).
     std::vector<AnnotationMark> annotation_marks;
 };
@@ -94,6 +117,8 @@ public:
     // The panels in their order from the top, and the DSA panel (null when off).
     const std::vector<DSAAnimationPanel*>& panels() const { return order_; }
     DSAAnimationSpectrogramPanel* spectrogram_panel() const { return spectrogram_; }
+    // The right side's DSA panel of the two-panel displays (null otherwise).
+    DSAAnimationSpectrogramPanel* right_spectrogram_panel() const { return spectrogram_right_; }
     QCustomPlot& plot() { return *plot_; }
     // One line above the panels (none by default); call before the first paint.
     void set_title(const QString& text);
@@ -110,6 +135,7 @@ private:
     std::vector<std::unique_ptr<DSAAnimationPanel>> owned_;
     std::vector<DSAAnimationPanel*> order_;
     DSAAnimationSpectrogramPanel* spectrogram_ = nullptr;
+    DSAAnimationSpectrogramPanel* spectrogram_right_ = nullptr;
     PlotStyle style_;
     QImage background_;
     QSize background_size_;

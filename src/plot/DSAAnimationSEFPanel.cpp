@@ -6,6 +6,7 @@
 #include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
 #include "plot/ScrollingClockAxis.h"
+#include "plot/SideLegend.h"
 
 DSAAnimationSEFPanel::DSAAnimationSEFPanel(QCustomPlot& plot, double T_slow, double max_plot_frequency,
                                            const std::vector<double>& seconds, std::optional<ClockAxis> clock)
@@ -29,6 +30,10 @@ void DSAAnimationSEFPanel::draw_dynamic(QPainter& painter, const PlotStyle& styl
                                         const DSAAnimationData& data)
 {
     draw_axis_line(painter, *rect_, seconds_, data.sef_hz, default_line_colour(), style.px(1.5));
+    if (!data.sef_hz_right.empty()) {
+        draw_axis_line(painter, *rect_, seconds_, data.sef_hz_right, right_side_colour(), style.px(1.5));
+        draw_side_legend(painter, rect_->rect(), style);
+    }
     draw_panel_frame(painter, rect_->rect(), style);
     if (clock_) {
         ClockAxis clock = *clock_;

@@ -9,6 +9,9 @@
 #include "plot/DSAPanel.h"
 #include "recording/ClockTime.h"
 
+class QCPAxisRect;
+class ArtefactStrip;
+
 class QCustomPlot;
 class QCPLayoutGrid;
 struct DSAAnimationSettings;
@@ -24,8 +27,11 @@ class DSAAnimationSpectrogramPanel : public DSAAnimationPanel {
 public:
     // `grid`: empty, in the plot's layout. `overlay_minutes`: the overlay's positions,
     // kept by the figure for the panel's life.
+    // `side`: 0 shows data's left (or only) DSA, 1 the right one of the two-panel
+    // displays (flipped when mirrored, its colour bar's room kept but blank).
     DSAAnimationSpectrogramPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAAnimationSettings& settings,
-                                 const std::vector<double>& overlay_minutes);
+                                 const std::vector<double>& overlay_minutes, int side = 0);
+    ~DSAAnimationSpectrogramPanel() override;
 
     QCPAxisRect* axis_rect() const override { return panel_->axis_rect(); }
     void set_style(const PlotStyle& style) override;
@@ -37,11 +43,22 @@ public:
     // Where the matrix is drawn, in figure pixels (the plot laid out).
     QRectF image_rect() const;
 
+    // The strip of artefact marks under the DSA (null without one).
+    QCPAxisRect* strip_rect() const { return strip_; }
+
 private:
+    void draw_strip(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) const;
+
     std::unique_ptr<DSAPanel> panel_;
+    int side_ = 0;
+    bool asymmetry_ = false;
+    QCPAxisRect* strip_ = nullptr;
+    std::unique_ptr<ArtefactStrip> strip_parts_;
+    class QCPLegend* legend_ = nullptr;  // owned by the plot  // the strip's static parts (owned by the plot)
     const std::vector<double>& overlay_minutes_;
     double min_db_, max_db_;
     bool overlay_;
+    bool panel_settings_flipped_;
     std::optional<ClockAxis> clock_;
     QImage image_;
     bool image_valid_ = false;

@@ -5,11 +5,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <span>
 
 #include "figure/JetColormap.h"
 #include "plot/AxisLineRaster.h"
 #include "plot/AxisStyle.h"
 #include "plot/DSAAnimationFigure.h"
+#include "plot/SideLegend.h"
 
 DSAAnimationSpectrumPanel::DSAAnimationSpectrumPanel(QCustomPlot& plot, double max_plot_frequency,
                                                      double min_db_power, double max_db_power,
@@ -60,7 +62,26 @@ void DSAAnimationSpectrumPanel::draw_points(QPainter& painter, const PlotStyle& 
 void DSAAnimationSpectrumPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
                                              const DSAAnimationData& data)
 {
-    if (as_scatter_)
+    if (!data.spectrum_db_right.empty()) {
+        // Both sides: two lines of their colours, as the SEF panel draws them; only the
+        // bins on the panel (and one either side), since most lie beyond its range.
+        const QCPRange shown = rect_->axis(QCPAxis::atBottom)->range();
+        const auto& f = data.spectrum_f;
+        const auto n = static_cast<std::ptrdiff_t>(
+            std::min({f.size(), data.spectrum_db.size(), data.spectrum_db_right.size()}));
+        auto begin = std::lower_bound(f.begin(), f.begin() + n, shown.lower) - f.begin();
+        auto end = std::upper_bound(f.begin(), f.begin() + n, shown.upper) - f.begin();
+        begin = std::max<std::ptrdiff_t>(0, begin - 1);
+        end = std::min(n, end + 1);
+        const auto part = [&](const std::vector<double>& v) {
+            return std::span<const double>(v.data() + begin, static_cast<std::size_t>(end - begin));
+        };
+        draw_axis_line(painter, *rect_, part(f), part(data.spectrum_db), default_line_colour(),
+                       style.px(1.5));
+        draw_axis_line(painter, *rect_, part(f), part(data.spectrum_db_right), right_side_colour(),
+                       style.px(1.5));
+        draw_side_legend(painter, rect_->rect(), style);
+    } else if (as_scatter_)
         draw_points(painter, style, data);
     else
         draw_axis_line(painter, *rect_, data.spectrum_f, data.spectrum_db, default_line_colour(),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "figure/JetColormap.h"
+#include "plot/AsymmetryColormap.h"
 #include "plot/AxisStyle.h"
 #include "plot/ColorBarLabel.h"
 #include "plot/DSACellImage.h"
@@ -81,7 +82,11 @@ DSAPanel::DSAPanel(QCustomPlot& plot, QCPLayoutGrid& grid, const DSAPanelSetting
     image_->setLayer(QStringLiteral("main"));
 
     color_scale_->setType(QCPAxis::atRight);
-    color_scale_->setGradient(jet_gradient());
+    color_scale_->setGradient(settings.asymmetry_colours ? asymmetry_gradient() : jet_gradient());
+    color_scale_->setVisible(settings.colour_bar_visible);
+    bar_label_->setVisible(settings.colour_bar_visible);
+    if (settings.flipped)
+        for (auto side : {QCPAxis::atLeft, QCPAxis::atRight}) axis_rect_->axis(side)->setRangeReversed(true);
     color_scale_->setDataRange(QCPRange(settings.min_db_power, settings.max_db_power));
     color_scale_->setRangeDrag(false);
     color_scale_->setRangeZoom(false);
@@ -109,7 +114,9 @@ void DSAPanel::set_style(const PlotStyle& style)
     QCPAxisRect* bar_rect = color_scale_->axis()->axisRect();
     for (auto side : {QCPAxis::atLeft, QCPAxis::atRight, QCPAxis::atTop, QCPAxis::atBottom})
         apply_axis_style(*bar_rect->axis(side), bar_style, side == QCPAxis::atRight);
-    bar_label_->set_text(QStringLiteral("Power (dB)"), style.label_font(), style.label_pad());
+    bar_label_->set_text(settings_.asymmetry_colours ? QStringLiteral("L - R (dB)")
+                                                     : QStringLiteral("Power (dB)"),
+                         style.label_font(), style.label_pad());
     // The top tick label is centred on the top edge: leave it room above the frame.
     const int half_tick_label = (QFontMetrics(style.tick_font()).height() + 1) / 2;
     const int gap = axis_rect_->minimumMargins().right();  // kept; the layout sets it
@@ -158,7 +165,12 @@ void DSAPanel::refresh_image()
     image_size_ = size;
     image_valid_ = true;
 
-    image_->set_image(
-        resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power, no_data_columns_),
-        left_minutes_, top_frequency_);
+    QImage image =
+        settings_.asymmetry_colours
+            ? resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power, no_data_columns_,
+                           asymmetry_colour_table())
+            : resample_dsa(matrix_, size, settings_.min_db_power, settings_.max_db_power, no_data_columns_);
+    // Drawn over the extent as it is: a reversed axis needs the rows reversed too.
+    if (settings_.flipped) image = image.mirrored(false, true);
+    image_->set_image(std::move(image), left_minutes_, top_frequency_);
 }

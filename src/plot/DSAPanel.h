@@ -21,6 +21,12 @@ struct DSAPanelSettings {
     double min_db_power = -40;       // dB, lowest colour
     double max_db_power = 5;         // dB, highest colour
     double max_plot_frequency = 40;  // Hz; with the top bin at it, the axis gets its five ticks
+    // The bilateral displays: 0 Hz at the top edge, frequency growing downward; the
+    // asymmetry colours (diverging, labelled "L - R (dB)"); no visible colour bar (its
+    // room is kept, so that stacked panels line up).
+    bool flipped = false;
+    bool asymmetry_colours = false;
+    bool colour_bar_visible = true;
 };
 
 // The one layout in which a DSA matrix is drawn: the matrix as a jet-coloured image,

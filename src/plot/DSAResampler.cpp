@@ -10,6 +10,14 @@
 QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
                     const std::vector<bool>& no_data_columns)
 {
+    std::array<QRgb, kJetLevels> jet{};
+    for (int i = 0; i < kJetLevels; ++i) jet[static_cast<size_t>(i)] = jet_level(i);
+    return resample_dsa(matrix, size, lo_db, hi_db, no_data_columns, jet);
+}
+
+QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
+                    const std::vector<bool>& no_data_columns, const std::array<QRgb, 256>& colours)
+{
     const int W = size.width();
     const int H = size.height();
     const int rows = matrix.rows;
@@ -51,8 +59,7 @@ QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, do
     // below the range the lowest colour, above it the highest, NaN transparent.
     const double lo = lo_db;
     const double scale = kJetLevels / (hi_db - lo);
-    QRgb table[kJetLevels];
-    for (int i = 0; i < kJetLevels; ++i) table[i] = jet_level(i);
+    const QRgb* table = colours.data();
 
     // Horizontal pass once per matrix row, already scaled to colour-table units; then
     // each figure row is a blend of two of these lines, which vectorises. Single

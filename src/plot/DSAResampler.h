@@ -1,6 +1,8 @@
 #pragma once
 #include <QImage>
+#include <QRgb>
 #include <QSize>
+#include <array>
 #include <vector>
 
 #include "spectral/DSAMatrix.h"
@@ -16,3 +18,6 @@
 // with them. Requires lo_db < hi_db.
 QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
                     const std::vector<bool>& no_data_columns = {});
+// The same in another 256-level colour table (entry 0 at lo_db, 255 at hi_db).
+QImage resample_dsa(const DSAMatrix& matrix, const QSize& size, double lo_db, double hi_db,
+                    const std::vector<bool>& no_data_columns, const std::array<QRgb, 256>& colours);

@@ -105,7 +105,8 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
             const double rate = static_cast<double>(p.smp_in_datarecord) *
                                 static_cast<double>(EDFLIB_TIME_DIMENSION) /
                                 static_cast<double>(hdr->datarecord_duration);
-            signals_.push_back({trim_blanks(p.label), rate, p.smp_in_file, trim_blanks(p.physdimension)});
+            signals_.push_back({trim_blanks(p.label), rate, p.smp_in_file, trim_blanks(p.physdimension),
+                                p.phys_min, p.phys_max, (p.phys_max - p.phys_min) / (p.dig_max - p.dig_min)});
         }
         if (decoding_ == Decoding::blocks && !match_layout(*hdr, header)) decoding_ = Decoding::edflib;
         // Annotations are read from the record layout; without a sound one there are none.
@@ -147,7 +148,8 @@ void EDFReader::open_leniently(int edflib_code)
         raw_.push_back(r);
         const double rate = static_cast<double>(s.samples_per_record) * static_cast<double>(kTicksPerSecond) /
                             static_cast<double>(duration_ticks_);
-        signals_.push_back({s.label, rate, s.samples_per_record * records_, s.dimension});
+        signals_.push_back({s.label, rate, s.samples_per_record * records_, s.dimension, s.phys_min,
+                            s.phys_max, r.bitvalue});
     }
     for (const auto& a : layout.annotations) annotation_slices_.emplace_back(a.byte_offset, a.bytes);
     for (const auto& d : layout.deviations) warnings_.push_back(path_ + ": " + d + ".");
@@ -514,13 +516,26 @@ void EDFReader::read_range(int s, int64_t first, int64_t count, const Sink& sink
         if (to > from) sink(signal, values + (from - at), to - from);
         at += n;
     };
-    if (decoding_ == Decoding::blocks && gap_before_.empty()) {
-        // Without gaps sample i of the signal lies in record i / samples per record.
-        const int64_t spr = raw_[static_cast<size_t>(s)].samples_per_record;
-        at = first / spr * spr;
-        read_blocks(trimmed, s, first / spr, (end - 1) / spr + 1);
-    } else if (decoding_ == Decoding::blocks) {
-        read_blocks(trimmed, s);
+    if (decoding_ == Decoding::blocks) {
+        // Record r's samples follow the zeros of the gap before it, which begin at
+        // r x samples per record + the zeros of the gaps before: the records that hold
+        // first .. end - 1 are found by their starts, which only grow.
+        const int spr = raw_[static_cast<size_t>(s)].samples_per_record;
+        const auto start_of = [&](int64_t r) { return r * spr + gap_samples(r - 1, spr); };
+        const auto first_after = [&](int64_t sample) {  // the first record that starts after it
+            int64_t lo = 0, hi = records_;
+            while (lo < hi) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                if (start_of(mid) <= sample)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
+        };
+        const int64_t first_record = std::max<int64_t>(first_after(first) - 1, 0);
+        at = start_of(first_record);
+        read_blocks(trimmed, s, first_record, first_after(end - 1));
     } else {
         read_with_edflib(trimmed, s);
     }

@@ -66,6 +66,9 @@ public:
         double sample_rate_hz;  // samples per record / record duration
         int64_t num_samples;    // samples of this signal in the file (with the zeros of gaps once read)
         std::string dimension;  // the physical dimension, UTF-8, blanks around it removed
+        // Physical values (the file's unit) of the digital minimum and maximum, and of
+        // one digital step: where a clipped sample lies.
+        double phys_at_dig_min = 0, phys_at_dig_max = 0, phys_step = 0;
     };
 
     enum class Decoding {

@@ -94,6 +94,7 @@ struct Loaded {
     std::vector<EEGArray::FilePiece> pieces;
     std::vector<std::string> labels;
     std::vector<double> rates_hz;
+    std::vector<ClipLevels> clip_levels;
     double sampleRate = -1.0;
 };
 
@@ -308,6 +309,14 @@ FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
         throw;
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
+    for (size_t s = rec.clip_levels.size(); s < signals.size(); ++s) {
+        // In the samples' unit; an inverted signal (physical maximum below its minimum)
+        // clips at the same two values.
+        const double to_mV = factors[s] * kMillivoltsPerMicrovolt;
+        const double a = signals[s].phys_at_dig_min * to_mV;
+        const double b = signals[s].phys_at_dig_max * to_mV;
+        rec.clip_levels.push_back({std::min(a, b), std::max(a, b), std::abs(signals[s].phys_step * to_mV)});
+    }
     rec.rates_hz.resize(std::max(rec.rates_hz.size(), signals.size()));
     for (size_t s = 0; s < signals.size(); ++s) rec.rates_hz[s] = signals[s].sample_rate_hz;
     rec.sampleRate = signals.front().sample_rate_hz;
@@ -528,6 +537,7 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join, Sam
     channel_lengths = std::move(rec.lengths);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
+    channel_clip_levels = std::move(rec.clip_levels);
     annotations = std::move(joined_annotations);
     gap_spans = std::move(gaps);
     start_clock = first_start;
@@ -598,47 +608,6 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
                    [&](const double* values, int64_t n) { dest = std::copy(values, values + n, dest); });
     }
     return out;
-}
-
-SampleBlocks EEGArray::channel_blocks(size_t k) const
-{
-    if (k >= channel_count()) throw std::out_of_range("There is no channel " + std::to_string(k) + ".");
-    if (k < data.size()) return [this, k](const auto& take) { take(data[k]); };
-    return [this, k](const std::function<void(std::span<const double>)>& take) {
-        // Half a MiB of doubles: large next to a call, small next to any channel.
-        constexpr size_t kBlockSamples = size_t{1} << 16;
-        std::vector<double> block;
-        block.reserve(kBlockSamples);
-        const auto put = [&](const double* values, int64_t n) {
-            while (n > 0) {
-                const auto m = std::min(static_cast<size_t>(n), kBlockSamples - block.size());
-                block.insert(block.end(), values, values + m);
-                values += m;
-                n -= static_cast<int64_t>(m);
-                if (block.size() == kBlockSamples) {
-                    take(block);
-                    block.clear();
-                }
-            }
-        };
-        const auto zeros = [&](int64_t n) {
-            const std::vector<double> none(std::min(static_cast<size_t>(n), kBlockSamples), 0.0);
-            for (int64_t left = n; left > 0;) {
-                const int64_t m = std::min<int64_t>(left, static_cast<int64_t>(none.size()));
-                put(none.data(), m);
-                left -= m;
-            }
-        };
-        int64_t at = 0;  // the next sample of the channel
-        for (const FilePiece& piece : pieces_) {
-            if (k >= piece.num_samples.size()) continue;
-            zeros(piece.first_sample[k] - at);
-            read_piece(piece, k, 0, piece.num_samples[k], put);
-            at = piece.first_sample[k] + piece.num_samples[k];
-        }
-        zeros(channel_length(k) - at);
-        if (!block.empty()) take(block);
-    };
 }
 
 size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }

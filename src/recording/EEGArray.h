@@ -11,8 +11,8 @@
 #include "recording/FileJoin.h"
 #include "recording/LoadReport.h"
 #include "recording/SampleScope.h"
+#include "spectral/ArtefactDetector.h"
 #include "spectral/DSAMatrix.h"
-#include "spectral/SampleBlocks.h"
 #include "spectral/SpectralEstimate.h"
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
@@ -47,6 +47,9 @@ public:
     // Sample rate of each channel's signal in the last file that gave it (Hz): every
     // output reads a channel at its own rate (channel_rate_hz).
     std::vector<double> channel_rates_hz;
+    // Where each channel's samples clip (its digital limits in mV), from the first file
+    // that gave a signal at its position: for the clipping criterion only.
+    std::vector<ClipLevels> channel_clip_levels;
     // The EDF+ annotations of every file read, in file order, each file's onsets
     // shifted by the durations of the files before it.
     EDFAnnotations annotations;
@@ -93,12 +96,6 @@ public:
     // a range beyond the channel, and EDFReadError when a file no longer reads as it
     // did when it was loaded.
     std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
-
-    // One pass over channel k in blocks (see SampleBlocks): data itself when it holds the
-    // channel, else blocks of at most 64 Ki samples read from the files, the values of
-    // channel_samples. The recording must outlive it. Throws std::out_of_range for a
-    // channel the recording lacks; a pass throws as channel_samples does.
-    SampleBlocks channel_blocks(size_t k) const;
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.

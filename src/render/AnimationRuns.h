@@ -6,11 +6,13 @@
 
 #include "plot3d/CameraScript.h"
 #include "recording/WindowEpochs.h"
+#include "settings/DisplaySettings.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 
 class Axes3D;
 class DSAAnimationFigure;
+class DSADisplay;
 
 // The state of one run of the animated DSA display, shared by create_dsa_animation
 // and its frame update (DSADisplay::run_animation). Made afresh by every run.
@@ -27,11 +29,20 @@ struct DSAAnimationRun {
     EpochSpectrum spectrum;     // buffers of the frame's transform
     SpectralEstimate estimate;  // as the settings held it when the run began
     std::unique_ptr<DSAAnimationFigure> figure;
+    // The displays beyond the single channel, and the single channel with artefacts:
+    // the channels of each side (one side for the single channel), and what to do
+    // with the flags. Empty: the single channel's own frame update.
+    std::vector<std::vector<std::span<const double>>> sides;
+    std::vector<std::vector<ClipLevels>> side_clip_levels;
+    DisplaySettings display;
 
     DSAAnimationRun();
     ~DSAAnimationRun();
 };
 
+// The frame update of a run with sides: each side's spectrum (the mean of its channels'
+// bin powers), SEF and artefact flags of `epoch`, into the figure's data.
+void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, int64_t epoch);
 // The state of one run of the 3D animation, for its frame step
 // (DSADisplay::run_spec_animation): both live as long as create_spectrogram_animation.
 struct SpectrogramAnimationRun {

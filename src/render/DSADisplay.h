@@ -13,6 +13,7 @@
 #include "recording/EEGArray.h"
 #include "render/ActiveRun.h"
 #include "report/StatusLevel.h"
+#include "settings/DisplaySettings.h"
 #include "settings/GraphicsSettings.h"
 #include "settings/ProcessingSettings.h"
 #include "spectral/DbCells.h"
@@ -63,7 +64,9 @@ public:
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;
-
+    // Which DSA the still, the animation, the DSA CSV and the trend table show, and the
+    // artefact detection; the single channel without artefacts by default.
+    DisplaySettings displaySettings;
     // The ffmpeg found at start-up; empty when none was found. Every step that runs
     // ffmpeg (MP4 writer, muxer) uses this location.
     const std::string& ffmpeg_location() const { return ffmpeg_location_; }
@@ -108,6 +111,14 @@ public:
     // channel_absence_text tells it, an unusable epoch, no memory) (error), then the
     // whole cause as a console line after it.
     void report_dsa_frame_failure(const std::exception& cause);
+
+    // The still and the DSA CSV of the displays other than the single channel (the
+    // still also of the single channel with artefacts); create_dsa_image and
+    // create_dsa_csv_file hand over to them. Report as those do.
+    void create_display_image(double time);
+    void create_display_csv_file(double start_time_min);
+    // Whether the outputs take the display path rather than the single channel's.
+    bool shows_display() const;
 
     // CSV tables of the DSA matrix and of the channel's samples. A recording without
     // the selected channel is told with its cause on the status line (channel_absence_text).

@@ -12,7 +12,9 @@
 #include "media/AnimationPlayer.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
+#include "plot/AnnotationMark.h"
 #include "plot/DSAAnimationFigure.h"
+#include "recording/SideDSAFrame.h"
 #include "recording/WindowEpochs.h"
 #include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
@@ -51,6 +53,12 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.f_top = grid.f_top();
     s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
     s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
+    const DisplaySettings& display = r.displaySettings;
+    s.dsa_sides = display.mode == DisplayMode::bilateral || display.mode == DisplayMode::mirrored ? 2 : 1;
+    s.mirrored = display.mode == DisplayMode::mirrored;
+    s.asymmetry = display.mode == DisplayMode::asymmetry;
+    s.asym_range_db = display.asym_range_db;
+    s.artefact_strips = display.detect_artefacts;
     s.clock = clock_axis_at(r, 0);
     return s;
 }
@@ -137,6 +145,30 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         if (!check_colour_range(*this)) return;
     }
 
+    if (shows_display()) {
+        run->display = displaySettings;
+        std::vector<std::vector<int>> side_channel_lists;
+        if (displaySettings.mode == DisplayMode::single)
+            side_channel_lists = {{processingSettings.channel_number}};
+        else
+            side_channel_lists = {side_channels(true, displaySettings.left),
+                                  side_channels(false, displaySettings.right)};
+        for (const auto& list : side_channel_lists) {
+            run->sides.emplace_back();
+            run->side_clip_levels.emplace_back();
+            for (int c : list) {
+                if (c < 0 || c >= static_cast<int>(eegData->data.size()))
+                    throw std::runtime_error("The recording has no channel " + std::to_string(c) + ".");
+                run->sides.back().emplace_back(eegData->data[static_cast<std::size_t>(c)]);
+                run->side_clip_levels.back().push_back(clip_levels_of(*eegData, c));
+            }
+        }
+        if (displaySettings.detect_artefacts)
+            if (const std::string why = artefact_criteria_refusal(displaySettings.artefacts); !why.empty())
+                throw std::runtime_error(why);
+        if (displaySettings.mode == DisplayMode::asymmetry && !(displaySettings.asym_range_db > 0))
+            throw std::runtime_error("The asymmetry's range must be above 0 dB.");
+    }
     const DSAAnimationSettings settings = animation_settings(*this, run->grid);
     if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
     run->sef_needed = settings.sef_panel || settings.sef_overlay;
@@ -209,6 +241,14 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     if (s.time_domain) {
         data.trace_uV.resize(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
+    }
+
+    if (!run.sides.empty()) {
+        for (const auto& side : run.sides)
+            for (const auto& ch : side)
+                if ((epoch + 1) * n > static_cast<int64_t>(ch.size())) return;
+        display_animation_frame(*this, run, epoch);
+        return;
     }
 
     calc_epoch_spectrum(samples, run.spectrum, run.estimate);

@@ -28,6 +28,7 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
     const double start_seconds = start_time_min * 60;
     const auto& fdp = graphicsSettings.frequencyDomainParameters;
     const auto& ps = processingSettings;
+    if (displaySettings.mode != DisplayMode::single) return create_display_csv_file(start_time_min);
 
     DSAMatrix matrix;
     std::vector<double> labels;

@@ -42,6 +42,7 @@ void DSADisplay::create_dsa_image(double time)
     // An automatic range replaces the typed one, so only a fixed range is checked here.
     if (!freq.auto_db_range && !check_colour_range(*this)) return;
     if (!check_clock_time(*this)) return;
+    if (shows_display()) return create_display_image(time);
 
     std::optional<DSAMatrix> matrix;
     try {

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "render/ArtefactSummary.h"
 #include "render/DSADisplay.h"
 #include "render/PictureChoices.h"
 #include "render/RequestBounds.h"
 #include "render/RequestMessages.h"
 #include "render/WindowFields.h"
 #include "settings/FieldText.h"
+
+std::vector<std::string> display_menu_entries() { return {"Single", "Bilateral", "Mirrored", "Asymmetry"}; }
 
 DSARequest initial_dsa_request(const DSADisplay& renderer)
 {
@@ -28,6 +31,7 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
         renderer.external_broadcast("No Input Data Selected", "error");
         return;
     }
+    const DisplayMode display = display_mode_from_name(request.display);
     renderer.do_save_animation = !request.play_live;
 
     FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;
@@ -48,6 +52,9 @@ void submit_dsa(DSADisplay& renderer, const DSARequest& request, ProgressSink* p
     renderer.graphicsSettings.timeDomainParameters.do_time_domain_plot = request.plot_time_domain;
     apply_picture_choices(renderer, {request.auto_db_range, request.db_low_percentile,
                                      request.db_high_percentile, request.clock_time, request.show_title});
+    renderer.displaySettings.mode = display;
+    renderer.displaySettings.detect_artefacts = request.artefacts;
+    if (request.artefacts) report_artefact_summary(renderer);
 
     const std::string file_ending = renderer.get_ouput_file_ending();
     if (request.play_live || file_ending == "mp4" || file_ending == "gif") {

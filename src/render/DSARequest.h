@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 class DSADisplay;
 class ProgressSink;
@@ -21,11 +23,21 @@ struct DSARequest {
     double db_high_percentile = 98;
     bool clock_time = false;  // "Clock Time": do_clock_time
     bool show_title = false;  // "Show Title": do_show_title
-    std::string start_time;   // "Start Time (min)", floating point, minutes
+    // "Display": "Single", "Bilateral", "Mirrored" or "Asymmetry" (any case), and the
+    // "Artefacts" box: artefact detection, with the counts on the console.
+    std::string display = "Single";
+    bool artefacts = false;
+    std::string start_time;  // "Start Time (min)", floating point, minutes
     // No control of the tab sets it: orvanta-cli's --play. The animation is shown in the
     // renderer's live player, whatever the output ending, with do_save_animation off.
     bool play_live = false;
 };
+
+// The DSA tab's row of the displays, below the button: the menu's label, its entries
+// and the check box.
+inline constexpr std::string_view kDisplayLabel = "Display";
+inline constexpr std::string_view kArtefactsText = "Artefacts";
+std::vector<std::string> display_menu_entries();
 
 // The tab as it is built: the dB range from the renderer's settings, font sizes 18
 // and 14, no box ticked, and the start-time field as start-up fills it.
@@ -38,6 +50,9 @@ DSARequest initial_dsa_request(const DSADisplay& renderer);
 // jpg, svg, pdf) or the animation (mp4, gif), for both of which the start time is read;
 // any other ending is reported as "File ending '.{ending}' is not supported." (with
 // " No output file is selected." when there is none).
+// The display and the artefact box are stored with the options (an unknown display
+// throws std::invalid_argument before anything is stored); with the box ticked the
+// artefact counts are printed (console lines) before the output is made.
 // A field that does not read as a number of its kind, or lies outside its bound
 // (RequestBounds.h: dB within +-1000000, font sizes 1 to 500, start time at most
 // 1000000 min), throws FieldError at that field: what was stored before it stays,

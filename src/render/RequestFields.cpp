@@ -102,6 +102,11 @@ const RequestTable<DSARequest>& dsa_request_fields()
         // The command line's --title takes "none" or "auto" for this box (DSACommand).
         {"/show_title", kShowTitleText, "", "", "", member(&R::show_title),
          stored("/title", [](const DSADisplay& r) { return r.do_show_title; })},
+        // The command line's --display and --artefacts carry these (DisplayOptions).
+        {"/display", kDisplayLabel, "", "", "", member(&R::display),
+         stored("/display", [](const DSADisplay& r) { return display_mode_name(r.displaySettings.mode); })},
+        {"/artefacts", kArtefactsText, "", "", "", member(&R::artefacts),
+         stored("/artefacts", [](const DSADisplay& r) { return r.displaySettings.detect_artefacts; })},
         // No control of the window plays an animation live.
         {"/play_live", "", "--play",
          "Play the animation in a window, one epoch per fast time, instead of writing it (needs a display; "

@@ -5,6 +5,7 @@
 
 #include "files/CSVTable.h"
 #include "files/TrendCSV.h"
+#include "recording/SideDSAFrame.h"
 #include "recording/WindowEpochs.h"
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
@@ -25,6 +26,17 @@ TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& reque
 }
 
 namespace {
+TrendSource source_of(const EEGArray& eeg, const std::vector<int>& channels)
+{
+    TrendSource source;
+    for (int c : channels) {
+        if (const auto absent = channel_absence_text(eeg, c)) throw std::invalid_argument(*absent);
+        source.channels_mV.emplace_back(eeg.data[static_cast<std::size_t>(c)]);
+        source.clip_levels.push_back(clip_levels_of(eeg, c));
+    }
+    return source;
+}
+
 // A gap's zeros are no data: its rows keep their time and nothing else.
 void clear_gap_rows(TrendTable& table, const EEGArray& eeg, int channel)
 {
@@ -33,8 +45,31 @@ void clear_gap_rows(TrendTable& table, const EEGArray& eeg, int channel)
     for (std::size_t i = 0; i < table.rows.size(); ++i)
         if (gap[i]) table.rows[i] = TrendRow{table.rows[i].time_s};
 }
-}  // namespace
 
+// The table of the displays other than the single channel without artefacts: each
+// side at its first channel's rate, a gap's rows cleared as the single table's are.
+std::string display_trend_text(const DSADisplay& renderer, const TrendRequest& request,
+                               const ProgressSink* progress)
+{
+    const EEGArray& eeg = *renderer.eegData;
+    const DisplaySettings& display = renderer.displaySettings;
+    const TrendOptions options = trend_options(renderer, request);
+    TrendArtefacts artefacts;
+    artefacts.detect = display.detect_artefacts;
+    artefacts.mask = display.mask_artefacts;
+    artefacts.criteria = display.artefacts;
+    const auto table_of = [&](const std::vector<int>& channels) {
+        TrendTable table = compute_source_trend_table(
+            source_of(eeg, channels), eeg.channel_rate_hz(channels[0]), options, artefacts, progress);
+        clear_gap_rows(table, eeg, channels[0]);
+        return table;
+    };
+    if (display.mode == DisplayMode::single)
+        return trend_csv_text(table_of({renderer.processingSettings.channel_number}), eeg.start_clock);
+    return bilateral_trend_csv_text(table_of(side_channels(true, display.left)),
+                                    table_of(side_channels(false, display.right)), eeg.start_clock);
+}
+}  // namespace
 void check_trend_request(const DSADisplay& renderer, const TrendRequest& request)
 {
     const double top = renderer.graphicsSettings.frequencyDomainParameters.max_plot_frequency;
@@ -58,6 +93,21 @@ void check_trend_request(const DSADisplay& renderer, const TrendRequest& request
 
 void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const ProgressSink* progress)
 {
+    if (renderer.shows_display()) {
+        if (!csv_output_ready(renderer)) return;
+        check_trend_request(renderer, request);
+        std::string text;
+        try {
+            text = display_trend_text(renderer, request, progress);
+        } catch (const std::invalid_argument& e) {
+            renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(),
+                                        "error");
+            return;
+        }
+        write_csv_file(renderer.outputFileName, text);
+        renderer.external_broadcast("CSV Ouput Written", "success");
+        return;
+    }
     if (!csv_output_ready(renderer)) return;
     check_trend_request(renderer, request);
     const EEGArray& eeg = *renderer.eegData;
@@ -65,8 +115,8 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const
     TrendTable table;
     try {
         if (const auto absent = channel_absence_text(eeg, channel)) throw std::invalid_argument(*absent);
-        table = compute_trend_table(eeg.channel_blocks(static_cast<std::size_t>(channel)),
-                                    eeg.channel_rate_hz(channel), trend_options(renderer, request), progress);
+        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.channel_rate_hz(channel),
+                                    trend_options(renderer, request), progress);
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 // A DSA matrix: one row per displayed bin, highest frequency first and 0 Hz last;

@@ -33,23 +33,35 @@ std::optional<double> db_of_power(double power)
 TrendTable compute_trend_table(std::span<const double> channel_mV, double sampleRate,
                                const TrendOptions& options, const ProgressSink* progress)
 {
-    return compute_trend_table([channel_mV](const auto& take) { take(channel_mV); }, sampleRate, options,
-                               progress);
+    return compute_source_trend_table({{channel_mV}, {}}, sampleRate, options, {}, progress);
 }
 
-TrendTable compute_trend_table(const SampleBlocks& blocks, double sampleRate, const TrendOptions& options,
-                               const ProgressSink* progress)
+TrendTable compute_source_trend_table(const TrendSource& source, double sampleRate,
+                                      const TrendOptions& options, const TrendArtefacts& artefacts,
+                                      const ProgressSink* progress)
 {
     check_edges(options.band_edges_hz);
+    if (source.channels_mV.empty()) throw std::invalid_argument("A trend source needs a channel.");
+    if (artefacts.detect)
+        if (const std::string why = artefact_criteria_refusal(artefacts.criteria); !why.empty())
+            throw std::invalid_argument(why);
     const EpochGrid grid = EpochGrid::make(sampleRate, options.T_fast, options.max_plot_frequency);
     const int64_t n = grid.num_samples;
     if (const std::string why = spectral_estimate_refusal(options.estimate, n); !why.empty())
         throw std::invalid_argument(why);
     const int P = grid.num_frequency_points;
-    BurstSuppression burst(sampleRate, options.burst);
+    const size_t channel_count = source.channels_mV.size();
+    std::vector<BurstSuppression> bursts;
+    size_t shortest = source.channels_mV[0].size();
+    for (const auto& ch : source.channels_mV) {
+        bursts.emplace_back(ch, sampleRate, options.burst);
+        shortest = std::min(shortest, ch.size());
+    }
+
     TrendTable table;
     table.options = options;
     table.f_top = P > 0 ? grid.f_top() : 0.0;
+    table.artefact_columns = artefacts.detect;
 
     // Band of each displayed bin, -1 below the first edge.
     std::vector<int> band_of(static_cast<std::size_t>(P), -1);
@@ -65,16 +77,49 @@ TrendTable compute_trend_table(const SampleBlocks& blocks, double sampleRate, co
     for (int b : band_of)
         if (b >= 0) band_has_bins[static_cast<std::size_t>(b)] = true;
 
+    const int64_t epochs = static_cast<int64_t>(shortest) / n;
+    table.rows.resize(static_cast<std::size_t>(epochs));
     std::vector<double> power(static_cast<std::size_t>(P)), magnitude(static_cast<std::size_t>(P));
+    // With artefacts, every non-negative bin: the muscle criterion reads above 40 Hz,
+    // and the transform is the one the trends need anyway.
+    const int bins = artefacts.detect ? static_cast<int>(n / 2 + 1) : P;
+    std::vector<double> channel_power(static_cast<std::size_t>(bins));
+    const double df = grid.df;
     // Frequencies as the DSA table labels its rows: 13.2, not k x df's 13.200000000000001.
     const auto label_of = [&](int k) { return csv_row_frequency(k, sampleRate, n); };
-    const auto add_epoch = [&](int64_t e, std::span<const double> samples) {
+    for (int64_t e = 0; e < epochs; ++e) {
         throw_if_cancelled(progress);
-        TrendRow& row = table.rows.emplace_back();
+        TrendRow& row = table.rows[static_cast<std::size_t>(e)];
         row.time_s = static_cast<double>(e * n) / sampleRate;
-        if (P == 0) return;
+        if (channel_count == 1) {
+            row.bsr_percent = bursts[0].ratio_percent((e + 1) * n);
+        } else {
+            const auto a = bursts[0].ratio_percent((e + 1) * n), b = bursts[1].ratio_percent((e + 1) * n);
+            if (a && b) row.bsr_percent = (*a + *b) / 2;
+        }
+        if (P == 0 && !artefacts.detect) continue;
 
-        calc_epoch_power_bins(samples, P, power.data(), options.estimate);
+        for (size_t c = 0; c < channel_count; ++c) {
+            const std::span<const double> samples(source.channels_mV[c].data() + e * n,
+                                                  static_cast<std::size_t>(n));
+            double* into = channel_count == 1 && bins == P ? power.data() : channel_power.data();
+            calc_epoch_power_bins(samples, bins, into, options.estimate);
+            if (artefacts.detect) {
+                const ClipLevels clip = c < source.clip_levels.size() ? source.clip_levels[c] : ClipLevels{};
+                row.artefacts |=
+                    epoch_artefacts(samples, std::span<const double>(into, static_cast<size_t>(bins)), df,
+                                    clip, artefacts.criteria, !options.estimate.is_multitaper());
+            }
+            if (into == power.data()) continue;
+            for (int k = 0; k < P; ++k) {
+                const double p = channel_power[static_cast<std::size_t>(k)];
+                power[static_cast<std::size_t>(k)] = c == 0 ? p : power[static_cast<std::size_t>(k)] + p;
+            }
+        }
+        if (P == 0) continue;
+        if (channel_count > 1)
+            for (double& p : power) p /= static_cast<double>(channel_count);
+        if (artefacts.mask && row.artefacts) continue;
         for (int k = 0; k < P; ++k)
             magnitude[static_cast<std::size_t>(k)] = std::sqrt(power[static_cast<std::size_t>(k)]);
 
@@ -99,40 +144,13 @@ TrendTable compute_trend_table(const SampleBlocks& blocks, double sampleRate, co
             if (peak < 0 || p > power[static_cast<std::size_t>(peak)]) peak = k;
         }
         row.total_db = db_of_power(total);
-        if (!row.total_db) return;  // no power: no peak and no shares either
+        if (!row.total_db) continue;  // no power: no peak and no shares either
         row.peak_hz = label_of(peak);
         for (int b = 0; b < kTrendBands; ++b) {
             if (!band_has_bins[static_cast<std::size_t>(b)]) continue;
             row.band_db[static_cast<std::size_t>(b)] = db_of_power(band[static_cast<std::size_t>(b)]);
             row.band_fraction[static_cast<std::size_t>(b)] = band[static_cast<std::size_t>(b)] / total;
         }
-    };
-
-    // Epochs inside a block are read where they lie; one that a block boundary cuts is
-    // put together in `carry`.
-    std::vector<double> carry;
-    carry.reserve(static_cast<std::size_t>(n));
-    int64_t e = 0;
-    blocks([&](std::span<const double> block) {
-        burst.add(block);
-        while (!block.empty()) {
-            if (carry.empty() && static_cast<int64_t>(block.size()) >= n) {
-                add_epoch(e++, block.first(static_cast<std::size_t>(n)));
-                block = block.subspan(static_cast<std::size_t>(n));
-                continue;
-            }
-            const auto k = std::min(block.size(), static_cast<std::size_t>(n) - carry.size());
-            carry.insert(carry.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(k));
-            block = block.subspan(k);
-            if (static_cast<int64_t>(carry.size()) == n) {
-                add_epoch(e++, carry);
-                carry.clear();
-            }
-        }
-    });
-    // A ratio needs the stretches that end after its window: known once all are read.
-    burst.finish();
-    for (int64_t r = 0; r < e; ++r)
-        table.rows[static_cast<std::size_t>(r)].bsr_percent = burst.ratio_percent((r + 1) * n);
+    }
     return table;
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "spectral/ArtefactDetector.h"
 #include "spectral/BurstSuppression.h"
-#include "spectral/SampleBlocks.h"
 #include "spectral/SpectralEstimate.h"
 
 class ProgressSink;
@@ -38,12 +38,29 @@ struct TrendRow {
     std::optional<double> total_db;  // 10 log10 of the summed bin powers
     std::array<std::optional<double>, kTrendBands> band_db{}, band_fraction{};
     std::optional<double> bsr_percent;
+    uint8_t artefacts = 0;  // ArtefactKind bits, when the table detects them
 };
 
 struct TrendTable {
     TrendOptions options;
-    double f_top = 0;  // Hz, the top displayed bin: gamma's upper edge
+    double f_top = 0;               // Hz, the top displayed bin: gamma's upper edge
+    bool artefact_columns = false;  // rows carry artefact flags
     std::vector<TrendRow> rows;
+};
+
+// Artefact detection over the table's epochs (off by default). With mask, a flagged
+// epoch has no spectral value (SEFs, peak, total, bands, fractions); its BSR stays.
+struct TrendArtefacts {
+    bool detect = false;
+    bool mask = false;
+    ArtefactCriteria criteria;
+};
+
+// One side of a bilateral table: one channel, or two whose bin powers are averaged
+// (their BSR is the mean of the two channels' ratios), each with its clip levels.
+struct TrendSource {
+    std::vector<std::span<const double>> channels_mV;
+    std::vector<ClipLevels> clip_levels;  // one per channel, or none (unknown limits)
 };
 
 // The table of every whole epoch of `channel_mV` (the samples after the last whole
@@ -57,7 +74,11 @@ struct TrendTable {
 // `progress`, when given, is asked between epochs whether to stop (OperationCancelled).
 TrendTable compute_trend_table(std::span<const double> channel_mV, double sampleRate,
                                const TrendOptions& options, const ProgressSink* progress = nullptr);
-// The same table from the channel in blocks, in one pass, holding a block and one
-// epoch, never the channel.
-TrendTable compute_trend_table(const SampleBlocks& blocks, double sampleRate, const TrendOptions& options,
-                               const ProgressSink* progress = nullptr);
+
+// The same over a source of one or two channels of equal rate (the epochs of the
+// shortest), with artefact flags when asked; a one-channel source without artefacts
+// gives compute_trend_table's table. Throws as compute_trend_table, and for criteria
+// artefact_criteria_refusal refuses or a source without channels.
+TrendTable compute_source_trend_table(const TrendSource& source, double sampleRate,
+                                      const TrendOptions& options, const TrendArtefacts& artefacts = {},
+                                      const ProgressSink* progress = nullptr);

@@ -271,3 +271,37 @@ TEST(DSATab, AMinAboveTheMaxIsStoredAsTypedAndTheImageSaysWhyItIsNotDrawn)
     EXPECT_EQ(stored(f.renderer()).max_db, 5);
     EXPECT_FALSE(fs::exists(png));
 }
+
+TEST(DSATab, TheDisplayRowBelowTheButtonPicksTheDisplayAndTheArtefactDetection)
+{
+    DSATabFixture f;
+    auto* label = qobject_cast<QLabel*>(f.tab_at(kDSA, 8, 1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Display");
+    auto* menu = qobject_cast<QComboBox*>(f.tab_at(kDSA, 8, 2));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->count(), 4);
+    EXPECT_EQ(menu->currentText(), "Single");
+    QCheckBox* artefacts = f.box(8, 3);
+    ASSERT_NE(artefacts, nullptr);
+    EXPECT_EQ(artefacts->text(), "Artefacts");
+    EXPECT_FALSE(artefacts->isChecked());
+    EXPECT_GE(menu->geometry().top(), f.generate()->geometry().bottom());
+
+    const fs::path png = f.output("both.png");
+    menu->setCurrentIndex(menu->findText("Mirrored"));
+    // Chosen is stored: the CSV tab's table follows without a press here.
+    EXPECT_EQ(f.renderer().displaySettings.mode, DisplayMode::mirrored);
+    artefacts->setChecked(true);
+    click(f.generate());
+    EXPECT_EQ(f.status(), "Image Generated");
+    EXPECT_EQ(f.renderer().displaySettings.mode, DisplayMode::mirrored);
+    EXPECT_TRUE(f.renderer().displaySettings.detect_artefacts);
+    EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(640, 360));
+
+    menu->setCurrentIndex(menu->findText("Single"));
+    artefacts->setChecked(false);
+    click(f.generate());
+    EXPECT_EQ(f.renderer().displaySettings.mode, DisplayMode::single);
+    EXPECT_FALSE(f.renderer().displaySettings.detect_artefacts);
+}

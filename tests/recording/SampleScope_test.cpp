@@ -98,14 +98,6 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
                 << name << " channel " << k << " from " << first << " for " << count;
             EXPECT_EQ(all.channel_samples(k, first, count), read) << name;
         }
-        std::vector<double> blocks;
-        none.channel_blocks(k)([&](std::span<const double> b) {
-            EXPECT_FALSE(b.empty());
-            blocks.insert(blocks.end(), b.begin(), b.end());
-        });
-        ASSERT_EQ(blocks.size(), all.data[k].size()) << name;
-        EXPECT_EQ(0, std::memcmp(blocks.data(), all.data[k].data(), blocks.size() * sizeof(double)))
-            << name << " channel " << k << " in blocks";
         EXPECT_THROW(none.channel_samples(k, length - 1, 2), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, -1, 1), std::out_of_range) << name;
     }

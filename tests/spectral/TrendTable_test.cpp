@@ -165,27 +165,3 @@ TEST(TrendCSV, HeaderNamesEveryColumnAndEmptyValuesAreEmptyFields)
         "0.0,,,,,,,,,,,,,,,,\n"
         "2.5,8.0,12.4,20.0,10.0,-3.5,-5.0,-10.0,-4.0,-20.0,-30.0,0.25,0.1,0.5,0.1,0.05,0.0");
 }
-
-// The table from blocks is the table from the whole channel, wherever the blocks cut
-// epochs and suppressed stretches.
-TEST(TrendTable, BlocksOfAnyLengthGiveTheSameTable)
-{
-    auto x = eeg_like(200 * kEpoch + 17, 5);
-    // Flat stretches of 0.4 s to 40 s, so that stretches and BSR windows cross blocks.
-    for (const auto& [first, length] : {std::pair{3000, 100}, std::pair{20000, 10240}, std::pair{90000, 512}})
-        std::fill_n(x.begin() + first, length, 0.0);
-    TrendOptions options;
-    options.burst.window_s = 20;
-    const std::string whole = trend_csv_text(compute_trend_table(x, kRate, options));
-    for (const size_t block : {size_t{1}, size_t{7}, size_t{639}, size_t{640}, size_t{641}, size_t{65536}}) {
-        const SampleBlocks blocks = [&](const auto& take) {
-            for (size_t at = 0; at < x.size(); at += block)
-                take(std::span<const double>(x).subspan(at, std::min(block, x.size() - at)));
-        };
-        EXPECT_EQ(trend_csv_text(compute_trend_table(blocks, kRate, options)), whole) << block;
-    }
-    const auto bsr_rows = compute_trend_table(x, kRate, options).rows;
-    EXPECT_TRUE(std::any_of(bsr_rows.begin(), bsr_rows.end(), [](const TrendRow& r) {
-        return r.bsr_percent && *r.bsr_percent > 0;
-    })) << "the fixture has suppressed stretches";
-}
