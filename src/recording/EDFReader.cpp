@@ -115,6 +115,12 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
         edfclose_file(handle_);
         throw;
     }
+    // Blocks are read without EDFlib: its slot is given back at once, so that several
+    // readers of one file (one per channel) can be open together.
+    if (decoding_ == Decoding::blocks) {
+        edfclose_file(handle_);
+        handle_ = -1;
+    }
 }
 
 // EDFlib refused the file: its header is read leniently and its records decoded here.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -561,20 +562,28 @@ int64_t EEGArray::get_end_frame_number(int64_t num_samples) const
 }
 
 namespace {
-// Samples from .. from + count - 1 of signal k of one file, converted as the load
-// converts them (the unit first, then to millivolts, in place), to `take`.
-void read_piece(const EEGArray::FilePiece& piece, size_t k, int64_t from, int64_t count,
-                const std::function<void(const double*, int64_t)>& take)
+EDFReadError changed(const EEGArray::FilePiece& piece)
 {
-    const auto changed = [&] {
-        return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
-    };
+    return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
+}
+
+// The file of a piece opened again, refused when it is not the file that was loaded.
+std::unique_ptr<EDFReader> open_piece(const EEGArray::FilePiece& piece)
+{
     std::error_code ec;
     if (std::filesystem::file_size(piece.path, ec) != piece.bytes ||
         std::filesystem::last_write_time(piece.path, ec) != piece.modified || ec)
-        throw changed();
-    EDFReader reader(piece.path);
-    if (reader.signals().size() != piece.num_samples.size()) throw changed();
+        throw changed(piece);
+    auto reader = std::make_unique<EDFReader>(piece.path);
+    if (reader->signals().size() != piece.num_samples.size()) throw changed(piece);
+    return reader;
+}
+
+// Samples from .. from + count - 1 of signal k of the piece's open file, converted as
+// the load converts them (the unit first, then to millivolts, in place), to `take`.
+void read_piece(EDFReader& reader, const EEGArray::FilePiece& piece, size_t k, int64_t from, int64_t count,
+                const std::function<void(const double*, int64_t)>& take)
+{
     const double factor = piece.factors[k];
     reader.read_range(static_cast<int>(k), from, count, [&](int, double* values, int64_t n) {
         if (factor != 1.0)
@@ -582,7 +591,7 @@ void read_piece(const EEGArray::FilePiece& piece, size_t k, int64_t from, int64_
         for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
         take(values, n);
     });
-    if (reader.signals()[k].num_samples != piece.num_samples[k]) throw changed();
+    if (reader.signals()[k].num_samples != piece.num_samples[k]) throw changed(piece);
 }
 }  // namespace
 
@@ -604,10 +613,66 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
         const int64_t to = std::min(first + count, start + piece.num_samples[k]);
         if (to <= from) continue;
         double* dest = out.data() + (from - first);
-        read_piece(piece, k, from - start, to - from,
+        read_piece(*open_piece(piece), piece, k, from - start, to - from,
                    [&](const double* values, int64_t n) { dest = std::copy(values, values + n, dest); });
     }
     return out;
+}
+
+EEGArray::ChannelReader::ChannelReader(const EEGArray& recording, size_t k) : recording_(recording), k_(k)
+{
+    if (k >= recording.channel_count())
+        throw std::out_of_range("There is no channel " + std::to_string(k) + ".");
+}
+
+EEGArray::ChannelReader::~ChannelReader() = default;
+
+void EEGArray::ChannelReader::read_next(std::span<double> out)
+{
+    const auto count = static_cast<int64_t>(out.size());
+    if (count > recording_.channel_length(k_) - at_)
+        throw std::out_of_range("Channel " + std::to_string(k_) + " has no samples " + std::to_string(at_) +
+                                " to " + std::to_string(at_ + count) + ".");
+    if (k_ < recording_.data.size()) {
+        std::copy_n(recording_.data[k_].begin() + at_, out.size(), out.begin());
+        at_ += count;
+        return;
+    }
+    double* dest = out.data();
+    for (int64_t left = count; left > 0;) {
+        const auto& pieces = recording_.pieces_;
+        while (piece_ < pieces.size() &&
+               (k_ >= pieces[piece_].num_samples.size() ||
+                at_ >= pieces[piece_].first_sample[k_] + pieces[piece_].num_samples[k_])) {
+            ++piece_;
+            reader_.reset();
+        }
+        // Zeros before the next file (a gap of a join by the clock), or after the last.
+        const int64_t next = piece_ < pieces.size() ? pieces[piece_].first_sample[k_] : at_ + left;
+        if (at_ < next) {
+            const int64_t m = std::min(left, next - at_);
+            dest = std::fill_n(dest, m, 0.0);
+            at_ += m;
+            left -= m;
+            continue;
+        }
+        const FilePiece& piece = pieces[piece_];
+        const int64_t piece_end = piece.first_sample[k_] + piece.num_samples[k_];
+        if (at_ < buffer_first_ || at_ >= buffer_first_ + static_cast<int64_t>(buffer_.size())) {
+            // Read ahead: one read of the file for many small calls.
+            constexpr int64_t kReadAhead = int64_t{1} << 16;
+            if (!reader_) reader_ = open_piece(piece);
+            buffer_.clear();
+            buffer_first_ = at_;
+            read_piece(
+                *reader_, piece, k_, at_ - piece.first_sample[k_], std::min(kReadAhead, piece_end - at_),
+                [&](const double* values, int64_t n) { buffer_.insert(buffer_.end(), values, values + n); });
+        }
+        const int64_t m = std::min(left, buffer_first_ + static_cast<int64_t>(buffer_.size()) - at_);
+        dest = std::copy_n(buffer_.begin() + (at_ - buffer_first_), m, dest);
+        at_ += m;
+        left -= m;
+    }
 }
 
 size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }

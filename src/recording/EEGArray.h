@@ -2,7 +2,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "spectral/ArtefactDetector.h"
 #include "spectral/DSAMatrix.h"
 #include "spectral/SpectralEstimate.h"
+
+class EDFReader;
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
 // EDF files of the case in sorted path order, and one sample rate for the whole.
@@ -96,6 +100,28 @@ public:
     // a range beyond the channel, and EDFReadError when a file no longer reads as it
     // did when it was loaded.
     std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
+
+    // Reads channel k in order from its first sample: each read_next fills its span with
+    // the samples that follow, the values of channel_samples; a file is opened once and
+    // stays open while it is read, so a pass over the channel reads each record once.
+    // The recording must outlive it. Throws as channel_samples does.
+    class ChannelReader {
+    public:
+        ChannelReader(const EEGArray& recording, size_t k);
+        ~ChannelReader();
+        ChannelReader(const ChannelReader&) = delete;
+        ChannelReader& operator=(const ChannelReader&) = delete;
+        void read_next(std::span<double> out);
+
+    private:
+        const EEGArray& recording_;
+        size_t k_;
+        int64_t at_ = 0;    // the next sample of the channel
+        size_t piece_ = 0;  // the file that holds it, or the first after it
+        std::unique_ptr<EDFReader> reader_;
+        std::vector<double> buffer_;  // samples read ahead, from buffer_first_ on
+        int64_t buffer_first_ = 0;
+    };
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.

@@ -98,6 +98,18 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
                 << name << " channel " << k << " from " << first << " for " << count;
             EXPECT_EQ(all.channel_samples(k, first, count), read) << name;
         }
+        // In order, in pieces that cut records and files anywhere.
+        for (const int64_t piece : {length < 2000 ? int64_t{1} : int64_t{641}, int64_t{65537}}) {
+            EEGArray::ChannelReader reader(none, k);
+            std::vector<double> read(static_cast<size_t>(length));
+            for (int64_t at = 0; at < length; at += piece)
+                reader.read_next(std::span<double>(read).subspan(
+                    static_cast<size_t>(at), static_cast<size_t>(std::min(piece, length - at))));
+            EXPECT_EQ(0, std::memcmp(read.data(), all.data[k].data(), read.size() * sizeof(double)))
+                << name << " channel " << k << " read in pieces of " << piece;
+            std::vector<double> past(1);
+            EXPECT_THROW(reader.read_next(past), std::out_of_range) << name;
+        }
         EXPECT_THROW(none.channel_samples(k, length - 1, 2), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, -1, 1), std::out_of_range) << name;
     }
