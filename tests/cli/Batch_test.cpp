@@ -22,21 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> batch_args(const fs::path& manifest, const fs::path& outdir,
-                                    std::vector<std::string> more = {})
-{
-    std::vector<std::string> args{"batch", manifest.string(), "-o", outdir.string()};
-    for (const auto& a : BatchCases::options()) args.push_back(a);
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-std::string row_of(const std::vector<std::string>& lines, const std::string& name)
-{
-    for (const auto& line : lines)
-        if (line.rfind(name + ",", 0) == 0) return line;
-    return {};
-}
 
 bool is_grey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); }
 }  // namespace

@@ -15,21 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> batch_args(const fs::path& manifest, const fs::path& outdir,
-                                    std::vector<std::string> more = {})
-{
-    std::vector<std::string> args{"batch", manifest.string(), "-o", outdir.string()};
-    for (const auto& a : BatchCases::options()) args.push_back(a);
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-std::string row_of(const std::vector<std::string>& lines, const std::string& name)
-{
-    for (const auto& line : lines)
-        if (line.rfind(name + ",", 0) == 0) return line;
-    return {};
-}
 
 // Submits and waits until every job has left the queue (and the summary is there).
 CliRun submit_and_wait(const std::vector<std::string>& args, const fs::path& outdir)

@@ -75,3 +75,22 @@ inline std::vector<std::string> summary_lines(const std::filesystem::path& outdi
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+// orvanta-cli batch MANIFEST -o OUTDIR with the cases' options, then `more`.
+inline std::vector<std::string> batch_args(const std::filesystem::path& manifest,
+                                           const std::filesystem::path& outdir,
+                                           std::vector<std::string> more = {})
+{
+    std::vector<std::string> args{"batch", manifest.string(), "-o", outdir.string()};
+    for (const auto& a : BatchCases::options()) args.push_back(a);
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The summary row of the case `name`, empty when it has none.
+inline std::string row_of(const std::vector<std::string>& lines, const std::string& name)
+{
+    for (const auto& line : lines)
+        if (line.rfind(name + ",", 0) == 0) return line;
+    return {};
+}
