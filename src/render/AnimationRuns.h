@@ -6,13 +6,11 @@
 
 #include "plot3d/CameraScript.h"
 #include "recording/WindowEpochs.h"
-#include "settings/DisplaySettings.h"
+#include "render/DSAEpochUpdate.h"
 #include "spectral/EpochGrid.h"
-#include "spectral/EpochSpectrum.h"
 
 class Axes3D;
 class DSAAnimationFigure;
-class DSAEpochUpdate;
 class DSADisplay;
 
 // The state of one run of the animated DSA display, shared by create_dsa_animation
@@ -26,25 +24,15 @@ struct DSAAnimationRun {
     int64_t global_index = 0;         // the next epoch to show
     int64_t frames_to_skip = 0;
     int64_t total_frames = 0;
-    bool sef_needed = false;    // the SEF panel or the overlay is on
-    EpochSpectrum spectrum;     // buffers of the frame's transform
+    DSAEpochBuffers buffers;    // of the frame's transforms
     SpectralEstimate estimate;  // as the settings held it when the run began
     std::unique_ptr<DSAAnimationFigure> figure;
     std::unique_ptr<DSAEpochUpdate> update;  // what an epoch changes in the figure's data
-    // The displays beyond the single channel, and the single channel with artefacts:
-    // the channels of each side (one side for the single channel), and what to do
-    // with the flags. Empty: the single channel's own frame update.
-    std::vector<std::vector<std::span<const double>>> sides;
-    std::vector<std::vector<ClipLevels>> side_clip_levels;
-    DisplaySettings display;
 
     DSAAnimationRun();
     ~DSAAnimationRun();
 };
 
-// The frame update of a run with sides: each side's spectrum (the mean of its channels'
-// bin powers), SEF and artefact flags of `epoch`, into the figure's data.
-void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, int64_t epoch);
 // The state of one run of the 3D animation, for its frame step
 // (DSADisplay::run_spec_animation): both live as long as create_spectrogram_animation.
 struct SpectrogramAnimationRun {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <stdexcept>
 
 #include "figure/FigureImage.h"
@@ -139,41 +138,42 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         if (!check_colour_range(*this)) return;
     }
 
-    if (shows_display()) {
-        run->display = displaySettings;
-        std::vector<std::vector<int>> side_channel_lists;
-        if (displaySettings.mode == DisplayMode::single)
-            side_channel_lists = {{processingSettings.channel_number}};
-        else
-            side_channel_lists = {side_channels(true, displaySettings.left),
-                                  side_channels(false, displaySettings.right)};
-        for (const auto& list : side_channel_lists) {
-            run->sides.emplace_back();
-            run->side_clip_levels.emplace_back();
-            for (int c : list) {
+    // The single channel is one side of its own channel; the two-sided displays have
+    // a left and a right side, each one channel or the mean of its pair.
+    std::vector<DSAEpochSide> sides;
+    if (displaySettings.mode == DisplayMode::single) {
+        sides.push_back({{run->channel}, {clip_levels_of(*eegData, processingSettings.channel_number)}});
+    } else {
+        for (const bool left : {true, false}) {
+            DSAEpochSide& side = sides.emplace_back();
+            for (int c : side_channels(left, left ? displaySettings.left : displaySettings.right)) {
                 if (c < 0 || c >= static_cast<int>(eegData->data.size()))
                     throw std::runtime_error("The recording has no channel " + std::to_string(c) + ".");
-                run->sides.back().emplace_back(eegData->data[static_cast<std::size_t>(c)]);
-                run->side_clip_levels.back().push_back(clip_levels_of(*eegData, c));
+                side.channels.emplace_back(eegData->data[static_cast<std::size_t>(c)]);
+                side.clip_levels.push_back(clip_levels_of(*eegData, c));
             }
         }
-        if (displaySettings.detect_artefacts)
-            if (const std::string why = artefact_criteria_refusal(displaySettings.artefacts); !why.empty())
-                throw std::runtime_error(why);
-        if (displaySettings.mode == DisplayMode::asymmetry && !(displaySettings.asym_range_db > 0))
-            throw std::runtime_error("The asymmetry's range must be above 0 dB.");
     }
+    DSAEpochArtefacts artefacts;
+    artefacts.detect = displaySettings.detect_artefacts;
+    artefacts.mask = displaySettings.detect_artefacts && displaySettings.mask_artefacts;
+    artefacts.criteria = displaySettings.artefacts;
+    if (artefacts.detect)
+        if (const std::string why = artefact_criteria_refusal(artefacts.criteria); !why.empty())
+            throw std::runtime_error(why);
+    if (displaySettings.mode == DisplayMode::asymmetry && !(displaySettings.asym_range_db > 0))
+        throw std::runtime_error("The asymmetry's range must be above 0 dB.");
     const DSAAnimationSettings settings = animation_settings(*this, run->grid);
     if (settings.panel_count() == 0) throw std::runtime_error("No plots configured to display.");
-    run->sef_needed = settings.sef_panel || settings.sef_overlay;
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
     run->update = std::make_unique<DSAEpochUpdate>(
-        run->channel, run->grid, run->estimate, run->figure->settings(),
+        run->channel, std::move(sides), run->grid, run->estimate, run->figure->settings(),
         do_show_annotations ? &eegData->annotations : nullptr, run->rate_hz, sefPercent,
         [&eeg = *eegData, &epochs = run->epochs](int64_t epoch) -> bool {
             return gap_epochs(eeg, epochs, epoch, 1).front();
-        });
+        },
+        artefacts);
     if (do_show_title && run->total_frames > 0) {
         // The span the animation shows: the first frame's window to the last frame's end.
         const double epoch_s = static_cast<double>(run->grid.num_samples) / run->rate_hz;
@@ -220,24 +220,21 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         return;
     }
     // Every frame's data follows from the recording and the frame's number, so the
-    // frames of the single channel are painted ahead on workers, each building its
-    // frames' data itself; the displays of sides are drawn frame by frame.
+    // frames are painted ahead on workers, each building its frames' data itself.
     const RenderSettings& render = graphicsSettings.renderSettings;
     const DSAEpochUpdate& update = *running.update;
     const int64_t skipped = running.frames_to_skip;
-    std::optional<DSAPaintedAheadFigure> ahead;
-    if (running.sides.empty())
-        ahead.emplace(
-            *running.figure,
-            [&update, &initial, first_epoch, kept, skipped]() -> DSAPaintedAheadFigure::FrameData {
-                auto states = std::make_shared<DSAEpochStates>(update, initial, first_epoch, kept);
-                return [states, skipped](int64_t frame) -> const DSAAnimationData& {
-                    return states->at(skipped + frame);
-                };
-            },
-            [&running] { return running.global_index - 1 - running.frames_to_skip; }, running.total_frames,
-            figure_pixels(render.figure_size, render.dpi), render.dpi);
-    if (ahead) animation.figure = &*ahead;
+    DSAPaintedAheadFigure ahead(
+        *running.figure,
+        [&update, &initial, first_epoch, kept, skipped]() -> DSAPaintedAheadFigure::FrameData {
+            auto states = std::make_shared<DSAEpochStates>(update, initial, first_epoch, kept);
+            return [states, skipped](int64_t frame) -> const DSAAnimationData& {
+                return states->at(skipped + frame);
+            };
+        },
+        [&running] { return running.global_index - 1 - running.frames_to_skip; }, running.total_frames,
+        figure_pixels(render.figure_size, render.dpi), render.dpi);
+    animation.figure = &ahead;
     save_animation(animation, tk_progress_bar, do_add_audio_to_animation, start_time_min,
                    running.grid.num_samples);
 }
@@ -245,26 +242,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
 {
     DSAAnimationRun& run = dsa_run_.get("run_animation");
-    if (run.sides.empty()) {
-        run.update->apply(run.global_index++, run.figure->data(), run.spectrum);
-        return;
-    }
-    const int64_t n = run.grid.num_samples;
-    const int64_t epoch = run.global_index++;
-    // Only whole epochs are read: past the last one the display stays as it is.
-    if (epoch < 0 || (epoch + 1) * n > static_cast<int64_t>(run.channel.size())) return;
-    const std::span<const double> samples =
-        run.channel.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
-    DSAAnimationData& data = run.figure->data();
-    data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
-    if (run.figure->settings().time_domain) {
-        data.trace_uV.resize(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
-    }
-    for (const auto& side : run.sides)
-        for (const auto& ch : side)
-            if ((epoch + 1) * n > static_cast<int64_t>(ch.size())) return;
-    display_animation_frame(*this, run, epoch);
+    run.update->apply(run.global_index++, run.figure->data(), run.buffers);
 }
 
 std::optional<int64_t> DSADisplay::animation_next_epoch() const

@@ -1,6 +1,7 @@
 #include "render/DSAEpochUpdate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -13,99 +14,216 @@
 namespace {
 
 // Drops the `count` oldest values; the caller writes the newest `count` at the end.
-void shift_history(std::vector<double>& history, std::size_t count)
+template <typename T> void shift_history(std::vector<T>& history, std::size_t count)
 {
     count = std::min(count, history.size());
     std::move(history.begin() + static_cast<std::ptrdiff_t>(count), history.end(), history.begin());
 }
 
+// Moves every row of `m` by `shift` columns toward the oldest.
+void shift_columns(DSAMatrix& m, int shift)
+{
+    const auto W = static_cast<std::size_t>(m.cols);
+    for (int r = 0; r < m.rows; ++r) {
+        double* row = &m.values[static_cast<std::size_t>(r) * W];
+        std::memmove(row, row + shift, (W - static_cast<std::size_t>(shift)) * sizeof(double));
+    }
+}
+
+// Epochs that leave a trace in data of this shape: its columns and histories.
+int64_t kept_in(const DSAAnimationData& data)
+{
+    return std::max<int64_t>(
+        {1, data.spectrogram.cols, static_cast<int64_t>(data.sef_hz.size()),
+         static_cast<int64_t>(data.overlay_hz.size()), static_cast<int64_t>(data.sef_hz_right.size()),
+         static_cast<int64_t>(data.overlay_hz_right.size()), static_cast<int64_t>(data.artefacts.size()),
+         static_cast<int64_t>(data.artefacts_right.size())});
+}
+
 }  // namespace
+
+DSAEpochUpdate::DSAEpochUpdate(std::span<const double> trace, std::vector<DSAEpochSide> sides,
+                               const EpochGrid& grid, const SpectralEstimate& estimate,
+                               const DSAAnimationSettings& settings, const EDFAnnotations* annotations,
+                               double sampleRate, int sefPercent, std::function<bool(int64_t)> gap_of,
+                               DSAEpochArtefacts artefacts)
+    : trace_(trace), sides_(std::move(sides)), grid_(grid), estimate_(estimate), settings_(settings),
+      annotations_(annotations), sampleRate_(sampleRate), sefPercent_(sefPercent), gap_of_(std::move(gap_of)),
+      artefacts_(std::move(artefacts)), sef_needed_(settings.sef_panel || settings.sef_overlay)
+{
+    const int64_t n = std::max<int64_t>(grid_.num_samples, 1);
+    whole_epochs_ = static_cast<int64_t>(trace_.size()) / n;
+    for (const DSAEpochSide& side : sides_)
+        for (const auto& channel : side.channels)
+            whole_epochs_ = std::min(whole_epochs_, static_cast<int64_t>(channel.size()) / n);
+}
 
 DSAEpochUpdate::DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid,
                                const SpectralEstimate& estimate, const DSAAnimationSettings& settings,
                                const EDFAnnotations* annotations, double sampleRate, int sefPercent,
                                std::function<bool(int64_t)> gap_of)
-    : channel_(channel), grid_(grid), estimate_(estimate), settings_(settings), annotations_(annotations),
-      sampleRate_(sampleRate), sefPercent_(sefPercent), gap_of_(std::move(gap_of)),
-      sef_needed_(settings.sef_panel || settings.sef_overlay)
+    : DSAEpochUpdate(channel, {DSAEpochSide{{channel}, {}}}, grid, estimate, settings, annotations,
+                     sampleRate, sefPercent, std::move(gap_of))
 {
 }
 
-void DSAEpochUpdate::apply(int64_t epoch, DSAAnimationData& data, EpochSpectrum& spectrum) const
+void DSAEpochUpdate::apply(int64_t epoch, DSAAnimationData& data, DSAEpochBuffers& buffers) const
 {
-    apply(epoch, epoch, data, spectrum);
+    apply(epoch, epoch, data, buffers);
 }
 
-void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, EpochSpectrum& spectrum) const
+uint8_t DSAEpochUpdate::side_spectrum(const DSAEpochSide& side, int64_t epoch, EpochSpectrum& out,
+                                      DSAEpochBuffers& buffers) const
+{
+    const int64_t n = grid_.num_samples;
+    uint8_t flags = 0;
+    for (std::size_t c = 0; c < side.channels.size(); ++c) {
+        const std::span<const double> samples =
+            side.channels[c].subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+        EpochSpectrum& spectrum = c == 0 ? out : buffers.second;
+        calc_epoch_spectrum(samples, spectrum, estimate_);
+        if (artefacts_.detect) {
+            // Bins 0 .. n/2 in natural order; of an even epoch the Nyquist bin sits at
+            // the centred grid's index 0.
+            const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
+            buffers.power.resize(bins);
+            const auto zero = static_cast<std::size_t>(grid_.zero_index());
+            for (std::size_t k = 0; k < bins; ++k) {
+                const double m = spectrum.magnitudes[(zero + k) % static_cast<std::size_t>(n)];
+                buffers.power[k] = m * m;
+            }
+            const ClipLevels clip = c < side.clip_levels.size() ? side.clip_levels[c] : ClipLevels{};
+            flags |= epoch_artefacts(samples, buffers.power, grid_.df, clip, artefacts_.criteria,
+                                     !estimate_.is_multitaper());
+        }
+        if (c > 0) {
+            // The mean of the bin powers, then its dB as the epoch spectrum forms it.
+            for (std::size_t i = 0; i < out.magnitudes.size(); ++i) {
+                const double a = out.magnitudes[i], b = spectrum.magnitudes[i];
+                const double m = std::sqrt((a * a + b * b) / 2);
+                out.magnitudes[i] = m;
+                out.db[i] = 20.0 * std::log10(m == 0.0 ? 1e-100 : m);
+            }
+        }
+    }
+    return flags;
+}
+
+void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data,
+                           DSAEpochBuffers& buffers) const
 {
     const int64_t n = grid_.num_samples;
     // Only whole epochs are read: past the last one the display stays as it is.
-    last = std::min(last, static_cast<int64_t>(channel_.size()) / n - 1);
+    last = std::min(last, whole_epochs_ - 1);
     first = std::max<int64_t>(first, 0);
-    if (first > last) return;
+    if (first > last || sides_.empty()) return;
     const DSAAnimationSettings& s = settings_;
+    const bool two = sides_.size() > 1;
     DSAMatrix& m = data.spectrogram;
+    DSAMatrix& m_right = data.spectrogram_right;
     const int P = m.rows, W = m.cols;
     const bool matrix = s.spectrogram && W > 0;
+    const bool right_matrix = matrix && two && !s.asymmetry && m_right.cols == W && m_right.rows == P;
+    const bool mask = artefacts_.detect && artefacts_.mask;
     // Older epochs would be shifted out again by the newer ones of the range.
-    const int64_t kept = std::max<int64_t>(
-        {1, W, static_cast<int64_t>(data.sef_hz.size()), static_cast<int64_t>(data.overlay_hz.size())});
-    first = std::max(first, last - kept + 1);
+    first = std::max(first, last - kept_in(data) + 1);
     const auto count = static_cast<std::size_t>(last - first + 1);
     // Each value moves once by the whole range, as one shift per epoch would move it.
     const int shift = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(count), W));
     std::vector<bool>& no_data = data.spectrogram_no_data;
     if (matrix) {
-        for (int r = 0; r < P; ++r) {
-            double* row = &m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W)];
-            std::memmove(row, row + shift, static_cast<std::size_t>(W - shift) * sizeof(double));
-        }
+        shift_columns(m, shift);
+        if (right_matrix) shift_columns(m_right, shift);
         if (no_data.size() != static_cast<std::size_t>(W)) no_data.assign(static_cast<std::size_t>(W), false);
         std::move(no_data.begin() + shift, no_data.end(), no_data.begin());
     }
-    if (s.sef_panel) shift_history(data.sef_hz, count);
-    if (s.spectrogram && s.sef_overlay) shift_history(data.overlay_hz, count);
+    if (s.sef_panel) {
+        shift_history(data.sef_hz, count);
+        shift_history(data.sef_hz_right, count);
+    }
+    const bool overlay = s.spectrogram && s.sef_overlay;
+    if (overlay) {
+        shift_history(data.overlay_hz, count);
+        shift_history(data.overlay_hz_right, count);
+    }
+    const bool flags_shown = s.spectrogram && artefacts_.detect;
+    if (flags_shown) {
+        shift_history(data.artefacts, count);
+        shift_history(data.artefacts_right, count);
+    }
 
-    const auto place = [count](std::vector<double>& history, std::size_t j, double value) {
+    const auto place = [count]<typename T>(std::vector<T>& history, std::size_t j, T value) {
         const std::size_t size = history.size();
         if (j + size >= count) history[size - count + j] = value;
     };
+    buffers.sides.resize(sides_.size());
+    const EpochSpectrum& left = buffers.sides[0];
+    const EpochSpectrum& right = buffers.sides[two ? 1 : 0];
     const int64_t zero = grid_.zero_index();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     for (int64_t epoch = first; epoch <= last; ++epoch) {
-        const std::span<const double> samples =
-            channel_.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
-        calc_epoch_spectrum(samples, spectrum, estimate_);
+        uint8_t flags[2] = {0, 0};
+        double sef[2] = {kNaN, kNaN};  // no value: a gap
+        for (std::size_t side = 0; side < sides_.size() && side < 2; ++side) {
+            flags[side] = side_spectrum(sides_[side], epoch, buffers.sides[side], buffers);
+            if (sef_needed_)
+                if (const auto value =
+                        spectral_edge_frequency(grid_.frequencies, buffers.sides[side].magnitudes,
+                                                grid_.num_frequency_points, sefPercent_))
+                    sef[side] = *value;
+        }
         const auto j = static_cast<std::size_t>(epoch - first);
-        double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
-        if (sef_needed_) {
-            if (const auto value = spectral_edge_frequency(grid_.frequencies, spectrum.magnitudes,
-                                                           grid_.num_frequency_points, sefPercent_))
-                sef = *value;
-            if (s.sef_panel) place(data.sef_hz, j, sef);
+        if (s.sef_panel) {
+            place(data.sef_hz, j, sef[0]);
+            if (two) place(data.sef_hz_right, j, sef[1]);
         }
         if (matrix && static_cast<int64_t>(j) + shift >= static_cast<int64_t>(count)) {
             const std::size_t column = static_cast<std::size_t>(W) - count + j;
+            const auto cell = [&](int r) {
+                return static_cast<std::size_t>(r) * static_cast<std::size_t>(W) + column;
+            };
             // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
-            for (int r = 0; r < P; ++r)
-                m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W) + column] =
-                    spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
+            const auto bin = [&](int r) { return static_cast<std::size_t>(zero + (P - 1 - r)); };
+            if (two && s.asymmetry) {
+                const bool masked = mask && (flags[0] || flags[1]);
+                for (int r = 0; r < P; ++r)
+                    m.values[cell(r)] = masked ? kNaN : left.db[bin(r)] - right.db[bin(r)];
+            } else {
+                const bool masked = mask && flags[0];
+                for (int r = 0; r < P; ++r) m.values[cell(r)] = masked ? kNaN : left.db[bin(r)];
+                if (right_matrix) {
+                    const bool right_masked = mask && flags[1];
+                    for (int r = 0; r < P; ++r)
+                        m_right.values[cell(r)] = right_masked ? kNaN : right.db[bin(r)];
+                }
+            }
             no_data[column] = gap_of_ && gap_of_(epoch);
         }
+        if (flags_shown) {
+            // The asymmetry's one strip flags an epoch flagged on either side.
+            const bool one_strip = two && s.asymmetry;
+            place(data.artefacts, j, static_cast<uint8_t>(one_strip ? flags[0] | flags[1] : flags[0]));
+            if (two && !one_strip) place(data.artefacts_right, j, flags[1]);
+        }
         // At the SEF itself: the panel's frequency axis runs upward in true Hz.
-        if (s.spectrogram && s.sef_overlay) place(data.overlay_hz, j, sef);
+        if (overlay) {
+            place(data.overlay_hz, j, sef[0]);
+            if (two) place(data.overlay_hz_right, j, sef[1]);
+        }
     }
 
-    // The newest epoch's own items, from the transform of the loop's last epoch.
+    // The newest epoch's own items, from the transforms of the loop's last epoch.
     data.window_end_s = static_cast<double>((last + 1) * n) / sampleRate_;
     if (s.time_domain) {
         const std::span<const double> samples =
-            channel_.subspan(static_cast<std::size_t>(last * n), static_cast<std::size_t>(n));
+            trace_.subspan(static_cast<std::size_t>(last * n), static_cast<std::size_t>(n));
         data.trace_uV.resize(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
     }
     if (s.frequency_domain) {
         data.spectrum_f = grid_.frequencies;
-        data.spectrum_db = spectrum.db;
+        data.spectrum_db = left.db;
+        if (two) data.spectrum_db_right = right.db;
         data.spectrum_coloured = true;
     }
     // The newest column ends where this epoch ends: the panel's 0.
@@ -123,11 +241,7 @@ DSAEpochStates::DSAEpochStates(const DSAEpochUpdate& update, const DSAAnimationD
 
 DSAEpochStates::~DSAEpochStates() = default;
 
-int64_t DSAEpochStates::kept_epochs(const DSAAnimationData& initial)
-{
-    return std::max<int64_t>({1, initial.spectrogram.cols, static_cast<int64_t>(initial.sef_hz.size()),
-                              static_cast<int64_t>(initial.overlay_hz.size())});
-}
+int64_t DSAEpochStates::kept_epochs(const DSAAnimationData& initial) { return kept_in(initial); }
 
 const DSAAnimationData& DSAEpochStates::at(int64_t epoch)
 {
@@ -138,7 +252,7 @@ const DSAAnimationData& DSAEpochStates::at(int64_t epoch)
     } else {
         *data_ = initial_;
     }
-    update_.apply(from, epoch, *data_, spectrum_);
+    update_.apply(from, epoch, *data_, buffers_);
     last_ = epoch;
     valid_ = true;
     return *data_;

@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "recording/EDFAnnotation.h"
+#include "spectral/ArtefactDetector.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 #include "spectral/SpectralEstimate.h"
@@ -12,29 +14,61 @@
 struct DSAAnimationData;
 struct DSAAnimationSettings;
 
+// One side of the display: the channels whose mean bin power it shows (one or two,
+// mV) and each channel's digital limits, for the clipping criterion.
+struct DSAEpochSide {
+    std::vector<std::span<const double>> channels;
+    std::vector<ClipLevels> clip_levels;  // one per channel, or none without artefacts
+};
+
+// Whether the epochs are checked for artefacts, and whether flagged ones show no data.
+struct DSAEpochArtefacts {
+    bool detect = false;
+    bool mask = false;
+    ArtefactCriteria criteria;
+};
+
+// The transform buffers of one thread's updates.
+struct DSAEpochBuffers {
+    std::vector<EpochSpectrum> sides;  // each side's spectrum of the epoch last applied
+    EpochSpectrum second;              // the second channel of a side, before the mean
+    std::vector<double> power;         // bins 0 .. n/2 of a channel, for its flags
+};
+
 // The animated DSA display's frame update, apart from the renderer: what one epoch
-// changes in the display's data. Reads only its inputs, so any thread may apply it to
-// its own data.
+// changes in the display's data, for one side (the single channel) or two (left and
+// right: two DSA panels, or the asymmetry's one of left minus right dB). Reads only
+// its inputs, so any thread may apply it to its own data.
 class DSAEpochUpdate {
 public:
-    // `channel` (mV), `grid`, `settings` and `annotations` must outlive the update;
-    // `sefPercent`: the SEF's share of the displayed power;
-    // `annotations` null: none shown. `gap_of`: whether an epoch's column shows no data
-    // (a gap in the recording); called from any thread.
+    // `trace` (mV, the time trace's channel), the sides' channels, `grid`, `settings`
+    // and `annotations` must outlive the update; `sefPercent`: the SEF's share of the
+    // displayed power; `annotations` null: none shown. `gap_of`: whether an epoch's
+    // column shows no data (a gap in the recording); called from any thread.
+    DSAEpochUpdate(std::span<const double> trace, std::vector<DSAEpochSide> sides, const EpochGrid& grid,
+                   const SpectralEstimate& estimate, const DSAAnimationSettings& settings,
+                   const EDFAnnotations* annotations, double sampleRate, int sefPercent,
+                   std::function<bool(int64_t epoch)> gap_of, DSAEpochArtefacts artefacts = {});
+    // The single channel: one side of `channel` alone, which is also the trace.
     DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid, const SpectralEstimate& estimate,
                    const DSAAnimationSettings& settings, const EDFAnnotations* annotations, double sampleRate,
                    int sefPercent, std::function<bool(int64_t epoch)> gap_of);
 
-    // Shows epoch `epoch` as the newest in `data`: the time trace, the spectrum, the
-    // SEF histories and the DSA column shifted in. An epoch that is not whole leaves
-    // `data` as it is. `spectrum`: the caller's transform buffers.
-    void apply(int64_t epoch, DSAAnimationData& data, EpochSpectrum& spectrum) const;
+    // Shows epoch `epoch` as the newest in `data`: the time trace, the spectra, the
+    // SEF histories, the artefact flags and the DSA columns shifted in. An epoch that
+    // is not whole in every channel read leaves `data` as it is.
+    void apply(int64_t epoch, DSAAnimationData& data, DSAEpochBuffers& buffers) const;
     // The same as applying the epochs first .. last one after the other, with each
     // value moved once.
-    void apply(int64_t first, int64_t last, DSAAnimationData& data, EpochSpectrum& spectrum) const;
+    void apply(int64_t first, int64_t last, DSAAnimationData& data, DSAEpochBuffers& buffers) const;
 
 private:
-    std::span<const double> channel_;
+    // The side's spectrum of `epoch` into `out`, its flags returned (0 unless detected).
+    uint8_t side_spectrum(const DSAEpochSide& side, int64_t epoch, EpochSpectrum& out,
+                          DSAEpochBuffers& buffers) const;
+
+    std::span<const double> trace_;
+    std::vector<DSAEpochSide> sides_;
     const EpochGrid& grid_;
     SpectralEstimate estimate_;
     const DSAAnimationSettings& settings_;
@@ -42,7 +76,9 @@ private:
     double sampleRate_;
     int sefPercent_;
     std::function<bool(int64_t)> gap_of_;
+    DSAEpochArtefacts artefacts_;
     bool sef_needed_;
+    int64_t whole_epochs_;  // of the shortest channel read
 };
 
 // The display's data for any epoch of one run, as the run's own updates leave it: the
@@ -68,7 +104,7 @@ private:
     int64_t first_epoch_;
     int64_t kept_;
     std::unique_ptr<DSAAnimationData> data_;
-    EpochSpectrum spectrum_;
+    DSAEpochBuffers buffers_;
     int64_t last_ = 0;  // the epoch data_ shows, when valid_
     bool valid_ = false;
 };

@@ -20,7 +20,8 @@ constexpr int kEpoch = 640;
 const double kGain = std::pow(10.0, 6.0 / 20.0);  // the left's 10 Hz is 6 dB above the right's
 
 // Two minutes; L1 = L2 = kGain x R1 = kGain x R2 at 10 Hz, plus 20 Hz equal on all.
-// Epoch 30 of L1 holds one 300 uV sample.
+// Epoch 30 of L1 holds one 300 uV sample; epoch 35 of L1 alternates at the Nyquist
+// frequency (+-50 uV), no artefact though all its power lies in the top bin.
 std::unique_ptr<EEGArray> pair_recording()
 {
     auto eeg = std::make_unique<EEGArray>();
@@ -35,6 +36,7 @@ std::unique_ptr<EEGArray> pair_recording()
     }
     eeg->data = {left, left, right, right};
     eeg->data[0][30 * kEpoch + 100] = 0.3;
+    for (int i = 0; i < kEpoch; ++i) eeg->data[0][35 * kEpoch + i] = i % 2 ? -0.05 : 0.05;
     eeg->totalNumSamples = static_cast<int64_t>(left.size());
     return eeg;
 }

@@ -89,12 +89,20 @@ TEST(OperationCancel, AnAnimationOrAFlightStopsBetweenFramesAndKeepsTheEarlierFi
         request.start_time = "1";
         submit_dsa(r, request, p);
     };
+    const auto mirrored = [](DSADisplay& r, ProgressSink* p) {
+        DSARequest request = initial_dsa_request(r);
+        request.start_time = "1";
+        request.display = "Mirrored";
+        request.artefacts = true;
+        submit_dsa(r, request, p);
+    };
     const auto flight = [](DSADisplay& r, ProgressSink* p) {
         SpectrogramRequest request = initial_spectrogram_request(r);
         request.start_time = "2";
         submit_spectrogram(r, request, p);
     };
-    const Case cases[] = {{"dsa.gif", dsa}, {"dsa.mp4", dsa}, {"flight.gif", flight}, {"flight.mp4", flight}};
+    const Case cases[] = {{"dsa.gif", dsa},           {"dsa.mp4", dsa},       {"mirrored.gif", mirrored},
+                          {"mirrored.mp4", mirrored}, {"flight.gif", flight}, {"flight.mp4", flight}};
     for (const Case& c : cases) {
         CancelRun run(c.name);
         if (std::string(c.name).ends_with(".mp4") && run.renderer.ffmpeg_location().empty()) continue;
