@@ -3,10 +3,13 @@
 //     ending at minute 40), the single channel L1 against the bilateral display (both
 //     sides the mean of their pair: four DSA matrices); the two alternate for 7
 //     rounds, medians and their ratio.
-//   BilateralMP4AgainstFfmpegAlone/1 (/0): create_dsa_animation of the sample from
-//     minute 20 (959 frames) at 1080p, bilateral (the single channel), all panels and the SEF lines, to MP4,
-//     against ffmpeg encoding the same 959 raw frames alone with the same arguments; 3 alternating rounds
-//     (writes 8 GB of raw frames to /tmp).
+//   BilateralMP4AgainstFfmpegAlone/1 (/0, /2, /3): create_dsa_animation of the sample from
+//     minute 20 (959 frames) at 1080p, bilateral (/0 the single channel, /2 mirrored with
+//     artefacts flagged and masked, /3 asymmetry), all panels and the SEF lines, to MP4,
+//     against ffmpeg encoding the same 959 raw frames alone with the same arguments; 3
+//     alternating rounds (writes 8 GB of raw frames to /tmp). Besides the wall times, the
+//     CPU seconds of each side: ours_cpu_s the renderer's process (painting, the frame
+//     updates, the pipe), encoder_cpu_s ffmpeg's under our run, alone_cpu_s ffmpeg's alone.
 //   Trends24hArtefacts: the trend table of 24 hours at 256 Hz (34,560 epochs) with its
 //     CSV text, without and with artefact detection; 5 alternating rounds.
 //
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,6 +59,15 @@ double timed(const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU seconds (user and system) of this process, or of its waited-for children.
+double cpu_seconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
 struct Case {
@@ -114,8 +127,13 @@ void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
 {
     Case c;
     if (c.display.ffmpeg_location().empty()) return state.SkipWithError("no ffmpeg on PATH");
-    // Arg 0: the single channel, for the same machine's reference; 1: bilateral.
-    c.display.displaySettings.mode = state.range(0) ? DisplayMode::bilateral : DisplayMode::single;
+    // Arg 0: the single channel, for the same machine's reference; 1: bilateral; 2:
+    // mirrored, artefacts flagged and masked; 3: asymmetry.
+    constexpr DisplayMode kModes[] = {DisplayMode::single, DisplayMode::bilateral, DisplayMode::mirrored,
+                                      DisplayMode::asymmetry};
+    c.display.displaySettings.mode = kModes[state.range(0)];
+    c.display.displaySettings.detect_artefacts = c.display.displaySettings.mask_artefacts =
+        state.range(0) == 2;
     c.display.graphicsSettings.timeDomainParameters.do_time_domain_plot = true;
     c.display.graphicsSettings.frequencyDomainParameters.do_frequency_domain_plot = true;
     c.display.do_spectral_edge_frequency = true;
@@ -136,15 +154,20 @@ void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
     const QSize px = c.pixels();
     c.display.do_save_animation = true;
     c.display.outputFileName = (c.folder / "dsa.mp4").string();
-    std::vector<double> ours, alone;
+    std::vector<double> ours, alone, ours_cpu, encoder_cpu, alone_cpu;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
+            double self = cpu_seconds(RUSAGE_SELF), children = cpu_seconds(RUSAGE_CHILDREN);
             ours.push_back(timed([&] { c.display.create_dsa_animation(20, &c.progress); }));
+            ours_cpu.push_back(cpu_seconds(RUSAGE_SELF) - self);
+            encoder_cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - children);
             std::string error;
+            children = cpu_seconds(RUSAGE_CHILDREN);
             alone.push_back(timed([&] {
                 error = encode_raw_alone(c.display.ffmpeg_location(), raw, px.width(), px.height(), 30,
                                          c.folder / "alone.mp4");
             }));
+            alone_cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - children);
             if (!error.empty()) return state.SkipWithError(error.c_str());
         }
     }
@@ -152,6 +175,9 @@ void BM_BilateralMP4AgainstFfmpegAlone(benchmark::State& state)
     state.counters["ours_s"] = median(ours);
     state.counters["alone_s"] = median(alone);
     state.counters["ratio"] = median(ours) / median(alone);
+    state.counters["ours_cpu_s"] = median(ours_cpu);
+    state.counters["encoder_cpu_s"] = median(encoder_cpu);
+    state.counters["alone_cpu_s"] = median(alone_cpu);
 }
 
 std::vector<double> day()
@@ -194,6 +220,8 @@ BENCHMARK(BM_StillBilateralVsSingle)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_BilateralMP4AgainstFfmpegAlone)
     ->Arg(1)
     ->Arg(0)
+    ->Arg(2)
+    ->Arg(3)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
