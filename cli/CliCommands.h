@@ -15,3 +15,4 @@ void add_spectrogram_command(CLI::App& app, CommandLine& line);
 void add_annotations_command(CLI::App& app, CommandLine& line);
 void add_trends_command(CLI::App& app, CommandLine& line);
 void add_remake_command(CLI::App& app, CommandLine& line);
+void add_batch_command(CLI::App& app, CommandLine& line);

@@ -253,7 +253,7 @@ int run_command(const CommandLine& line, const CommandSteps& steps)
 
     if (steps.prepare) steps.prepare(renderer);
     apply_join_option(rec.join, renderer);
-    renderer.load_eeg_data(rec.files);
+    renderer.load_eeg_data(rec.files, steps.samples);
     if (!renderer.eegData) return kExitFailed;
     if (steps.applies_options) {
         if (!apply_recording_options(rec, renderer)) return kExitFailed;
@@ -324,7 +324,8 @@ int run_command_line(const std::vector<std::string>& arguments, const std::optio
                "  orvanta-cli spectrogram case.edf -o terrain.stl        the same as an STL mesh\n"
                "  orvanta-cli annotations case/*.edf -o events.csv       the EDF+ annotations\n"
                "  orvanta-cli trends case/*.edf -o trends.csv            SEF, band powers, BSR per epoch\n"
-               "  orvanta-cli remake case.csv.json                       make a recorded output again\n\n"
+               "  orvanta-cli remake case.csv.json                       make a recorded output again\n"
+               "  orvanta-cli batch cases.csv -o out --jobs 8            every case of a manifest\n\n"
                "Streams: each output goes to its file, info's summary to standard output; status\n"
                "lines (File Loaded, Image Generated, warnings) to standard output; errors, their\n"
                "causes, the loader's and ffmpeg's diagnostics and the progress to standard error\n"
@@ -342,6 +343,7 @@ int run_command_line(const std::vector<std::string>& arguments, const std::optio
     add_annotations_command(app, line);
     add_trends_command(app, line);
     add_remake_command(app, line);
+    add_batch_command(app, line);
     add_documentation_commands(app, line.run);
 
     if (const auto problem = unknown_command(app, arguments)) {
@@ -371,7 +373,7 @@ int run_command_line(const std::vector<std::string>& arguments, const std::optio
     // The tables and the summary draw nothing and start faster without it. Only --play
     // shows a window, on the display that the environment names.
     std::unique_ptr<QCoreApplication> qt;
-    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram")) {
+    if (app.got_subcommand("dsa") || app.got_subcommand("spectrogram") || app.got_subcommand("batch")) {
         if (app.got_subcommand("dsa") && app.get_subcommand("dsa")->count("--play") > 0) {
             if (const auto problem = display_problem("--play", true)) {
                 std::cerr << "Error: " << *problem << std::endl;

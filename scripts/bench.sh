@@ -40,3 +40,4 @@ run edf_damage ./build/tests/recording_EDFDamage_test
 run annotations_gif bash -c 'for i in 1 2 3; do for a in "" --annotations; do /usr/bin/time -f "$a %e s" \
     ./build/cli/orvanta-cli dsa ../shared/data/edf/eegmmidb_S001R04.edf -o /tmp/orvanta_bench_a.gif $a \
     --start 1 --slow-time 1 --fast-time 0.5 --resolution 720p > /dev/null; done; done'
+run batch ./build/bench/batch_bench --repetitions=3 --jobs=1,2,4,8

@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core ffmpeg
   xvfb xauth poppler-utils libxcb1-dev libxcb-xtest0-dev clang-format
   admesh libssl-dev
+  slurmctld slurmd slurm-client munge
   desktop-file-utils appstream lintian libxml2-utils man-db zsh fish
 )
 

@@ -6,7 +6,7 @@
 
 #include "figure/Figure.h"
 
-QImage render_figure(Figure& figure, const QSize& pixels, double dpi)
+QImage blank_figure_image(const QSize& pixels, double dpi)
 {
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull()) return image;
@@ -14,6 +14,14 @@ QImage render_figure(Figure& figure, const QSize& pixels, double dpi)
     image.setDotsPerMeterX(dots_per_meter);
     image.setDotsPerMeterY(dots_per_meter);
     image.fill(Qt::white);
+    return image;
+}
+
+QImage render_figure(Figure& figure, const QSize& pixels, double dpi)
+{
+    if (QImage ready = figure.ready_image(pixels, dpi); !ready.isNull()) return ready;
+    QImage image = blank_figure_image(pixels, dpi);
+    if (image.isNull()) return image;
     QPainter painter(&image);
     figure.paint(painter, pixels, dpi);
     return image;

@@ -22,12 +22,7 @@ public:
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return aborted_ || in_flight_ < capacity_; });
-        if (aborted_) return false;
-        items_.push_back(std::move(item));
-        ++in_flight_;
-        lock.unlock();
-        changed_.notify_all();
-        return true;
+        return take(std::move(item), lock);
     }
 
     // As push(), asking `give_up` every 50 ms while it waits (without the lock, so the
@@ -42,12 +37,7 @@ public:
             lock.lock();
             if (stop) return false;
         }
-        if (aborted_) return false;
-        items_.push_back(std::move(item));
-        ++in_flight_;
-        lock.unlock();
-        changed_.notify_all();
-        return true;
+        return take(std::move(item), lock);
     }
 
     // Waits for an item; none once aborted, or once closed and drained.
@@ -91,6 +81,17 @@ public:
     }
 
 private:
+    // With room waited for under `lock`: the item goes in unless the queue was aborted.
+    bool take(T item, std::unique_lock<std::mutex>& lock)
+    {
+        if (aborted_) return false;
+        items_.push_back(std::move(item));
+        ++in_flight_;
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
     const std::size_t capacity_;
     std::mutex mutex_;
     std::condition_variable changed_;

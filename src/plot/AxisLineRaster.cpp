@@ -13,47 +13,76 @@
 
 namespace {
 
-// Where the row y = yc crosses the round-ended segment a-b of radius r: the hull of
-// its crossings with the two end discs and the band between them (the shape is
-// convex, so that hull is the whole crossing). False when the row misses it.
-bool row_span(QPointF a, QPointF b, double dx, double dy, double len, double r, double yc, double& lo,
-              double& hi)
-{
-    lo = std::numeric_limits<double>::infinity();
-    hi = -lo;
-    for (const QPointF& end : {a, b}) {
-        const double h = yc - end.y();
-        if (std::abs(h) < r) {
-            const double s = std::sqrt(r * r - h * h);
-            lo = std::min(lo, end.x() - s);
-            hi = std::max(hi, end.x() + s);
-        }
-    }
-    if (len > 0) {
+// Where rows cross the round-ended segment a-b of radius r: the hull of the row's
+// crossings with the two end discs and the band between them (the shape is convex,
+// so that hull is the whole crossing). The band's edges are linear in the row, so
+// their slopes are taken once per segment.
+class SegmentRows {
+public:
+    SegmentRows(QPointF a, QPointF b, double dx, double dy, double len, double r) : a_(a), b_(b), r_(r)
+    {
+        band_ = len > 0;
+        if (!band_) return;
         // |(p - a) . n| <= r and 0 <= (p - a) . u <= len, each linear in x on the row.
         const double ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
-        const double h = yc - a.y();
-        double from = -std::numeric_limits<double>::infinity(), to = -from;
-        const auto clip = [&](double coef, double offset, double low, double high) {
-            // low <= coef * (x - a.x) + offset <= high
-            if (std::abs(coef) < 1e-12) {
-                if (offset < low || offset > high) to = from - 1;
-                return;
-            }
-            double x_low = (low - offset) / coef + a.x(), x_high = (high - offset) / coef + a.x();
-            if (x_low > x_high) std::swap(x_low, x_high);
-            from = std::max(from, x_low);
-            to = std::min(to, x_high);
-        };
-        clip(nx, ny * h, -r, r);
-        clip(ux, uy * h, 0, len);
-        if (from <= to) {
-            lo = std::min(lo, from);
-            hi = std::max(hi, to);
-        }
+        edges_[0] = Edge{nx, ny, -r, r};
+        edges_[1] = Edge{ux, uy, 0, len};
     }
-    return lo <= hi;
-}
+
+    // The crossing of row y = yc, false when the row misses the segment.
+    bool span(double yc, double& lo, double& hi) const
+    {
+        lo = std::numeric_limits<double>::infinity();
+        hi = -lo;
+        for (const QPointF& end : {a_, b_}) {
+            const double h = yc - end.y();
+            if (std::abs(h) < r_) {
+                const double s = std::sqrt(r_ * r_ - h * h);
+                lo = std::min(lo, end.x() - s);
+                hi = std::max(hi, end.x() + s);
+            }
+        }
+        if (band_) {
+            const double h = yc - a_.y();
+            double from = -std::numeric_limits<double>::infinity(), to = -from;
+            for (const Edge& e : edges_) {
+                const double offset = e.row_coef * h;
+                if (e.flat) {
+                    if (offset < e.low || offset > e.high) to = from - 1;
+                    continue;
+                }
+                double x_low = (e.low - offset) * e.inverse + a_.x(),
+                       x_high = (e.high - offset) * e.inverse + a_.x();
+                if (x_low > x_high) std::swap(x_low, x_high);
+                from = std::max(from, x_low);
+                to = std::min(to, x_high);
+            }
+            if (from <= to) {
+                lo = std::min(lo, from);
+                hi = std::max(hi, to);
+            }
+        }
+        return lo <= hi;
+    }
+
+private:
+    // low <= coef * (x - a.x) + row_coef * (yc - a.y) <= high
+    struct Edge {
+        Edge() = default;
+        Edge(double coef, double row, double lo, double hi)
+            : row_coef(row), low(lo), high(hi), flat(std::abs(coef) < 1e-12), inverse(flat ? 0 : 1 / coef)
+        {
+        }
+        double row_coef = 0, low = 0, high = 0;
+        bool flat = true;
+        double inverse = 0;
+    };
+
+    QPointF a_, b_;
+    double r_;
+    bool band_ = false;
+    Edge edges_[2];
+};
 
 // Coverage of a line `width` px wide through the points, as the union of round-ended
 // segments: each pixel takes the largest coverage of any segment, so joins are round
@@ -84,12 +113,16 @@ public:
         const double reach2 = reach * reach;
         // Pixels this close are fully covered: no square root needed.
         const double full2 = reach > 1 ? (reach - 1) * (reach - 1) : -1;
+        const SegmentRows rows(a, b, dx, dy, len, reach);
         for (int y = y0; y <= y1; ++y) {
             const double yc = y + 0.5;
             double lo_x, hi_x;
-            if (!row_span(a, b, dx, dy, len, reach, yc, lo_x, hi_x)) continue;
-            const int from = std::max(x0, static_cast<int>(std::floor(lo_x - 0.5)));
-            const int to = std::min(x1, static_cast<int>(std::ceil(hi_x - 0.5)));
+            if (!rows.span(yc, lo_x, hi_x)) continue;
+            // A pixel more each side than the crossing: the span only bounds the pixels
+            // tried, each pixel's coverage is its own distance, so rounding in the
+            // span never drops a pixel.
+            const int from = std::max(x0, static_cast<int>(std::floor(lo_x - 0.5)) - 1);
+            const int to = std::min(x1, static_cast<int>(std::ceil(hi_x - 0.5)) + 1);
             const double py = yc - a.y();
             uint8_t* row = &cover_[static_cast<std::size_t>(y) * w_];
             int lo = w_, hi = -1;

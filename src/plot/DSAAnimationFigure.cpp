@@ -103,15 +103,9 @@ DSAAnimationFigure::~DSAAnimationFigure()
     owned_.clear();  // the DSA panel disconnects from the plot before the plot goes
 }
 
-void DSAAnimationFigure::spectrogram_changed()
-{
-    if (spectrogram_) spectrogram_->image_changed();
-    if (spectrogram_right_) spectrogram_right_->image_changed();
-}
-
 void DSAAnimationFigure::prepare(const QSize& pixels, double dpi)
 {
-    if (!background_.isNull() && pixels == background_size_ && dpi == background_dpi_) return;
+    if (laid_out_for(pixels, dpi)) return;
     style_ = PlotStyle();
     style_.dpi = dpi;
     style_.label_pt = settings_.font_size;
@@ -133,14 +127,23 @@ void DSAAnimationFigure::prepare(const QSize& pixels, double dpi)
     painter.end();
     background_size_ = pixels;
     background_dpi_ = dpi;
-    spectrogram_changed();
 }
 
 void DSAAnimationFigure::layout(const QSize& pixels, double dpi) { prepare(pixels, dpi); }
 
+bool DSAAnimationFigure::laid_out_for(const QSize& pixels, double dpi) const
+{
+    return !background_.isNull() && pixels == background_size_ && dpi == background_dpi_;
+}
+
 void DSAAnimationFigure::paint(QPainter& painter, const QSize& pixels, double dpi)
 {
     prepare(pixels, dpi);
+    paint_frame(painter, data_);
+}
+
+void DSAAnimationFigure::paint_frame(QPainter& painter, const DSAAnimationData& data) const
+{
     painter.drawImage(QPoint(0, 0), background_);
-    for (DSAAnimationPanel* panel : order_) panel->draw_dynamic(painter, style_, data_);
+    for (const DSAAnimationPanel* panel : order_) panel->draw_dynamic(painter, style_, data);
 }

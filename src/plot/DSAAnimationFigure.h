@@ -103,12 +103,15 @@ public:
     // Lays the figure out (and paints its background) without painting a frame, so
     // positions can be read in figure pixels.
     void layout(const QSize& pixels, double dpi);
+    // Whether the figure is laid out for this size, so that paint_frame may be used.
+    bool laid_out_for(const QSize& pixels, double dpi) const;
+    // The frame that `data` shows, over the figure as laid out last. Changes nothing,
+    // so several threads may paint frames at once while no one lays the figure out.
+    void paint_frame(QPainter& painter, const DSAAnimationData& data) const;
 
     const DSAAnimationSettings& settings() const { return settings_; }
     DSAAnimationData& data() { return data_; }
     const DSAAnimationData& data() const { return data_; }
-    // After a change of data().spectrogram: its picture is made again at the next paint.
-    void spectrogram_changed();
 
     // Positions of the SEF points: minutes over the DSA panel, seconds in the SEF panel.
     const std::vector<double>& overlay_minutes() const { return overlay_minutes_; }

@@ -9,10 +9,12 @@ void draw_panel_frame(QPainter& painter, const QRect& rect, const PlotStyle& sty
     const int w = style.line_width();
     const int half = w / 2;
     const QColor black(Qt::black);
+    // Where QCustomPlot puts the rect's axis lines and maps its ranges: columns left ..
+    // left + width, rows top - 1 .. top + height - 1, so ticks and data meet the frame.
     const int left = rect.left() - half;
-    const int top = rect.top() - half;
-    const int right = rect.left() + rect.width() - half;  // just past the last column
-    const int bottom = rect.top() + rect.height() - half;
+    const int top = rect.top() - 1 - half;
+    const int right = rect.left() + rect.width() - half;
+    const int bottom = rect.top() + rect.height() - 1 - half;
     painter.fillRect(QRect(left, top, right - left + w, w), black);
     painter.fillRect(QRect(left, bottom, right - left + w, w), black);
     painter.fillRect(QRect(left, top, w, bottom - top + w), black);

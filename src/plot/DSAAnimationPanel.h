@@ -18,12 +18,14 @@ public:
     virtual QCPAxisRect* axis_rect() const = 0;
     // Fonts and line sizes at the figure's dpi; called before each layout.
     virtual void set_style(const PlotStyle& style) = 0;
-    // Draws the changing items from `data` in figure pixels (the plot laid out).
-    virtual void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) = 0;
+    // Draws the changing items from `data` in figure pixels (the plot laid out). Reads
+    // the laid-out plot only, so frames may be drawn on several threads at once.
+    virtual void draw_dynamic(QPainter& painter, const PlotStyle& style,
+                              const DSAAnimationData& data) const = 0;
 };
 
 // The frame of an axis rect, `style.line_width()` pixels wide and centred on the
-// rect's edges.
+// lines where QCustomPlot draws the rect's axes (the still's frame).
 void draw_panel_frame(QPainter& painter, const QRect& rect, const PlotStyle& style);
 
 // Hides the four axis lines of `rect` (the frame is drawn by draw_panel_frame over

@@ -27,7 +27,7 @@ void DSAAnimationSEFPanel::set_style(const PlotStyle& style)
 }
 
 void DSAAnimationSEFPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
-                                        const DSAAnimationData& data)
+                                        const DSAAnimationData& data) const
 {
     draw_axis_line(painter, *rect_, seconds_, data.sef_hz, default_line_colour(), style.px(1.5));
     if (!data.sef_hz_right.empty()) {

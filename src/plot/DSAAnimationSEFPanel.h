@@ -19,7 +19,7 @@ public:
 
     QCPAxisRect* axis_rect() const override { return rect_; }
     void set_style(const PlotStyle& style) override;
-    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) override;
+    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) const override;
 
 private:
     QCPAxisRect* rect_;

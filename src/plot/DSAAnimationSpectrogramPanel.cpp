@@ -135,35 +135,33 @@ QRectF DSAAnimationSpectrogramPanel::image_rect() const
 }
 
 void DSAAnimationSpectrogramPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
-                                                const DSAAnimationData& data)
+                                                const DSAAnimationData& data) const
 {
     const QRectF target = image_rect();
     const QSize size(static_cast<int>(std::lround(target.width())),
                      static_cast<int>(std::lround(target.height())));
-    if (!image_valid_ || image_.size() != size) {
-        const DSAMatrix& matrix = side_ == 1 ? data.spectrogram_right : data.spectrogram;
-        image_ = asymmetry_ ? resample_dsa(matrix, size, min_db_, max_db_, data.spectrogram_no_data,
-                                           asymmetry_colour_table())
-                            : resample_dsa(matrix, size, min_db_, max_db_, data.spectrogram_no_data);
-        // Masked columns are NaN: the colour of no data shows through.
-        if (image_.hasAlphaChannel()) {
-            QImage filled(image_.size(), QImage::Format_RGB32);
-            filled.fill(QColor(kNoDataRgb));
-            QPainter fill(&filled);
-            fill.drawImage(0, 0, image_);
-            fill.end();
-            image_ = std::move(filled);
-        }
-        if (panel_settings_flipped_) image_ = image_.mirrored(false, true);
-        image_valid_ = true;
+    // Made from the matrix at every paint: every frame update changes it.
+    const DSAMatrix& matrix = side_ == 1 ? data.spectrogram_right : data.spectrogram;
+    QImage image = asymmetry_ ? resample_dsa(matrix, size, min_db_, max_db_, data.spectrogram_no_data,
+                                             asymmetry_colour_table())
+                              : resample_dsa(matrix, size, min_db_, max_db_, data.spectrogram_no_data);
+    // Masked columns are NaN: the colour of no data shows through.
+    if (image.hasAlphaChannel()) {
+        QImage filled(image.size(), QImage::Format_RGB32);
+        filled.fill(QColor(kNoDataRgb));
+        QPainter fill(&filled);
+        fill.drawImage(0, 0, image);
+        fill.end();
+        image = std::move(filled);
     }
+    if (panel_settings_flipped_) image = image.mirrored(false, true);
     const QRect clip = panel_->axis_rect()->rect();
     painter.save();
     painter.setClipRect(clip);
-    if (!image_.isNull())
+    if (!image.isNull())
         painter.drawImage(
             QPoint(static_cast<int>(std::lround(target.left())), static_cast<int>(std::lround(target.top()))),
-            image_);
+            image);
     painter.restore();
     if (overlay_ && asymmetry_) {
         draw_axis_line(painter, *panel_->axis_rect(), overlay_minutes_, data.overlay_hz, kLeftSEFOnAsymmetry,

@@ -1,5 +1,4 @@
 #pragma once
-#include <QImage>
 #include <QRectF>
 #include <memory>
 #include <optional>
@@ -35,10 +34,8 @@ public:
 
     QCPAxisRect* axis_rect() const override { return panel_->axis_rect(); }
     void set_style(const PlotStyle& style) override;
-    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) override;
+    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) const override;
 
-    // The matrix changed: its picture is resampled at the next paint.
-    void image_changed() { image_valid_ = false; }
     DSAPanel& dsa_panel() { return *panel_; }
     // Where the matrix is drawn, in figure pixels (the plot laid out).
     QRectF image_rect() const;
@@ -60,6 +57,4 @@ private:
     bool overlay_;
     bool panel_settings_flipped_;
     std::optional<ClockAxis> clock_;
-    QImage image_;
-    bool image_valid_ = false;
 };

@@ -60,7 +60,7 @@ void DSAAnimationSpectrumPanel::draw_points(QPainter& painter, const PlotStyle& 
 }
 
 void DSAAnimationSpectrumPanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
-                                             const DSAAnimationData& data)
+                                             const DSAAnimationData& data) const
 {
     if (!data.spectrum_db_right.empty()) {
         // Both sides: two lines of their colours, as the SEF panel draws them; only the

@@ -26,7 +26,7 @@ void DSAAnimationTimePanel::set_style(const PlotStyle& style)
 }
 
 void DSAAnimationTimePanel::draw_dynamic(QPainter& painter, const PlotStyle& style,
-                                         const DSAAnimationData& data)
+                                         const DSAAnimationData& data) const
 {
     // matplotlib's default line: 1.5 pt in the first colour of its cycle.
     draw_axis_line(painter, *rect_, data.trace_t_s, data.trace_uV, default_line_colour(), style.px(1.5));

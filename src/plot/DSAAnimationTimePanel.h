@@ -11,7 +11,7 @@ public:
 
     QCPAxisRect* axis_rect() const override { return rect_; }
     void set_style(const PlotStyle& style) override;
-    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) override;
+    void draw_dynamic(QPainter& painter, const PlotStyle& style, const DSAAnimationData& data) const override;
 
     // The vertical label, with the Greek small letter mu.
     static QString energy_label();

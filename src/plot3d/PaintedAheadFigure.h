@@ -2,16 +2,11 @@
 #include <QImage>
 #include <QSize>
 
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "figure/Figure.h"
+#include "figure/FramesPaintedAhead.h"
 #include "plot3d/Axes3D.h"
 
 // The figure of a camera animation whose frames depend on their number alone: worker
@@ -31,30 +26,16 @@ public:
     // The frame the next paint() shows.
     void set_frame(int64_t frame) { frame_ = frame; }
     void paint(QPainter& painter, const QSize& pixels, double dpi) override;
+    QImage ready_image(const QSize& pixels, double dpi) override;
 
-    // Worker threads: the machine's cores less two (one for the caller, one for the
-    // encoder), 1 to 8.
-    static int default_threads();
+    static int default_threads() { return FramesPaintedAhead::default_threads(); }
 
 private:
-    void work();
-    QImage take(int64_t frame);
-
     const Axes3D& axes_;
     std::function<View(int64_t)> view_of_frame_;
     int64_t total_frames_;
     QSize pixels_;
     double dpi_;
     int64_t frame_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::map<int64_t, QImage> ready_;
-    int64_t next_to_paint_ = 0;  // the next frame a worker takes
-    int64_t consumed_ = 0;       // frames before this one are no longer wanted
-    int64_t window_;             // how far ahead of consumed_ workers may paint
-    bool stopping_ = false;
-    std::exception_ptr failure_;  // of the earliest frame that failed, failed_frame_
-    int64_t failed_frame_ = 0;
-    std::vector<std::thread> workers_;
+    FramesPaintedAhead frames_;
 };

@@ -115,6 +115,12 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
         edfclose_file(handle_);
         throw;
     }
+    // Blocks are read without EDFlib: its slot is given back at once, so that several
+    // readers of one file (one per channel) can be open together.
+    if (decoding_ == Decoding::blocks) {
+        edfclose_file(handle_);
+        handle_ = -1;
+    }
 }
 
 // EDFlib refused the file: its header is read leniently and its records decoded here.
@@ -486,15 +492,70 @@ std::vector<std::vector<double>> EDFReader::read_all()
     return data;
 }
 
-void EDFReader::read_blocks(const Sink& sink)
+void EDFReader::check_data_length() const
 {
     if (header_bytes_ + records_ * record_bytes_ > file_bytes_)
         throw EDFReadError(path_, "the data end early");
+}
+
+void EDFReader::read_time_keeping()
+{
+    // EDFlib checks the length itself when it opens a file it decodes.
+    if (decoding_ == Decoding::blocks) check_data_length();
+    read_annotations();
+}
+
+void EDFReader::read_range(int s, int64_t first, int64_t count, const Sink& sink)
+{
+    // The gaps, and with them the signals' lengths, are known once the onsets are read.
+    read_time_keeping();
+    if (s < 0 || static_cast<size_t>(s) >= signals_.size() || first < 0 || count < 0 ||
+        first > signals_[static_cast<size_t>(s)].num_samples - count)
+        throw std::out_of_range(path_ + ": no samples " + std::to_string(first) + " + " +
+                                std::to_string(count) + " in signal " + std::to_string(s));
+    if (count == 0) return;
+    // Passes on only the wanted part of what the reading gives, in order.
+    int64_t at = 0;  // sample index of the next value given
+    const int64_t end = first + count;
+    const Sink trimmed = [&](int signal, double* values, int64_t n) {
+        const int64_t from = std::max(first, at), to = std::min(end, at + n);
+        if (to > from) sink(signal, values + (from - at), to - from);
+        at += n;
+    };
+    if (decoding_ == Decoding::blocks) {
+        // Record r's samples follow the zeros of the gap before it, which begin at
+        // r x samples per record + the zeros of the gaps before: the records that hold
+        // first .. end - 1 are found by their starts, which only grow.
+        const int spr = raw_[static_cast<size_t>(s)].samples_per_record;
+        const auto start_of = [&](int64_t r) { return r * spr + gap_samples(r - 1, spr); };
+        const auto first_after = [&](int64_t sample) {  // the first record that starts after it
+            int64_t lo = 0, hi = records_;
+            while (lo < hi) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                if (start_of(mid) <= sample)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
+        };
+        const int64_t first_record = std::max<int64_t>(first_after(first) - 1, 0);
+        at = start_of(first_record);
+        read_blocks(trimmed, s, first_record, first_after(end - 1));
+    } else {
+        read_with_edflib(trimmed, s);
+    }
+}
+
+void EDFReader::read_blocks(const Sink& sink, int only, int64_t first_record, int64_t end_record)
+{
+    check_data_length();
+    if (end_record < 0) end_record = records_;
     CFile f(std::fopen(path_.c_str(), "rb"));
-    if (!f || ::fseeko(f.get(), header_bytes_, SEEK_SET) != 0)
+    if (!f || ::fseeko(f.get(), header_bytes_ + first_record * record_bytes_, SEEK_SET) != 0)
         throw EDFReadError(path_, "the data cannot be read");
     const int64_t per_block = std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(record_bytes_, 1));
-    const int64_t block_records = std::min(per_block, std::max<int64_t>(records_, 1));
+    const int64_t block_records = std::min(per_block, std::max<int64_t>(end_record - first_record, 1));
     std::vector<unsigned char> raw(static_cast<size_t>(block_records * record_bytes_));
     int max_spr = 0;
     for (const auto& r : raw_) max_spr = std::max(max_spr, r.samples_per_record);
@@ -502,8 +563,8 @@ void EDFReader::read_blocks(const Sink& sink)
     // The annotations come from the same blocks, unless they were read before.
     const bool tals_here = !annotations_read_ && annotations_readable();
     annotations_read_ = true;
-    for (int64_t first = 0; first < records_; first += per_block) {
-        const int64_t n = std::min(per_block, records_ - first);
+    for (int64_t first = first_record; first < end_record; first += per_block) {
+        const int64_t n = std::min(per_block, end_record - first);
         if (std::fread(raw.data(), static_cast<size_t>(record_bytes_), static_cast<size_t>(n), f.get()) !=
             static_cast<size_t>(n))
             throw EDFReadError(path_, "the data end early");
@@ -512,6 +573,7 @@ void EDFReader::read_blocks(const Sink& sink)
                 take_tals(first + rec, k, raw.data() + rec * record_bytes_ + annotation_slices_[k].first,
                           static_cast<size_t>(annotation_slices_[k].second));
         for (size_t s = 0; s < raw_.size(); ++s) {
+            if (only >= 0 && static_cast<size_t>(only) != s) continue;
             const RawSignal& r = raw_[s];
             double* dst = values.data();
             for (int64_t rec = 0; rec < n; ++rec) {
@@ -552,10 +614,11 @@ void EDFReader::read_blocks(const Sink& sink)
     if (tals_here) finish_annotations();
 }
 
-void EDFReader::read_with_edflib(const Sink& sink)
+void EDFReader::read_with_edflib(const Sink& sink, int only)
 {
     std::vector<double> values(static_cast<size_t>(kEDFlibBlockSamples));
     for (size_t s = 0; s < signals_.size(); ++s) {
+        if (only >= 0 && static_cast<size_t>(only) != s) continue;
         const int sig = static_cast<int>(s);
         edfrewind(handle_, sig);
         const auto read = [&](int64_t count) {

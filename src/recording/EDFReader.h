@@ -47,7 +47,8 @@ private:
 // onsets of its records: contiguous it reads as continuous, gaps are filled with
 // zeros, records that overlap or go backwards are refused. EDF+D onsets are read when
 // the file is opened; EDF+C onsets come with the samples, so a gap or an overlap in an
-// EDF+C file shows (as zeros and a warning, or as EDFReadError) only in read_all.
+// EDF+C file shows (as zeros and a warning, or as EDFReadError) only in read_all, or
+// in read_time_keeping, which reads the onsets without the samples.
 class EDFReader {
 public:
     // What any recording can have; a header outside these is damaged, and is refused
@@ -106,12 +107,23 @@ public:
     // change; the buffer is reused after it returns. Runs of one signal come in order.
     using Sink = std::function<void(int s, double* values, int64_t n)>;
 
+    // Reads the annotation signals alone (no samples): the annotations, the record
+    // onsets, and with them the gaps and each signal's num_samples that read_all would
+    // give. Refuses what read_all refuses before any sample (data shorter than the
+    // header says, records that overlap); a no-op once run, and read_all then skips them.
+    void read_time_keeping();
+
     // Reads every signal from its start, in blocks of at most a few hundred kB, so
     // that the caller can place (and scale) the values while they are in cache.
     // Throws EDFReadError when the file yields fewer samples than its header claims.
     void read_all(const Sink& sink);
     // All of every signal, one array each.
     std::vector<std::vector<double>> read_all();
+    // Samples first .. first + count - 1 of signal s (the zeros of gaps counted, as
+    // read_all gives them), to the sink in order; the same values as read_all, read
+    // from the records that hold them. Throws EDFReadError as read_all does, and
+    // std::out_of_range for a range beyond the signal.
+    void read_range(int s, int64_t first, int64_t count, const Sink& sink);
 
 private:
     // How one ordinary signal sits in a data record, and EDFlib's conversion.
@@ -138,13 +150,15 @@ private:
     void finish_placing();
     int64_t first_record_onset_ticks() const;
     void read_annotations();
+    void check_data_length() const;
     bool annotations_readable();
     void take_tals(int64_t record, size_t k, const unsigned char* bytes, size_t size);
     void finish_annotations();
     // Zeros of a signal in the gaps up to and including the one before `record`.
     int64_t gap_samples(int64_t record, int samples_per_record) const;
-    void read_blocks(const Sink& sink);
-    void read_with_edflib(const Sink& sink);
+    // Records first_record .. end_record - 1; only signal `only` when it is not -1.
+    void read_blocks(const Sink& sink, int only = -1, int64_t first_record = 0, int64_t end_record = -1);
+    void read_with_edflib(const Sink& sink, int only = -1);
 
     std::string path_;
     int handle_ = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -88,6 +90,9 @@ std::vector<size_t> planned_lengths(const std::vector<std::string>& paths)
 // The recording being built; swapped into the EEGArray only when the load succeeds.
 struct Loaded {
     std::vector<std::vector<double>> data;
+    std::vector<int64_t> lengths;  // of every channel, kept also when data holds no samples
+    SampleScope scope = SampleScope::every_channel;
+    std::vector<EEGArray::FilePiece> pieces;
     std::vector<std::string> labels;
     std::vector<double> rates_hz;
     std::vector<ClipLevels> clip_levels;
@@ -246,41 +251,62 @@ struct FileAdded {
 
 // Appends every signal of one file to the channel at its position, after gap_s seconds
 // of zeros in each (a file placed by the clock), converting to millivolts while each
-// block is in cache. On failure the channels are put back as they were, so a refused
-// file adds nothing.
+// block is in cache. Without samples in the scope only the lengths grow. On failure the
+// channels are put back as they were, so a refused file adds nothing.
 FileAdded append_file(Loaded& rec, EDFReader& reader, const std::string& path,
                       const std::vector<size_t>& planned, double gap_s)
 {
     const auto& signals = reader.signals();
-    const size_t old_channels = rec.data.size();
-    std::vector<size_t> old_sizes;
-    for (const auto& ch : rec.data) old_sizes.push_back(ch.size());
+    const bool samples = rec.scope == SampleScope::every_channel;
+    const size_t old_channels = rec.lengths.size();
+    const std::vector<int64_t> old_lengths = rec.lengths;
     FileAdded added;
     const std::vector<double> factors = unit_factors(path, signals, added.warnings);
-    const int64_t start0 = rec.data.empty() ? 0 : static_cast<int64_t>(rec.data[0].size());
+    const int64_t start0 = rec.lengths.empty() ? 0 : rec.lengths[0];
     try {
-        if (rec.data.size() < signals.size()) rec.data.resize(signals.size());
+        if (rec.lengths.size() < signals.size()) rec.lengths.resize(signals.size());
+        if (samples && rec.data.size() < signals.size()) rec.data.resize(signals.size());
+        std::vector<int64_t> zeros(signals.size());
         for (size_t s = 0; s < signals.size(); ++s) {
-            const auto zeros = static_cast<size_t>(std::llround(gap_s * signals[s].sample_rate_hz));
-            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples) + zeros,
+            zeros[s] = std::llround(gap_s * signals[s].sample_rate_hz);
+            if (s == 0 && zeros[s] > 0) added.gaps.emplace_back(start0, zeros[s]);
+            rec.lengths[s] += zeros[s];
+            if (!samples) continue;
+            make_room(rec.data[s], static_cast<size_t>(signals[s].num_samples + zeros[s]),
                       s < planned.size() ? planned[s] : 0);
-            rec.data[s].insert(rec.data[s].end(), zeros, 0.0);
-            if (s == 0 && zeros > 0) added.gaps.emplace_back(start0, static_cast<int64_t>(zeros));
+            rec.data[s].insert(rec.data[s].end(), static_cast<size_t>(zeros[s]), 0.0);
         }
-        const int64_t file_start0 = static_cast<int64_t>(rec.data[0].size());
-        reader.read_all([&rec, &factors](int s, double* values, int64_t n) {
-            const double factor = factors[static_cast<size_t>(s)];
-            if (factor != 1.0)
-                for (int64_t i = 0; i < n; ++i) values[i] *= factor;
-            for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
-            auto& channel = rec.data[static_cast<size_t>(s)];
-            channel.insert(channel.end(), values, values + n);
-        });
+        const int64_t file_start0 = rec.lengths[0];
+        EEGArray::FilePiece piece{
+            path, {rec.lengths.begin(), rec.lengths.begin() + signals.size()}, {}, factors};
+        std::error_code ec;
+        piece.bytes = std::filesystem::file_size(path, ec);
+        piece.modified = std::filesystem::last_write_time(path, ec);
+        if (samples)
+            reader.read_all([&rec, &factors](int s, double* values, int64_t n) {
+                const double factor = factors[static_cast<size_t>(s)];
+                if (factor != 1.0)
+                    for (int64_t i = 0; i < n; ++i) values[i] *= factor;
+                for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
+                auto& channel = rec.data[static_cast<size_t>(s)];
+                channel.insert(channel.end(), values, values + n);
+            });
+        else
+            reader.read_time_keeping();
+        // Once read, num_samples holds the zeros of the file's own gaps too.
+        for (size_t s = 0; s < signals.size(); ++s)
+            rec.lengths[s] =
+                samples ? static_cast<int64_t>(rec.data[s].size()) : rec.lengths[s] + signals[s].num_samples;
         for (const auto& [first, length] : reader.gap_spans())
             added.gaps.emplace_back(file_start0 + first, length);
+        for (const auto& signal : signals) piece.num_samples.push_back(signal.num_samples);
+        rec.pieces.push_back(std::move(piece));
     } catch (...) {
-        rec.data.resize(old_channels);
-        for (size_t c = 0; c < old_channels; ++c) rec.data[c].resize(old_sizes[c]);
+        rec.lengths = old_lengths;
+        if (samples) {
+            rec.data.resize(old_channels);
+            for (size_t c = 0; c < old_channels; ++c) rec.data[c].resize(static_cast<size_t>(old_lengths[c]));
+        }
         throw;
     }
     for (size_t s = rec.labels.size(); s < signals.size(); ++s) rec.labels.push_back(signals[s].label);
@@ -396,12 +422,15 @@ std::string identity_of(const std::string& path)
 
 }  // namespace
 
-EEGArray::EEGArray(const FileList& file_array, FileJoin join) { build(file_array, join); }
+EEGArray::EEGArray(const FileList& file_array, FileJoin join, SampleScope scope)
+{
+    build(file_array, join, scope);
+}
 
-EEGArray::EEGArray(const FileList& file_array, LoadReport& report, FileJoin join)
+EEGArray::EEGArray(const FileList& file_array, LoadReport& report, FileJoin join, SampleScope scope)
 {
     try {
-        build(file_array, join);
+        build(file_array, join, scope);
     } catch (...) {
         report = load_report;
         throw;
@@ -409,13 +438,13 @@ EEGArray::EEGArray(const FileList& file_array, LoadReport& report, FileJoin join
     report = load_report;
 }
 
-void EEGArray::build(const FileList& file_array, FileJoin join)
+void EEGArray::build(const FileList& file_array, FileJoin join, SampleScope scope)
 {
-    load_array_of_data(file_array, join);
-    if (data.empty()) throw std::runtime_error("No file of the list could be read.");
+    load_array_of_data(file_array, join, scope);
+    if (channel_lengths.empty()) throw std::runtime_error("No file of the list could be read.");
 }
 
-void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
+void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join, SampleScope scope)
 {
     load_report = LoadReport{};
     std::vector<std::string> paths = split_paths(file_array);
@@ -443,8 +472,11 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
     for (size_t i = 0; i < paths.size(); ++i)
         if (first_name[i].empty()) distinct.push_back(paths[i]);
 
-    const std::vector<size_t> planned = planned_lengths(distinct);
+    // The plan costs one more opening of each file; it pays only where samples are kept.
+    const std::vector<size_t> planned =
+        scope == SampleScope::every_channel ? planned_lengths(distinct) : std::vector<size_t>{};
     Loaded rec;
+    rec.scope = scope;
     std::vector<ReadFile> read;
     EDFAnnotations joined_annotations;
     std::vector<std::string> file_warnings, clock_notices;
@@ -502,6 +534,8 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
     // Scaling to millivolts happened while appending, sample by sample, which gives
     // the same values as one pass at the end.
     data = std::move(rec.data);
+    pieces_ = std::move(rec.pieces);
+    channel_lengths = std::move(rec.lengths);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
     channel_clip_levels = std::move(rec.clip_levels);
@@ -510,7 +544,7 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join)
     start_clock = first_start;
     sampleRate = rec.sampleRate;
     // Kept in step with data, so a reload never leaves a stale length behind.
-    totalNumSamples = data.empty() ? 0 : static_cast<int64_t>(data[0].size());
+    totalNumSamples = channel_lengths.empty() ? 0 : channel_lengths[0];
 }
 
 double EEGArray::channel_rate_hz(int channel) const
@@ -523,6 +557,128 @@ double EEGArray::channel_rate_hz(int channel) const
 int64_t EEGArray::get_end_frame_number(int64_t num_samples) const
 {
     if (num_samples <= 0) throw std::invalid_argument("An epoch needs at least one sample.");
-    const int64_t available = data.empty() ? 0 : static_cast<int64_t>(data[0].size());
+    const int64_t available = channel_count() == 0 ? 0 : channel_length(0);
     return available / num_samples - 1;
+}
+
+namespace {
+EDFReadError changed(const EEGArray::FilePiece& piece)
+{
+    return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
+}
+
+// The file of a piece opened again, refused when it is not the file that was loaded.
+std::unique_ptr<EDFReader> open_piece(const EEGArray::FilePiece& piece)
+{
+    std::error_code ec;
+    if (std::filesystem::file_size(piece.path, ec) != piece.bytes ||
+        std::filesystem::last_write_time(piece.path, ec) != piece.modified || ec)
+        throw changed(piece);
+    auto reader = std::make_unique<EDFReader>(piece.path);
+    if (reader->signals().size() != piece.num_samples.size()) throw changed(piece);
+    return reader;
+}
+
+// Samples from .. from + count - 1 of signal k of the piece's open file, converted as
+// the load converts them (the unit first, then to millivolts, in place), to `take`.
+void read_piece(EDFReader& reader, const EEGArray::FilePiece& piece, size_t k, int64_t from, int64_t count,
+                const std::function<void(const double*, int64_t)>& take)
+{
+    const double factor = piece.factors[k];
+    reader.read_range(static_cast<int>(k), from, count, [&](int, double* values, int64_t n) {
+        if (factor != 1.0)
+            for (int64_t i = 0; i < n; ++i) values[i] *= factor;
+        for (int64_t i = 0; i < n; ++i) values[i] *= kMillivoltsPerMicrovolt;
+        take(values, n);
+    });
+    if (reader.signals()[k].num_samples != piece.num_samples[k]) throw changed(piece);
+}
+}  // namespace
+
+std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t count) const
+{
+    if (k >= channel_count() || first < 0 || count < 0 || first > channel_length(k) - count)
+        throw std::out_of_range("Channel " + std::to_string(k) + " has no samples " + std::to_string(first) +
+                                " to " + std::to_string(first + count) + ".");
+    if (k < data.size()) {
+        const auto begin = data[k].begin() + first;
+        return {begin, begin + count};
+    }
+    // Zeros where no file lies (the gaps of a join by the clock).
+    std::vector<double> out(static_cast<size_t>(count), 0.0);
+    for (const FilePiece& piece : pieces_) {
+        if (k >= piece.num_samples.size()) continue;
+        const int64_t start = piece.first_sample[k];
+        const int64_t from = std::max(first, start);
+        const int64_t to = std::min(first + count, start + piece.num_samples[k]);
+        if (to <= from) continue;
+        double* dest = out.data() + (from - first);
+        read_piece(*open_piece(piece), piece, k, from - start, to - from,
+                   [&](const double* values, int64_t n) { dest = std::copy(values, values + n, dest); });
+    }
+    return out;
+}
+
+EEGArray::ChannelReader::ChannelReader(const EEGArray& recording, size_t k) : recording_(recording), k_(k)
+{
+    if (k >= recording.channel_count())
+        throw std::out_of_range("There is no channel " + std::to_string(k) + ".");
+}
+
+EEGArray::ChannelReader::~ChannelReader() = default;
+
+void EEGArray::ChannelReader::read_next(std::span<double> out)
+{
+    const auto count = static_cast<int64_t>(out.size());
+    if (count > recording_.channel_length(k_) - at_)
+        throw std::out_of_range("Channel " + std::to_string(k_) + " has no samples " + std::to_string(at_) +
+                                " to " + std::to_string(at_ + count) + ".");
+    if (k_ < recording_.data.size()) {
+        std::copy_n(recording_.data[k_].begin() + at_, out.size(), out.begin());
+        at_ += count;
+        return;
+    }
+    double* dest = out.data();
+    for (int64_t left = count; left > 0;) {
+        const auto& pieces = recording_.pieces_;
+        while (piece_ < pieces.size() &&
+               (k_ >= pieces[piece_].num_samples.size() ||
+                at_ >= pieces[piece_].first_sample[k_] + pieces[piece_].num_samples[k_])) {
+            ++piece_;
+            reader_.reset();
+        }
+        // Zeros before the next file (a gap of a join by the clock), or after the last.
+        const int64_t next = piece_ < pieces.size() ? pieces[piece_].first_sample[k_] : at_ + left;
+        if (at_ < next) {
+            const int64_t m = std::min(left, next - at_);
+            dest = std::fill_n(dest, m, 0.0);
+            at_ += m;
+            left -= m;
+            continue;
+        }
+        const FilePiece& piece = pieces[piece_];
+        const int64_t piece_end = piece.first_sample[k_] + piece.num_samples[k_];
+        if (at_ < buffer_first_ || at_ >= buffer_first_ + static_cast<int64_t>(buffer_.size())) {
+            // Read ahead: one read of the file for many small calls.
+            constexpr int64_t kReadAhead = int64_t{1} << 16;
+            if (!reader_) reader_ = open_piece(piece);
+            buffer_.clear();
+            buffer_first_ = at_;
+            read_piece(
+                *reader_, piece, k_, at_ - piece.first_sample[k_], std::min(kReadAhead, piece_end - at_),
+                [&](const double* values, int64_t n) { buffer_.insert(buffer_.end(), values, values + n); });
+        }
+        const int64_t m = std::min(left, buffer_first_ + static_cast<int64_t>(buffer_.size()) - at_);
+        dest = std::copy_n(buffer_.begin() + (at_ - buffer_first_), m, dest);
+        at_ += m;
+        left -= m;
+    }
+}
+
+size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }
+
+int64_t EEGArray::channel_length(size_t k) const
+{
+    if (k < channel_lengths.size()) return channel_lengths[k];
+    return k < data.size() ? static_cast<int64_t>(data[k].size()) : 0;
 }

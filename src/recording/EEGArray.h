@@ -1,7 +1,10 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -9,9 +12,12 @@
 #include "recording/EDFAnnotation.h"
 #include "recording/FileJoin.h"
 #include "recording/LoadReport.h"
+#include "recording/SampleScope.h"
 #include "spectral/ArtefactDetector.h"
 #include "spectral/DSAMatrix.h"
 #include "spectral/SpectralEstimate.h"
+
+class EDFReader;
 
 // The EEG of one case: one sample array per channel (millivolts), joined across all
 // EDF files of the case in sorted path order, and one sample rate for the whole.
@@ -25,14 +31,20 @@ public:
     // Builds a recording: load_array_of_data, then totalNumSamples. Throws
     // std::runtime_error when the load fails or no file could be read; what the load
     // noticed is in load_report.
-    explicit EEGArray(const FileList& file_array, FileJoin join = FileJoin::end_to_end);
+    explicit EEGArray(const FileList& file_array, FileJoin join = FileJoin::end_to_end,
+                      SampleScope scope = SampleScope::every_channel);
     // The same, and `report` receives what the load noticed also when it throws (the
     // files refused before the failure), so that the caller can tell the user why.
-    EEGArray(const FileList& file_array, LoadReport& report, FileJoin join = FileJoin::end_to_end);
+    EEGArray(const FileList& file_array, LoadReport& report, FileJoin join = FileJoin::end_to_end,
+             SampleScope scope = SampleScope::every_channel);
 
-    std::vector<std::vector<double>> data;  // channel by signal position, mV
-    double sampleRate = -1.0;               // Hz, rate of the first signal of the last file read
-    int64_t totalNumSamples = 0;            // length of channel 0
+    // Channel by signal position, mV; empty when the load's scope held no samples.
+    std::vector<std::vector<double>> data;
+    double sampleRate = -1.0;     // Hz, rate of the first signal of the last file read
+    int64_t totalNumSamples = 0;  // length of channel 0
+    // Samples of each channel (the zeros of gaps included), whether data holds them or
+    // not. A recording built by hand may leave it empty: channel_length reads data then.
+    std::vector<int64_t> channel_lengths;
     // Label of each channel, from the first file that gave a signal at its position.
     // For display only: the loader takes signals by position, never by label.
     std::vector<std::string> channel_labels;
@@ -66,6 +78,10 @@ public:
     // The rate at which channel k was recorded (Hz): channel_rates_hz[k], sampleRate
     // when the recording does not say.
     double channel_rate_hz(int channel) const;
+    // How many channels the recording has, and how many samples channel k has, whether
+    // or not their samples are held.
+    size_t channel_count() const;
+    int64_t channel_length(size_t k) const;
 
     // Fills data and sampleRate from the EDF files, and load_report; `join` says how
     // consecutive files meet (end to end warns when their start times disagree). Throws
@@ -74,7 +90,38 @@ public:
     // through; a file that cannot be read is entered in load_report and skipped. A path
     // named twice, or two paths of one file, are read once. A failed load leaves the
     // recording as it was.
-    void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end);
+    // `scope` says which samples are kept; everything else is read in every case.
+    void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end,
+                            SampleScope scope = SampleScope::every_channel);
+
+    // Samples first .. first + count - 1 of channel k (mV), the zeros of gaps
+    // included: copied from data when it holds the channel, else read again from the
+    // files that make it up, the same values to the bit. Throws std::out_of_range for
+    // a range beyond the channel, and EDFReadError when a file no longer reads as it
+    // did when it was loaded.
+    std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
+
+    // Reads channel k in order from its first sample: each read_next fills its span with
+    // the samples that follow, the values of channel_samples; a file is opened once and
+    // stays open while it is read, so a pass over the channel reads each record once.
+    // The recording must outlive it. Throws as channel_samples does.
+    class ChannelReader {
+    public:
+        ChannelReader(const EEGArray& recording, size_t k);
+        ~ChannelReader();
+        ChannelReader(const ChannelReader&) = delete;
+        ChannelReader& operator=(const ChannelReader&) = delete;
+        void read_next(std::span<double> out);
+
+    private:
+        const EEGArray& recording_;
+        size_t k_;
+        int64_t at_ = 0;    // the next sample of the channel
+        size_t piece_ = 0;  // the file that holds it, or the first after it
+        std::unique_ptr<EDFReader> reader_;
+        std::vector<double> buffer_;  // samples read ahead, from buffer_first_ on
+        int64_t buffer_first_ = 0;
+    };
 
     // Index of the last whole epoch of num_samples samples in channel 0; -1 when
     // channel 0 holds fewer than num_samples samples.
@@ -90,6 +137,18 @@ public:
                             double start_time_seconds, int channel_number = 0,
                             const SpectralEstimate& estimate = {}) const;
 
+    // Where one file's samples lie on the joined channels, to read them again.
+    struct FilePiece {
+        std::string path;
+        std::vector<int64_t> first_sample;  // each signal's first sample on its channel
+        std::vector<int64_t> num_samples;   // each signal's samples in the file
+        std::vector<double> factors;        // microvolts per physical unit of each signal
+        // The file as it was read: a later reading refuses a file that has changed since.
+        uintmax_t bytes = 0;
+        std::filesystem::file_time_type modified{};
+    };
+
 private:
-    void build(const FileList& file_array, FileJoin join);
+    std::vector<FilePiece> pieces_;  // of the files read, in joined order
+    void build(const FileList& file_array, FileJoin join, SampleScope scope);
 };

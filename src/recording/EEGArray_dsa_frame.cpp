@@ -73,8 +73,8 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     if (!(start_time_seconds >= 0))
         throw std::runtime_error("Requested start time predates the start of the file.");
 
-    if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= data.size())
-        throw frame_error("Channel ", channel_number, " is not in the recording, which has ", data.size(),
+    if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= channel_count())
+        throw frame_error("Channel ", channel_number, " is not in the recording, which has ", channel_count(),
                           " channels.");
     // Each channel at the rate it was recorded at: its epochs, bins and times.
     const double rate = channel_rate_hz(channel_number);
@@ -90,15 +90,16 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
                           " s) is shorter than one epoch (T_fast = ", T_fast, " s).");
     if (!(frames < static_cast<double>(INT_MAX) + 1.0))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) holds too many epochs.");
-    const auto& channel = data[static_cast<std::size_t>(channel_number)];
+    const auto k = static_cast<std::size_t>(channel_number);
+    const int64_t channel_size = channel_length(k);
 
     // The grid, the lead-in and the transform are each the size of an epoch: one
     // longer than the channel has nothing to show and would take memory the recording
     // never needed (a T_fast of 10^6 s at 256 Hz asks for gigabytes), so refuse it
     // before anything is sized by it.
-    if (n > static_cast<int64_t>(channel.size()))
+    if (n > channel_size)
         throw frame_error("An epoch of T_fast = ", T_fast, " s (", n, " samples) is longer than channel ",
-                          channel_number, ", which holds ", channel.size(), " samples.");
+                          channel_number, ", which holds ", channel_size, " samples.");
     if (const std::string why = spectral_estimate_refusal(estimate, n); !why.empty())
         throw std::runtime_error(why);
     const EpochGrid grid = EpochGrid::make(rate, T_fast, max_plot_frequency);
@@ -112,17 +113,16 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     // of all proportion to the data.
     constexpr double kMinCellBudget = 16777216.0;  // 2^24 cells, 128 MB
     const double cells = static_cast<double>(P) * static_cast<double>(num_image_frames);
-    if (cells > std::max(static_cast<double>(channel.size()), kMinCellBudget))
+    if (cells > std::max(static_cast<double>(channel_size), kMinCellBudget))
         throw frame_error("The slow window (T_slow = ", T_slow, " s) holds ", num_image_frames, " epochs of ",
-                          P, " frequency bins, far more than the ", channel.size(), " samples of channel ",
+                          P, " frequency bins, far more than the ", channel_size, " samples of channel ",
                           channel_number, " can fill.");
 
     // Extended epoch i is lead-in for i < num_image_frames, else recording epoch
     // i - num_image_frames; the window is extended epochs start_frame .. + num_image_frames - 1.
     // Clamped in double, so that a huge start time never overflows the conversion.
     // A channel at another rate than channel 0 ends where its own samples end.
-    const int64_t clamp_samples =
-        rate == sampleRate ? std::max<int64_t>(totalNumSamples, 0) : static_cast<int64_t>(channel.size());
+    const int64_t clamp_samples = rate == sampleRate ? std::max<int64_t>(totalNumSamples, 0) : channel_size;
     const int64_t whole_epochs = clamp_samples / n;
     const double unclamped = std::floor(start_time_seconds * rate / static_cast<double>(n));
     const int64_t start_frame =
@@ -131,8 +131,8 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     // The clamp counts channel 0's epochs; a shorter selected channel would leave its
     // last epochs short, so refuse rather than read past its end.
     const int64_t samples_needed = start_frame * n;
-    if (samples_needed > static_cast<int64_t>(channel.size()))
-        throw frame_error("Channel ", channel_number, " holds ", channel.size(), " samples, fewer than the ",
+    if (samples_needed > channel_size)
+        throw frame_error("Channel ", channel_number, " holds ", channel_size, " samples, fewer than the ",
                           samples_needed, " that the window ending at ", start_time_seconds,
                           " s needs (channel 0 holds ", totalNumSamples, ").");
 
@@ -153,6 +153,17 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     // Every lead-in epoch has the same spectrum: compute it once.
     const int64_t first_epoch = start_frame - num_image_frames;  // recording epoch of column 0
     const int lead_in_columns = static_cast<int>(std::clamp<int64_t>(-first_epoch, 0, num_image_frames));
+    // Only the window's epochs are read: held samples are used where they lie, others
+    // are read from the files.
+    const int64_t first_sample = std::max<int64_t>(first_epoch, 0) * n;
+    std::vector<double> read;
+    const double* window = nullptr;  // sample first_sample of the channel
+    if (k < data.size()) {
+        window = data[k].data() + first_sample;
+    } else {
+        read = channel_samples(k, first_sample, samples_needed - first_sample);
+        window = read.data();
+    }
     if (lead_in_columns > 0) {
         const std::vector<double> lead_in(static_cast<std::size_t>(n), kLeadInValue);
         std::vector<double> lead_in_db(static_cast<std::size_t>(P));
@@ -165,7 +176,8 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     for_column_slices(num_image_frames - lead_in_columns, [&](int begin, int end) {
         for (int c = lead_in_columns + begin; c < lead_in_columns + end; ++c) {
             const int64_t epoch = first_epoch + c;
-            const std::span<const double> samples(channel.data() + epoch * n, static_cast<std::size_t>(n));
+            const std::span<const double> samples(window + (epoch * n - first_sample),
+                                                  static_cast<std::size_t>(n));
             calc_epoch_db_bins(samples, P, column_base(c), stride, estimate);
         }
     });

@@ -44,9 +44,9 @@ std::string recording_summary(const EEGArray& recording)
     for (const auto& path : recording.load_report.read) out << "  " << path << "\n";
     out << "Sample rate: " << hz_text(recording.sampleRate)
         << " (signal 0 of the last file read; every output reads each channel at its own rate)\n";
-    out << "Channels: " << recording.data.size() << "\n";
-    for (size_t k = 0; k < recording.data.size(); ++k) {
-        const auto n = static_cast<long long>(recording.data[k].size());
+    out << "Channels: " << recording.channel_count() << "\n";
+    for (size_t k = 0; k < recording.channel_count(); ++k) {
+        const auto n = static_cast<long long>(recording.channel_length(k));
         const std::string label = k < recording.channel_labels.size() ? recording.channel_labels[k] : "";
         const double rate =
             k < recording.channel_rates_hz.size() ? recording.channel_rates_hz[k] : recording.sampleRate;
@@ -60,12 +60,12 @@ std::string recording_summary(const EEGArray& recording)
     out << "Channel choices (signals are taken by position, not by label):\n";
     for (size_t c = 0; c < channel_map().size(); ++c) {
         out << "  " << channel_map()[c].name << " = ";
-        if (c < recording.data.size())
+        if (c < recording.channel_count())
             out << "signal " << c << " \""
                 << (c < recording.channel_labels.size() ? recording.channel_labels[c] : "") << "\" at "
                 << hz_text(recording.channel_rate_hz(static_cast<int>(c))) << "\n";
         else
-            out << "none (the recording has " << recording.data.size() << " channels)\n";
+            out << "none (the recording has " << recording.channel_count() << " channels)\n";
     }
 
     // Each channel is read at its own rate; the summary says where they differ.

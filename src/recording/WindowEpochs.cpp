@@ -12,10 +12,9 @@ ChannelEpochs channel_epochs(const EEGArray& recording, int channel, double T_fa
     epochs.rate_hz = recording.channel_rate_hz(channel);
     epochs.num_samples = EpochGrid::samples_per_epoch(epochs.rate_hz, T_fast);
     const bool own_length = epochs.rate_hz != recording.sampleRate && channel >= 0 &&
-                            static_cast<std::size_t>(channel) < recording.data.size();
-    const int64_t samples =
-        own_length ? static_cast<int64_t>(recording.data[static_cast<std::size_t>(channel)].size())
-                   : std::max<int64_t>(recording.totalNumSamples, 0);
+                            static_cast<std::size_t>(channel) < recording.channel_count();
+    const int64_t samples = own_length ? recording.channel_length(static_cast<std::size_t>(channel))
+                                       : std::max<int64_t>(recording.totalNumSamples, 0);
     epochs.whole_epochs = samples / epochs.num_samples;
     return epochs;
 }

@@ -12,6 +12,7 @@
 
 class Axes3D;
 class DSAAnimationFigure;
+class DSAEpochUpdate;
 class DSADisplay;
 
 // The state of one run of the animated DSA display, shared by create_dsa_animation
@@ -29,6 +30,7 @@ struct DSAAnimationRun {
     EpochSpectrum spectrum;     // buffers of the frame's transform
     SpectralEstimate estimate;  // as the settings held it when the run began
     std::unique_ptr<DSAAnimationFigure> figure;
+    std::unique_ptr<DSAEpochUpdate> update;  // what an epoch changes in the figure's data
     // The displays beyond the single channel, and the single channel with artefacts:
     // the channels of each side (one side for the single channel), and what to do
     // with the flags. Empty: the single channel's own frame update.

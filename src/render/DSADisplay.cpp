@@ -38,16 +38,20 @@ std::span<const double> DSADisplay::selected_channel(std::string_view output) co
     const EEGArray& recording = loaded_recording(output);
     const int channel = processingSettings.channel_number;
     if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
+    // A recording loaded without samples gives a window's samples through channel_samples.
+    if (static_cast<std::size_t>(channel) >= recording.data.size())
+        throw std::logic_error("The recording was loaded without its samples: " + std::string(output) +
+                               " needs them all.");
     return recording.data[static_cast<std::size_t>(channel)];
 }
 
-void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName)
+void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName, SampleScope scope)
 {
     eegData.reset();
     LoadReport report;
     std::unique_ptr<EEGArray> recording;
     try {
-        recording = std::make_unique<EEGArray>(inputFileName, report, processingSettings.file_join);
+        recording = std::make_unique<EEGArray>(inputFileName, report, processingSettings.file_join, scope);
     } catch (const std::exception&) {
     }
     // The loader prints nothing: its report is told here, each refused file with its

@@ -90,8 +90,11 @@ public:
     // data format." (error) and none. Before either, each refused file is named on the
     // console ("Unable to load file: {file}") with its reason on the next line; so is,
     // before the error, each file that cannot be opened at all ("Reason: No such file or
-    // directory"). The files are joined as processingSettings.file_join says.
-    void load_eeg_data(const EEGArray::FileList& inputFileName);
+    // directory"). The files are joined as processingSettings.file_join says; `scope`
+    // says which samples the recording keeps (none: an output reads its window's from
+    // the files).
+    void load_eeg_data(const EEGArray::FileList& inputFileName,
+                       SampleScope scope = SampleScope::every_channel);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.
     void external_broadcast(const std::string& msg, LogLevel log_level = StatusLevel::info);

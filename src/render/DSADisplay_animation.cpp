@@ -4,21 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
+#include <optional>
 #include <stdexcept>
 
+#include "figure/FigureImage.h"
 #include "media/Animation.h"
 #include "media/AnimationPlayer.h"
 #include "media/SaveAnimation.h"
 #include "media/SonifiedVideo.h"
 #include "plot/AnnotationMark.h"
 #include "plot/DSAAnimationFigure.h"
+#include "plot/DSAPaintedAheadFigure.h"
 #include "recording/SideDSAFrame.h"
 #include "recording/WindowEpochs.h"
 #include "render/ClockAxes.h"
 #include "render/ColourRangeCheck.h"
 #include "render/DSADisplay.h"
+#include "render/DSAEpochUpdate.h"
 #include "render/DbRangeChoice.h"
 #include "render/DisplayWindow.h"
 #include "render/RequestMessages.h"
@@ -86,14 +88,6 @@ std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, in
     std::vector<double> cells;
     collect_data_cells(shown, data_epochs(eeg, epochs, first, count), cells);
     return cells;
-}
-
-// Drops the oldest value and appends `newest`.
-void push_history(std::vector<double>& history, double newest)
-{
-    if (history.empty()) return;
-    std::move(history.begin() + 1, history.end(), history.begin());
-    history.back() = newest;
 }
 
 }  // namespace
@@ -177,6 +171,12 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->sef_needed = settings.sef_panel || settings.sef_overlay;
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
+    run->update = std::make_unique<DSAEpochUpdate>(
+        run->channel, run->grid, run->estimate, run->figure->settings(),
+        do_show_annotations ? &eegData->annotations : nullptr, run->rate_hz, sefPercent,
+        [&eeg = *eegData, &epochs = run->epochs](int64_t epoch) -> bool {
+            return gap_epochs(eeg, epochs, epoch, 1).front();
+        });
     if (do_show_title && run->total_frames > 0) {
         // The span the animation shows: the first frame's window to the last frame's end.
         const double epoch_s = static_cast<double>(run->grid.num_samples) / run->rate_hz;
@@ -199,11 +199,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     // Only the epochs that the matrix's columns and the SEF histories still hold at the
     // start leave a trace; the ones before them would be shifted out again, so the
     // pre-roll begins with the first epoch that stays.
-    const DSAAnimationData& data = running.figure->data();
-    const int64_t kept =
-        std::max<int64_t>({1, data.spectrogram.cols, static_cast<int64_t>(data.sef_hz.size()),
-                           static_cast<int64_t>(data.overlay_hz.size())});
-    running.global_index = std::max<int64_t>(0, running.frames_to_skip - kept);
+    const DSAAnimationData initial = running.figure->data();
+    const int64_t kept = DSAEpochStates::kept_epochs(initial);
+    const int64_t first_epoch = std::max<int64_t>(0, running.frames_to_skip - kept);
+    running.global_index = first_epoch;
     for (int64_t i = running.global_index; i < running.frames_to_skip; ++i) run_animation(i);
 
     Animation animation;
@@ -223,6 +222,25 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
         animation_player_->play(animation, processingSettings.T_fast);
         return;
     }
+    // Every frame's data follows from the recording and the frame's number, so the
+    // frames of the single channel are painted ahead on workers, each building its
+    // frames' data itself; the displays of sides are drawn frame by frame.
+    const RenderSettings& render = graphicsSettings.renderSettings;
+    const DSAEpochUpdate& update = *running.update;
+    const int64_t skipped = running.frames_to_skip;
+    std::optional<DSAPaintedAheadFigure> ahead;
+    if (running.sides.empty())
+        ahead.emplace(
+            *running.figure,
+            [&update, &initial, first_epoch, kept, skipped]() -> DSAPaintedAheadFigure::FrameData {
+                auto states = std::make_shared<DSAEpochStates>(update, initial, first_epoch, kept);
+                return [states, skipped](int64_t frame) -> const DSAAnimationData& {
+                    return states->at(skipped + frame);
+                };
+            },
+            [&running] { return running.global_index - 1 - running.frames_to_skip; }, running.total_frames,
+            figure_pixels(render.figure_size, render.dpi), render.dpi);
+    if (ahead) animation.figure = &*ahead;
     save_animation(animation, tk_progress_bar, do_add_audio_to_animation, start_time_min,
                    running.grid.num_samples);
 }
@@ -230,72 +248,26 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
 void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
 {
     DSAAnimationRun& run = dsa_run_.get("run_animation");
+    if (run.sides.empty()) {
+        run.update->apply(run.global_index++, run.figure->data(), run.spectrum);
+        return;
+    }
     const int64_t n = run.grid.num_samples;
     const int64_t epoch = run.global_index++;
     // Only whole epochs are read: past the last one the display stays as it is.
     if (epoch < 0 || (epoch + 1) * n > static_cast<int64_t>(run.channel.size())) return;
     const std::span<const double> samples =
         run.channel.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
-    DSAAnimationFigure& figure = *run.figure;
-    const DSAAnimationSettings& s = figure.settings();
-    DSAAnimationData& data = figure.data();
+    DSAAnimationData& data = run.figure->data();
     data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
-
-    if (s.time_domain) {
+    if (run.figure->settings().time_domain) {
         data.trace_uV.resize(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
     }
-
-    if (!run.sides.empty()) {
-        for (const auto& side : run.sides)
-            for (const auto& ch : side)
-                if ((epoch + 1) * n > static_cast<int64_t>(ch.size())) return;
-        display_animation_frame(*this, run, epoch);
-        return;
-    }
-
-    calc_epoch_spectrum(samples, run.spectrum, run.estimate);
-
-    double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
-    if (run.sef_needed) {
-        if (const auto value =
-                calc_SEF_value(run.grid.frequencies, run.spectrum.magnitudes, run.grid.num_frequency_points))
-            sef = *value;
-        if (s.sef_panel) push_history(data.sef_hz, sef);
-    }
-
-    if (s.frequency_domain) {
-        data.spectrum_f = run.grid.frequencies;
-        data.spectrum_db = run.spectrum.db;
-        data.spectrum_coloured = true;
-    }
-
-    if (s.spectrogram) {
-        DSAMatrix& m = data.spectrogram;
-        const int P = m.rows, W = m.cols;
-        if (W > 0) {
-            const int64_t zero = run.grid.zero_index();
-            for (int r = 0; r < P; ++r) {
-                double* row = &m.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(W)];
-                std::memmove(row, row + 1, static_cast<std::size_t>(W - 1) * sizeof(double));
-                // Natural-order bin P - 1 - r: the highest displayed bin in row 0.
-                row[W - 1] = run.spectrum.db[static_cast<std::size_t>(zero + (P - 1 - r))];
-            }
-            std::vector<bool>& no_data = data.spectrogram_no_data;
-            if (no_data.size() != static_cast<std::size_t>(W))
-                no_data.assign(static_cast<std::size_t>(W), false);
-            no_data.erase(no_data.begin());
-            no_data.push_back(gap_epochs(*eegData, run.epochs, epoch, 1).front());
-            figure.spectrogram_changed();
-        }
-        // At the SEF itself: the panel's frequency axis runs upward in true Hz.
-        if (s.sef_overlay) push_history(data.overlay_hz, sef);
-        // The newest column ends where this epoch ends: the panel's 0.
-        if (do_show_annotations)
-            data.annotation_marks =
-                marks_in_window(eegData->annotations, static_cast<double>((epoch + 1) * n) / run.rate_hz,
-                                processingSettings.T_slow);
-    }
+    for (const auto& side : run.sides)
+        for (const auto& ch : side)
+            if ((epoch + 1) * n > static_cast<int64_t>(ch.size())) return;
+    display_animation_frame(*this, run, epoch);
 }
 
 std::optional<int64_t> DSADisplay::animation_next_epoch() const

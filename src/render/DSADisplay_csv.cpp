@@ -8,6 +8,7 @@
 #include "files/CSVTable.h"
 #include "files/TimeCSVWindow.h"
 #include "render/DSADisplay.h"
+#include "render/RequestMessages.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/FrequencyConventions.h"
 
@@ -54,10 +55,12 @@ void DSADisplay::create_dsa_csv_file(double start_time_min)
 void DSADisplay::create_time_csv_file(double start_time_min)
 {
     // The CSV tab checks for a recording before calling; this guards other callers.
-    const std::span<const double> samples = selected_channel("the time CSV");
-    const double rate = eegData->channel_rate_hz(processingSettings.channel_number);
+    const EEGArray& recording = loaded_recording("the time CSV");
+    const int channel = processingSettings.channel_number;
+    if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
+    const double rate = recording.channel_rate_hz(channel);
 
-    const TimeCSVWindow window = time_csv_window(rate, static_cast<int64_t>(samples.size()),
+    const TimeCSVWindow window = time_csv_window(rate, recording.channel_length(static_cast<size_t>(channel)),
                                                  start_time_min * 60, processingSettings.T_slow);
     switch (window.fault) {
     case TimeCSVWindow::Fault::start_outside:
@@ -78,8 +81,8 @@ void DSADisplay::create_time_csv_file(double start_time_min)
         return;
     }
 
-    const std::span<const double> window_samples(samples.data() + window.first_index,
-                                                 static_cast<size_t>(window.end_index - window.first_index));
+    const std::vector<double> window_samples = recording.channel_samples(
+        static_cast<size_t>(channel), window.first_index, window.end_index - window.first_index);
     write_csv_file(outputFileName, time_csv_text(window_samples, window.first_index, rate));
     external_broadcast("CSV Ouput Written", "success");
 }

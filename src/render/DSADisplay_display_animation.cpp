@@ -120,7 +120,6 @@ void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, i
         no_data.erase(no_data.begin());
         no_data.push_back(gap_epochs(*renderer.eegData, run.epochs, epoch, 1).front());
     }
-    figure.spectrogram_changed();
     if (s.sef_overlay) {
         push(data.overlay_hz, left.sef);
         if (right) push(data.overlay_hz_right, right->sef);

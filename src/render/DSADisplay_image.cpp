@@ -24,9 +24,8 @@ double drawn_window_end_s(const EEGArray& eeg, int channel, double T_fast, doubl
 {
     const double rate = eeg.channel_rate_hz(channel);
     const int64_t n = EpochGrid::samples_per_epoch(rate, T_fast);
-    const int64_t samples = rate == eeg.sampleRate
-                                ? eeg.totalNumSamples
-                                : static_cast<int64_t>(eeg.data[static_cast<size_t>(channel)].size());
+    const int64_t samples =
+        rate == eeg.sampleRate ? eeg.totalNumSamples : eeg.channel_length(static_cast<size_t>(channel));
     const double whole_epochs = static_cast<double>(std::max<int64_t>(samples, 0) / n);
     const double epoch =
         std::min(std::floor(start_time_seconds * rate / static_cast<double>(n)), whole_epochs);

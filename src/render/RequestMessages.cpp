@@ -22,7 +22,7 @@ std::string channel_choice_name(int channel_number)
 
 std::optional<std::string> channel_signal_text(const EEGArray& recording, int channel_number)
 {
-    if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= recording.data.size())
+    if (channel_number < 0 || static_cast<std::size_t>(channel_number) >= recording.channel_count())
         return std::nullopt;
     const auto k = static_cast<std::size_t>(channel_number);
     const std::string label = k < recording.channel_labels.size() ? recording.channel_labels[k] : "";
@@ -35,9 +35,9 @@ std::optional<std::string> channel_signal_text(const EEGArray& recording, int ch
 
 std::optional<std::string> channel_absence_text(const EEGArray& recording, int channel_number)
 {
-    if (channel_number >= 0 && static_cast<std::size_t>(channel_number) < recording.data.size())
+    if (channel_number >= 0 && static_cast<std::size_t>(channel_number) < recording.channel_count())
         return std::nullopt;
-    const std::size_t signals = recording.data.size();
+    const std::size_t signals = recording.channel_count();
     std::ostringstream text;
     text << "The recording has " << signals << (signals == 1 ? " signal; " : " signals; ");
     if (channel_number >= 0 && static_cast<std::size_t>(channel_number) < channel_map().size())

@@ -1,5 +1,6 @@
 #include "render/TrendRequest.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -26,12 +27,21 @@ TrendOptions trend_options(const DSADisplay& renderer, const TrendRequest& reque
 }
 
 namespace {
+// Channel c read once in order, from memory or from the files: the table holds an
+// epoch of it, not the channel.
+TrendChannel trend_channel(const EEGArray& eeg, int c)
+{
+    auto reader = std::make_shared<EEGArray::ChannelReader>(eeg, static_cast<std::size_t>(c));
+    return {eeg.channel_length(static_cast<std::size_t>(c)),
+            [reader](std::span<double> out) { reader->read_next(out); }};
+}
+
 TrendSource source_of(const EEGArray& eeg, const std::vector<int>& channels)
 {
     TrendSource source;
     for (int c : channels) {
         if (const auto absent = channel_absence_text(eeg, c)) throw std::invalid_argument(*absent);
-        source.channels_mV.emplace_back(eeg.data[static_cast<std::size_t>(c)]);
+        source.channels_mV.push_back(trend_channel(eeg, c));
         source.clip_levels.push_back(clip_levels_of(eeg, c));
     }
     return source;
@@ -115,8 +125,8 @@ void submit_trend_table(DSADisplay& renderer, const TrendRequest& request, const
     TrendTable table;
     try {
         if (const auto absent = channel_absence_text(eeg, channel)) throw std::invalid_argument(*absent);
-        table = compute_trend_table(eeg.data[static_cast<std::size_t>(channel)], eeg.channel_rate_hz(channel),
-                                    trend_options(renderer, request), progress);
+        table = compute_source_trend_table({{trend_channel(eeg, channel)}, {}}, eeg.channel_rate_hz(channel),
+                                           trend_options(renderer, request), {}, progress);
     } catch (const std::invalid_argument& e) {
         renderer.external_broadcast(std::string("Unable to generate the trend table: ") + e.what(), "error");
         return;

@@ -20,9 +20,10 @@ std::string clock_text(double seconds)
 }
 }  // namespace
 
-ConsoleProgressBar::ConsoleProgressBar(std::string description, int64_t total, std::ostream& out)
-    : description_(std::move(description)), total_(std::max<int64_t>(total, 0)), out_(out),
-      start_(std::chrono::steady_clock::now()), last_draw_(start_)
+ConsoleProgressBar::ConsoleProgressBar(std::string description, int64_t total, std::ostream& out,
+                                       std::string unit)
+    : description_(std::move(description)), unit_(std::move(unit)), total_(std::max<int64_t>(total, 0)),
+      out_(out), start_(std::chrono::steady_clock::now()), last_draw_(start_)
 {
     draw();
 }
@@ -47,7 +48,7 @@ void ConsoleProgressBar::close()
 }
 
 std::string ConsoleProgressBar::render_line(const std::string& description, int64_t count, int64_t total,
-                                            double elapsed_s)
+                                            double elapsed_s, const std::string& unit)
 {
     const double fraction = total > 0 ? std::clamp(double(count) / double(total), 0.0, 1.0) : 1.0;
     const int filled = static_cast<int>(fraction * kBarWidth);
@@ -58,8 +59,8 @@ std::string ConsoleProgressBar::render_line(const std::string& description, int6
                        std::to_string(total) + " [" + clock_text(elapsed_s);
     if (elapsed_s > 0 && count > 0) {
         char rate[32];
-        std::snprintf(rate, sizeof rate, ", %.1f frames/s", double(count) / elapsed_s);
-        line += rate;
+        std::snprintf(rate, sizeof rate, ", %.1f ", double(count) / elapsed_s);
+        line += rate + unit + "/s";
     }
     return line + "]";
 }
@@ -71,6 +72,6 @@ void ConsoleProgressBar::draw()
     drawn_ = count_;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     // Trailing blanks wipe a longer line drawn before.
-    out_ << '\r' << render_line(description_, count_, total_, elapsed) << "   ";
+    out_ << '\r' << render_line(description_, count_, total_, elapsed, unit_) << "   ";
     out_.flush();
 }

@@ -11,7 +11,9 @@
 // one. Draws at most every 100 ms while running, always on close.
 class ConsoleProgressBar {
 public:
-    ConsoleProgressBar(std::string description, int64_t total, std::ostream& out);
+    // `unit` names what is counted in the rate ("4.0 cases/s").
+    ConsoleProgressBar(std::string description, int64_t total, std::ostream& out,
+                       std::string unit = "frames");
     ~ConsoleProgressBar();
     ConsoleProgressBar(const ConsoleProgressBar&) = delete;
     ConsoleProgressBar& operator=(const ConsoleProgressBar&) = delete;
@@ -23,12 +25,13 @@ public:
 
     // The line for a count, without the carriage return (what each redraw shows).
     static std::string render_line(const std::string& description, int64_t count, int64_t total,
-                                   double elapsed_s);
+                                   double elapsed_s, const std::string& unit = "frames");
 
 private:
     void draw();
 
     std::string description_;
+    std::string unit_;
     int64_t total_;
     int64_t count_ = 0;
     int64_t drawn_ = -1;  // count shown by the last draw

@@ -6,7 +6,18 @@
 
 BurstSuppression::BurstSuppression(std::span<const double> samples_mV, double sampleRate,
                                    const BurstSuppressionCriteria& criteria)
-    : length_(static_cast<int64_t>(samples_mV.size()))
+{
+    check_and_size(sampleRate, criteria);
+    add(samples_mV);
+    close_run(length_);
+}
+
+BurstSuppression::BurstSuppression(double sampleRate, const BurstSuppressionCriteria& criteria)
+{
+    check_and_size(sampleRate, criteria);
+}
+
+void BurstSuppression::check_and_size(double sampleRate, const BurstSuppressionCriteria& criteria)
 {
     if (!std::isfinite(sampleRate) || !(sampleRate > 0) || !std::isfinite(criteria.threshold_uV) ||
         !(criteria.threshold_uV >= 0) || !std::isfinite(criteria.min_duration_s) ||
@@ -21,25 +32,30 @@ BurstSuppression::BurstSuppression(std::span<const double> samples_mV, double sa
             "Burst suppression needs a window and a duration of fewer than 4e18 samples.");
     window_ = std::max<int64_t>(1, std::llround(criteria.window_s * sampleRate));
     // A stretch counts when it lasts at least min_duration_s: that many samples, rounded up.
-    const int64_t min_run =
+    min_run_ =
         std::max<int64_t>(1, static_cast<int64_t>(std::ceil(criteria.min_duration_s * sampleRate - 1e-9)));
-    const double threshold_mV = criteria.threshold_uV / 1000.0;
+    threshold_mV_ = criteria.threshold_uV / 1000.0;
+}
 
-    int64_t run_start = -1;
-    const auto close_run = [&](int64_t end) {
-        if (run_start >= 0 && end - run_start >= min_run) {
-            before_.push_back(before_.empty() ? 0 : before_.back() + (ends_.back() - starts_.back()));
-            starts_.push_back(run_start);
-            ends_.push_back(end);
-        }
-        run_start = -1;
-    };
-    for (int64_t i = 0; i < length_; ++i) {
-        const bool quiet = std::fabs(samples_mV[static_cast<std::size_t>(i)]) <= threshold_mV;
-        if (quiet && run_start < 0) run_start = i;
+void BurstSuppression::close_run(int64_t end)
+{
+    if (run_start_ >= 0 && end - run_start_ >= min_run_) {
+        before_.push_back(before_.empty() ? 0 : before_.back() + (ends_.back() - starts_.back()));
+        starts_.push_back(run_start_);
+        ends_.push_back(end);
+    }
+    run_start_ = -1;
+}
+
+void BurstSuppression::add(std::span<const double> samples_mV)
+{
+    for (std::size_t j = 0; j < samples_mV.size(); ++j) {
+        const int64_t i = length_ + static_cast<int64_t>(j);
+        const bool quiet = std::fabs(samples_mV[j]) <= threshold_mV_;
+        if (quiet && run_start_ < 0) run_start_ = i;
         if (!quiet) close_run(i);
     }
-    close_run(length_);
+    length_ += static_cast<int64_t>(samples_mV.size());
 }
 
 int64_t BurstSuppression::suppressed_before(int64_t x) const

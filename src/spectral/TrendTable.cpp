@@ -51,11 +51,12 @@ TrendTable compute_source_trend_table(const TrendSource& source, double sampleRa
         throw std::invalid_argument(why);
     const int P = grid.num_frequency_points;
     const size_t channel_count = source.channels_mV.size();
+    // Built as the channels are read; a ratio is known once the whole channel is.
     std::vector<BurstSuppression> bursts;
-    size_t shortest = source.channels_mV[0].size();
+    int64_t shortest = source.channels_mV[0].length;
     for (const auto& ch : source.channels_mV) {
-        bursts.emplace_back(ch, sampleRate, options.burst);
-        shortest = std::min(shortest, ch.size());
+        bursts.emplace_back(sampleRate, options.burst);
+        shortest = std::min(shortest, ch.length);
     }
 
     TrendTable table;
@@ -77,7 +78,7 @@ TrendTable compute_source_trend_table(const TrendSource& source, double sampleRa
     for (int b : band_of)
         if (b >= 0) band_has_bins[static_cast<std::size_t>(b)] = true;
 
-    const int64_t epochs = static_cast<int64_t>(shortest) / n;
+    const int64_t epochs = shortest / n;
     table.rows.resize(static_cast<std::size_t>(epochs));
     std::vector<double> power(static_cast<std::size_t>(P)), magnitude(static_cast<std::size_t>(P));
     // With artefacts, every non-negative bin: the muscle criterion reads above 40 Hz,
@@ -87,21 +88,21 @@ TrendTable compute_source_trend_table(const TrendSource& source, double sampleRa
     const double df = grid.df;
     // Frequencies as the DSA table labels its rows: 13.2, not k x df's 13.200000000000001.
     const auto label_of = [&](int k) { return csv_row_frequency(k, sampleRate, n); };
+    // Each channel's current epoch: the channels are read one epoch at a time.
+    std::vector<std::vector<double>> epoch_of(channel_count,
+                                              std::vector<double>(static_cast<std::size_t>(n)));
     for (int64_t e = 0; e < epochs; ++e) {
         throw_if_cancelled(progress);
+        for (size_t c = 0; c < channel_count; ++c) {
+            source.channels_mV[c].read_next(epoch_of[c]);
+            bursts[c].add(epoch_of[c]);
+        }
         TrendRow& row = table.rows[static_cast<std::size_t>(e)];
         row.time_s = static_cast<double>(e * n) / sampleRate;
-        if (channel_count == 1) {
-            row.bsr_percent = bursts[0].ratio_percent((e + 1) * n);
-        } else {
-            const auto a = bursts[0].ratio_percent((e + 1) * n), b = bursts[1].ratio_percent((e + 1) * n);
-            if (a && b) row.bsr_percent = (*a + *b) / 2;
-        }
         if (P == 0 && !artefacts.detect) continue;
 
         for (size_t c = 0; c < channel_count; ++c) {
-            const std::span<const double> samples(source.channels_mV[c].data() + e * n,
-                                                  static_cast<std::size_t>(n));
+            const std::span<const double> samples = epoch_of[c];
             double* into = channel_count == 1 && bins == P ? power.data() : channel_power.data();
             calc_epoch_power_bins(samples, bins, into, options.estimate);
             if (artefacts.detect) {
@@ -150,6 +151,26 @@ TrendTable compute_source_trend_table(const TrendSource& source, double sampleRa
             if (!band_has_bins[static_cast<std::size_t>(b)]) continue;
             row.band_db[static_cast<std::size_t>(b)] = db_of_power(band[static_cast<std::size_t>(b)]);
             row.band_fraction[static_cast<std::size_t>(b)] = band[static_cast<std::size_t>(b)] / total;
+        }
+    }
+
+    // The samples after the last whole epoch end the stretches that run into them.
+    for (size_t c = 0; c < channel_count; ++c) {
+        for (int64_t left = source.channels_mV[c].length - epochs * n; left > 0;) {
+            const std::span<double> part(epoch_of[c].data(), static_cast<std::size_t>(std::min(left, n)));
+            source.channels_mV[c].read_next(part);
+            bursts[c].add(part);
+            left -= static_cast<int64_t>(part.size());
+        }
+        bursts[c].finish();
+    }
+    for (int64_t e = 0; e < epochs; ++e) {
+        TrendRow& row = table.rows[static_cast<std::size_t>(e)];
+        if (channel_count == 1) {
+            row.bsr_percent = bursts[0].ratio_percent((e + 1) * n);
+        } else {
+            const auto a = bursts[0].ratio_percent((e + 1) * n), b = bursts[1].ratio_percent((e + 1) * n);
+            if (a && b) row.bsr_percent = (*a + *b) / 2;
         }
     }
     return table;

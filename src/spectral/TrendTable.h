@@ -1,5 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,8 +61,30 @@ struct TrendArtefacts {
 
 // One side of a bilateral table: one channel, or two whose bin powers are averaged
 // (their BSR is the mean of the two channels' ratios), each with its clip levels.
+// One channel of a trend source, read once in order from its first sample.
+struct TrendChannel {
+    int64_t length = 0;  // samples
+    // Fills its span with the samples that follow (mV); never asked past `length`.
+    std::function<void(std::span<double>)> read_next;
+
+    TrendChannel(int64_t length_samples, std::function<void(std::span<double>)> reader)
+        : length(length_samples), read_next(std::move(reader))
+    {
+    }
+    // Samples in memory, which must outlive the table's computation.
+    TrendChannel(std::span<const double> samples_mV)
+        : length(static_cast<int64_t>(samples_mV.size())),
+          read_next([samples_mV, at = size_t{0}](std::span<double> out) mutable {
+              std::copy_n(samples_mV.begin() + static_cast<std::ptrdiff_t>(at), out.size(), out.begin());
+              at += out.size();
+          })
+    {
+    }
+    TrendChannel(const std::vector<double>& samples_mV) : TrendChannel(std::span<const double>(samples_mV)) {}
+};
+
 struct TrendSource {
-    std::vector<std::span<const double>> channels_mV;
+    std::vector<TrendChannel> channels_mV;
     std::vector<ClipLevels> clip_levels;  // one per channel, or none (unknown limits)
 };
 

@@ -40,8 +40,8 @@ std::filesystem::path write_file(const std::filesystem::path& path, const std::s
     return path;
 }
 
-const std::vector<std::string> kCommands = {"info",        "dsa",    "csv",   "spectrogram",
-                                            "annotations", "trends", "remake"};
+const std::vector<std::string> kCommands = {"info",        "dsa",    "csv",    "spectrogram",
+                                            "annotations", "trends", "remake", "batch"};
 }  // namespace
 
 TEST(CommandDocs, TheManualPageHasEveryOptionOfEveryCommandsHelpAndRendersCleanly)

@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "support/PrivateXServer.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -66,11 +65,10 @@ TEST(WindowProgram, WithoutADisplayItSaysWhyAndExitsOne)
 
 TEST(WindowProgram, FilesOnTheCommandLineAreLoadedAndAnUnknownOptionIsRefused)
 {
-    PrivateXServer server(std::chrono::seconds(30));
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start (scripts/install.sh installs it)";
+    // On the offscreen platform: what is tested is the road from the command line to the
+    // load, which needs no display.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", server.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
 
     const ProgramRun unknown = run_window_program({"--frobnicate"}, env);
     EXPECT_EQ(unknown.exit_code, 2);

@@ -1,0 +1,10 @@
+#pragma once
+
+// Which samples a load holds. The headers and the annotation signals are read in every
+// case, so the channels' lengths, rates, labels, gaps and annotations are always known.
+enum class SampleScope {
+    every_channel,  // every sample of every channel, in data
+    // No samples: data stays empty, and an output reads the samples of the window it
+    // draws from the files (channel_samples), so memory does not grow with the recording.
+    none,
+};
