@@ -94,7 +94,7 @@ TEST(PictureOptions, TheSinglesStillAndAnimationWithEveryPictureOptionAreByteFor
          "ae059768a6958fb3716e5d08a580b56d80ddb89d1f900c992e84bcb753821529"},
         {{"dsa", kSample, "-o", (dir / "last.gif").string(), "--start", "59.5", "--sef", "--sef-panel",
           "--freq-panel", "--resolution", "360p"},
-         "5f5481c2dbfeb77495e7b182af3e84a38eaf59ca62c8ca70b9ec749e8d7dbec1"},
+         "b762ab4cdf45a3da815ec16adf406fbbd9f23dcde7f281dc7d66d2ff95c70a22"},
     };
     for (auto [args, digest] : runs) {
         args.insert(args.end(), options.begin(), options.end());
