@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "figure/FigureImage.h"
+#include "figure/FrameImagePool.h"
 #include "plot/DSAAnimationFigure.h"
 
 namespace {
@@ -35,10 +35,13 @@ QImage DSAPaintedAheadFigure::ready_image(const QSize& pixels, double dpi)
         const int64_t frame_bytes = std::max<int64_t>(1, int64_t{4} * pixels_.width() * pixels_.height());
         const int64_t window = std::clamp<int64_t>(kWaitingBytes / frame_bytes, 1, 2 * threads_);
         const int threads = static_cast<int>(std::min<int64_t>(threads_, window));
+        // The frames waiting and those being painted, each with a buffer of its own.
+        auto images = FrameImagePool::make(pixels_, dpi_, static_cast<std::size_t>(window + threads));
         frames_ = std::make_unique<FramesPaintedAhead>(
-            [this]() -> FramesPaintedAhead::Painter {
-                return [this, data_of = frame_states_()](int64_t f) {
-                    QImage image = blank_figure_image(pixels_, dpi_);
+            [this, images]() -> FramesPaintedAhead::Painter {
+                return [this, images, data_of = frame_states_()](int64_t f) {
+                    // No white fill: the frame begins with the figure's opaque background.
+                    QImage image = images->take();
                     QPainter painter(&image);
                     figure_.paint_frame(painter, data_of(f));
                     return image;
