@@ -72,8 +72,8 @@ void DSAEpochUpdate::apply(int64_t epoch, DSAAnimationData& data, DSAEpochBuffer
     apply(epoch, epoch, data, buffers);
 }
 
-uint8_t DSAEpochUpdate::side_spectrum(const DSAEpochSide& side, int64_t epoch, EpochSpectrum& out,
-                                      DSAEpochBuffers& buffers) const
+uint8_t DSAEpochUpdate::side_spectrum(const DSAEpochSide& side, int64_t epoch, bool every_bin,
+                                      EpochSpectrum& out, DSAEpochBuffers& buffers) const
 {
     const int64_t n = grid_.num_samples;
     uint8_t flags = 0;
@@ -97,11 +97,20 @@ uint8_t DSAEpochUpdate::side_spectrum(const DSAEpochSide& side, int64_t epoch, E
                                      !estimate_.is_multitaper());
         }
         if (c > 0) {
-            // The mean of the bin powers, then its dB as the epoch spectrum forms it.
+            // The mean of the bin powers, then its dB as the epoch spectrum forms it:
+            // of the displayed bins only unless every bin is shown.
+            const std::size_t zero = static_cast<std::size_t>(grid_.zero_index());
+            const std::size_t db_from = every_bin ? 0 : zero;
+            const std::size_t db_to =
+                every_bin
+                    ? out.db.size()
+                    : std::min(out.db.size(), zero + static_cast<std::size_t>(grid_.num_frequency_points));
             for (std::size_t i = 0; i < out.magnitudes.size(); ++i) {
                 const double a = out.magnitudes[i], b = spectrum.magnitudes[i];
-                const double m = std::sqrt((a * a + b * b) / 2);
-                out.magnitudes[i] = m;
+                out.magnitudes[i] = std::sqrt((a * a + b * b) / 2);
+            }
+            for (std::size_t i = db_from; i < db_to; ++i) {
+                const double m = out.magnitudes[i];
                 out.db[i] = 20.0 * std::log10(m == 0.0 ? 1e-100 : m);
             }
         }
@@ -165,7 +174,9 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data,
         uint8_t flags[2] = {0, 0};
         double sef[2] = {kNaN, kNaN};  // no value: a gap
         for (std::size_t side = 0; side < sides_.size() && side < 2; ++side) {
-            flags[side] = side_spectrum(sides_[side], epoch, buffers.sides[side], buffers);
+            // Only the newest epoch's spectrum is shown whole.
+            flags[side] = side_spectrum(sides_[side], epoch, epoch == last && s.frequency_domain,
+                                        buffers.sides[side], buffers);
             if (sef_needed_)
                 if (const auto value =
                         spectral_edge_frequency(grid_.frequencies, buffers.sides[side].magnitudes,

@@ -64,7 +64,8 @@ public:
 
 private:
     // The side's spectrum of `epoch` into `out`, its flags returned (0 unless detected).
-    uint8_t side_spectrum(const DSAEpochSide& side, int64_t epoch, EpochSpectrum& out,
+    // Of a mean, only the displayed bins' dB are formed unless `every_bin`.
+    uint8_t side_spectrum(const DSAEpochSide& side, int64_t epoch, bool every_bin, EpochSpectrum& out,
                           DSAEpochBuffers& buffers) const;
 
     std::span<const double> trace_;
