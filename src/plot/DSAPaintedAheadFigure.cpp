@@ -35,8 +35,12 @@ QImage DSAPaintedAheadFigure::ready_image(const QSize& pixels, double dpi)
         const int64_t frame_bytes = std::max<int64_t>(1, int64_t{4} * pixels_.width() * pixels_.height());
         const int64_t window = std::clamp<int64_t>(kWaitingBytes / frame_bytes, 1, 2 * threads_);
         const int threads = static_cast<int>(std::min<int64_t>(threads_, window));
-        // The frames waiting and those being painted, each with a buffer of its own.
-        auto images = FrameImagePool::make(pixels_, dpi_, static_cast<std::size_t>(window + threads));
+        // The frames waiting, those being painted and a few the writer still holds: a
+        // buffer is made only when none waits, so the pool never holds more than were
+        // alive at once.
+        constexpr int64_t kHeldByTheWriter = 8;
+        auto images = FrameImagePool::make(pixels_, dpi_,
+                                           static_cast<std::size_t>(window + threads + kHeldByTheWriter));
         frames_ = std::make_unique<FramesPaintedAhead>(
             [this, images]() -> FramesPaintedAhead::Painter {
                 return [this, images, data_of = frame_states_()](int64_t f) {
