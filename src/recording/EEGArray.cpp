@@ -619,10 +619,14 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
     return out;
 }
 
-EEGArray::ChannelReader::ChannelReader(const EEGArray& recording, size_t k) : recording_(recording), k_(k)
+EEGArray::ChannelReader::ChannelReader(const EEGArray& recording, size_t k, int64_t first)
+    : recording_(recording), k_(k), at_(first)
 {
     if (k >= recording.channel_count())
         throw std::out_of_range("There is no channel " + std::to_string(k) + ".");
+    if (first < 0 || first > recording.channel_length(k))
+        throw std::out_of_range("Channel " + std::to_string(k) + " has no sample " + std::to_string(first) +
+                                ".");
 }
 
 EEGArray::ChannelReader::~ChannelReader() = default;

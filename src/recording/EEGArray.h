@@ -101,13 +101,13 @@ public:
     // did when it was loaded.
     std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
 
-    // Reads channel k in order from its first sample: each read_next fills its span with
+    // Reads channel k in order from sample `first`: each read_next fills its span with
     // the samples that follow, the values of channel_samples; a file is opened once and
     // stays open while it is read, so a pass over the channel reads each record once.
     // The recording must outlive it. Throws as channel_samples does.
     class ChannelReader {
     public:
-        ChannelReader(const EEGArray& recording, size_t k);
+        ChannelReader(const EEGArray& recording, size_t k, int64_t first = 0);
         ~ChannelReader();
         ChannelReader(const ChannelReader&) = delete;
         ChannelReader& operator=(const ChannelReader&) = delete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plot3d/CameraScript.h"
+#include "recording/SampleSource.h"
 #include "recording/WindowEpochs.h"
 #include "settings/DisplaySettings.h"
 #include "spectral/EpochGrid.h"
@@ -18,12 +19,12 @@ class DSADisplay;
 // The state of one run of the animated DSA display, shared by create_dsa_animation
 // and its frame update (DSADisplay::run_animation). Made afresh by every run.
 struct DSAAnimationRun {
-    std::span<const double> channel;  // the selected channel, mV (the recording outlives the run)
-    EpochGrid grid;                   // num_samples, the centred frequency grid, displayed bins
-    double rate_hz = 0;               // the channel's sample rate
-    ChannelEpochs epochs;             // the channel cut into epochs, for its gap epochs
-    std::vector<double> time_grid;    // seconds of each sample of an epoch: i / sampleRate
-    int64_t global_index = 0;         // the next epoch to show
+    std::unique_ptr<SampleSource> channel;  // the selected channel (the recording outlives the run)
+    EpochGrid grid;                         // num_samples, the centred frequency grid, displayed bins
+    double rate_hz = 0;                     // the channel's sample rate
+    ChannelEpochs epochs;                   // the channel cut into epochs, for its gap epochs
+    std::vector<double> time_grid;          // seconds of each sample of an epoch: i / sampleRate
+    int64_t global_index = 0;               // the next epoch to show
     int64_t frames_to_skip = 0;
     int64_t total_frames = 0;
     bool sef_needed = false;    // the SEF panel or the overlay is on
@@ -34,7 +35,7 @@ struct DSAAnimationRun {
     // The displays beyond the single channel, and the single channel with artefacts:
     // the channels of each side (one side for the single channel), and what to do
     // with the flags. Empty: the single channel's own frame update.
-    std::vector<std::vector<std::span<const double>>> sides;
+    std::vector<std::vector<std::unique_ptr<SampleSource>>> sides;
     std::vector<std::vector<ClipLevels>> side_clip_levels;
     DisplaySettings display;
 

@@ -106,9 +106,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (!check_clock_time(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
-    std::span<const double> channel;
+    std::unique_ptr<SampleSource> channel;
     try {
-        channel = selected_channel("the animation");
+        channel = std::make_unique<RecordedChannel>(
+            selected_recording("the animation"), static_cast<std::size_t>(processingSettings.channel_number));
     } catch (const ChannelAbsent& absent) {
         external_broadcast("Unable to generate video. " + std::string(absent.what()), "error");
         return;
@@ -120,7 +121,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
         throw std::runtime_error(why);
-    run->channel = channel;
+    run->channel = std::move(channel);
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
@@ -129,7 +130,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     // A channel at another rate than channel 0 ends where its own samples end.
     const int64_t end_frame = run->rate_hz == eegData->sampleRate
                                   ? eegData->get_end_frame_number(run->grid.num_samples)
-                                  : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
+                                  : run->channel->length() / run->grid.num_samples - 1;
     const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
     const bool past_the_end = !(skip < static_cast<double>(end_frame));
     if (!past_the_end) {
@@ -151,9 +152,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
             run->sides.emplace_back();
             run->side_clip_levels.emplace_back();
             for (int c : list) {
-                if (c < 0 || c >= static_cast<int>(eegData->data.size()))
+                if (c < 0 || c >= static_cast<int>(eegData->channel_count()))
                     throw std::runtime_error("The recording has no channel " + std::to_string(c) + ".");
-                run->sides.back().emplace_back(eegData->data[static_cast<std::size_t>(c)]);
+                run->sides.back().push_back(
+                    std::make_unique<RecordedChannel>(*eegData, static_cast<std::size_t>(c)));
                 run->side_clip_levels.back().push_back(clip_levels_of(*eegData, c));
             }
         }
@@ -169,7 +171,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
     run->update = std::make_unique<DSAEpochUpdate>(
-        run->channel, run->grid, run->estimate, run->figure->settings(),
+        *run->channel, run->grid, run->estimate, run->figure->settings(),
         do_show_annotations ? &eegData->annotations : nullptr, run->rate_hz, sefPercent,
         [&eeg = *eegData, &epochs = run->epochs](int64_t epoch) -> bool {
             return gap_epochs(eeg, epochs, epoch, 1).front();
@@ -252,18 +254,17 @@ void DSADisplay::run_animation([[maybe_unused]] int64_t frame_number)
     const int64_t n = run.grid.num_samples;
     const int64_t epoch = run.global_index++;
     // Only whole epochs are read: past the last one the display stays as it is.
-    if (epoch < 0 || (epoch + 1) * n > static_cast<int64_t>(run.channel.size())) return;
-    const std::span<const double> samples =
-        run.channel.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+    if (epoch < 0 || (epoch + 1) * n > run.channel->length()) return;
     DSAAnimationData& data = run.figure->data();
     data.window_end_s = static_cast<double>((epoch + 1) * n) / run.rate_hz;
     if (run.figure->settings().time_domain) {
-        data.trace_uV.resize(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
+        data.trace_uV.resize(static_cast<std::size_t>(n));
+        run.channel->read(epoch * n, data.trace_uV);
+        for (double& v : data.trace_uV) v *= 1000.0;
     }
     for (const auto& side : run.sides)
         for (const auto& ch : side)
-            if ((epoch + 1) * n > static_cast<int64_t>(ch.size())) return;
+            if ((epoch + 1) * n > ch->length()) return;
     display_animation_frame(*this, run, epoch);
 }
 
@@ -293,12 +294,19 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
 {
     const auto report = [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); };
     SoundTrackInput input;
+    std::unique_ptr<SampleSource> channel;
     try {
-        input.channel = selected_channel("the sound track");
+        channel =
+            std::make_unique<RecordedChannel>(selected_recording("the sound track"),
+                                              static_cast<std::size_t>(processingSettings.channel_number));
     } catch (const std::runtime_error&) {
         report("Generating Sonicated Audio", "info");  // as the sound track's own failures follow it
         throw;
     }
+    input.channel_length = channel->length();
+    input.read_channel = [&source = *channel](int64_t first, std::span<double> out) {
+        source.read(first, out);
+    };
     input.sampleRate = eegData->channel_rate_hz(processingSettings.channel_number);
     input.T_fast = processingSettings.T_fast;
     input.fps = graphicsSettings.renderSettings.fps;

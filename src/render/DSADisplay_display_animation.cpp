@@ -48,12 +48,12 @@ void display_animation_frame(const DSADisplay& renderer, DSAAnimationRun& run, i
     const bool detect = run.display.detect_artefacts;
     std::vector<SideEpoch> sides(run.sides.size());
     std::vector<double> power(static_cast<std::size_t>(n / 2 + 1));
+    std::vector<double> samples(static_cast<std::size_t>(n));
     for (std::size_t s = 0; s < run.sides.size(); ++s) {
         SideEpoch& side = sides[s];
         const auto& channels = run.sides[s];
         for (std::size_t c = 0; c < channels.size(); ++c) {
-            const auto samples =
-                channels[c].subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+            channels[c]->read(epoch * n, samples);
             calc_epoch_spectrum(samples, run.spectrum, run.estimate);
             if (detect) {
                 for (std::size_t k = 0; k < power.size(); ++k) {

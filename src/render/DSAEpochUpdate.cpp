@@ -21,7 +21,7 @@ void shift_history(std::vector<double>& history, std::size_t count)
 
 }  // namespace
 
-DSAEpochUpdate::DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid,
+DSAEpochUpdate::DSAEpochUpdate(const SampleSource& channel, const EpochGrid& grid,
                                const SpectralEstimate& estimate, const DSAAnimationSettings& settings,
                                const EDFAnnotations* annotations, double sampleRate, int sefPercent,
                                std::function<bool(int64_t)> gap_of)
@@ -40,7 +40,7 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, 
 {
     const int64_t n = grid_.num_samples;
     // Only whole epochs are read: past the last one the display stays as it is.
-    last = std::min(last, static_cast<int64_t>(channel_.size()) / n - 1);
+    last = std::min(last, channel_.length() / n - 1);
     first = std::max<int64_t>(first, 0);
     if (first > last) return;
     const DSAAnimationSettings& s = settings_;
@@ -71,9 +71,10 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, 
         if (j + size >= count) history[size - count + j] = value;
     };
     const int64_t zero = grid_.zero_index();
+    // The loop ends with the newest epoch's samples here, for its time trace.
+    std::vector<double> samples(static_cast<std::size_t>(n));
     for (int64_t epoch = first; epoch <= last; ++epoch) {
-        const std::span<const double> samples =
-            channel_.subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+        channel_.read(epoch * n, samples);
         calc_epoch_spectrum(samples, spectrum, estimate_);
         const auto j = static_cast<std::size_t>(epoch - first);
         double sef = std::numeric_limits<double>::quiet_NaN();  // no value: a gap
@@ -98,8 +99,6 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data, 
     // The newest epoch's own items, from the transform of the loop's last epoch.
     data.window_end_s = static_cast<double>((last + 1) * n) / sampleRate_;
     if (s.time_domain) {
-        const std::span<const double> samples =
-            channel_.subspan(static_cast<std::size_t>(last * n), static_cast<std::size_t>(n));
         data.trace_uV.resize(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
     }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "recording/EDFAnnotation.h"
+#include "recording/SampleSource.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
 #include "spectral/SpectralEstimate.h"
@@ -21,7 +22,7 @@ public:
     // `sefPercent`: the SEF's share of the displayed power;
     // `annotations` null: none shown. `gap_of`: whether an epoch's column shows no data
     // (a gap in the recording); called from any thread.
-    DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid, const SpectralEstimate& estimate,
+    DSAEpochUpdate(const SampleSource& channel, const EpochGrid& grid, const SpectralEstimate& estimate,
                    const DSAAnimationSettings& settings, const EDFAnnotations* annotations, double sampleRate,
                    int sefPercent, std::function<bool(int64_t epoch)> gap_of);
 
@@ -34,7 +35,7 @@ public:
     void apply(int64_t first, int64_t last, DSAAnimationData& data, EpochSpectrum& spectrum) const;
 
 private:
-    std::span<const double> channel_;
+    const SampleSource& channel_;
     const EpochGrid& grid_;
     SpectralEstimate estimate_;
     const DSAAnimationSettings& settings_;

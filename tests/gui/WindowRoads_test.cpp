@@ -72,7 +72,8 @@ TEST(WindowRoads, TheSplitSampleLoadsAsOneRecordingWithItsSummaryOnTheConsole)
     Road f;
     EXPECT_EQ(f.status(), "File Loaded");
     ASSERT_TRUE(f.renderer().eegData);
-    EXPECT_EQ(f.renderer().eegData->data[0].size(), 60u * 60u * 256u);
+    EXPECT_EQ(f.renderer().eegData->channel_length(0), 60 * 60 * 256);
+    EXPECT_TRUE(f.renderer().eegData->data.empty()) << "the window reads what it shows from the files";
     const std::string console = f.console.str();
     const auto part1 = console.find("orvanta_sample_part1.edf");
     const auto part2 = console.find("orvanta_sample_part2.edf");

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording/EDFReader.h"
 #include "recording/EEGArray.h"
+#include "recording/SampleSource.h"
 #include "recording/support/EDFlibReference.h"
 #include "support/EDFFixture.h"
 #include "support/TempDir.h"
@@ -110,6 +112,39 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
             std::vector<double> past(1);
             EXPECT_THROW(reader.read_next(past), std::out_of_range) << name;
         }
+        // From a start sample inside a record, to the end.
+        for (const int64_t first : {length / 2 + 1, length}) {
+            EEGArray::ChannelReader reader(none, k, first);
+            std::vector<double> read(static_cast<size_t>(length - first));
+            reader.read_next(read);
+            EXPECT_TRUE(read == std::vector<double>(all.data[k].begin() + first, all.data[k].end()))
+                << name << " channel " << k << " from " << first;
+        }
+        EXPECT_THROW(EEGArray::ChannelReader(none, k, length + 1), std::out_of_range) << name;
+        // The shared block cache, read from threads at once in epochs that cut its blocks,
+        // each thread from its own place, going forward and jumping back.
+        const RecordedChannel source(none, k);
+        EXPECT_EQ(source.length(), length) << name;
+        std::vector<std::vector<double>> by_thread(4, std::vector<double>(static_cast<size_t>(length)));
+        {
+            std::vector<std::jthread> threads;
+            for (size_t t = 0; t < by_thread.size(); ++t)
+                threads.emplace_back([&, t] {
+                    const int64_t epoch = 640 + static_cast<int64_t>(t);
+                    const int64_t begin = static_cast<int64_t>(t) * length / 4;
+                    for (int64_t at : {begin, int64_t{0}})
+                        for (; at < length; at += epoch) {
+                            const int64_t m = std::min(epoch, length - at);
+                            source.read(at, std::span<double>(by_thread[t])
+                                                .subspan(static_cast<size_t>(at), static_cast<size_t>(m)));
+                        }
+                });
+        }
+        for (const auto& read : by_thread)
+            EXPECT_EQ(0, std::memcmp(read.data(), all.data[k].data(), read.size() * sizeof(double)))
+                << name << " channel " << k << " through the shared cache";
+        std::vector<double> past(2);
+        EXPECT_THROW(source.read(length - 1, past), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, length - 1, 2), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, -1, 1), std::out_of_range) << name;
     }

@@ -26,6 +26,7 @@ constexpr double kDpi = 40;
 // One run's pieces as the renderer makes them: every panel, the SEF line, marks.
 struct DisplayRun {
     std::vector<double> channel;
+    HeldSamples source{channel};
     EpochGrid grid = EpochGrid::make(kRate, 2.5, 40);
     EDFAnnotations annotations{{30.0, 5.0, "event"}, {75.0, std::nullopt, "later"}};
     std::unique_ptr<DSAAnimationFigure> figure;
@@ -49,7 +50,8 @@ struct DisplayRun {
         s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
         s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
         figure = std::make_unique<DSAAnimationFigure>(s);
-        update = std::make_unique<DSAEpochUpdate>(channel, grid, SpectralEstimate{}, figure->settings(),
+        source = HeldSamples(channel);
+        update = std::make_unique<DSAEpochUpdate>(source, grid, SpectralEstimate{}, figure->settings(),
                                                   &annotations, kRate, 80,
                                                   [](int64_t epoch) { return epoch % 7 == 3; });
     }
