@@ -533,7 +533,7 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join, Sam
     add_unit_notice(read, load_report.warnings);
     // Scaling to millivolts happened while appending, sample by sample, which gives
     // the same values as one pass at the end.
-    data = std::move(rec.data);
+    held_ = std::move(rec.data);
     pieces_ = std::move(rec.pieces);
     channel_lengths = std::move(rec.lengths);
     channel_labels = std::move(rec.labels);
@@ -600,8 +600,8 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
     if (k >= channel_count() || first < 0 || count < 0 || first > channel_length(k) - count)
         throw std::out_of_range("Channel " + std::to_string(k) + " has no samples " + std::to_string(first) +
                                 " to " + std::to_string(first + count) + ".");
-    if (k < data.size()) {
-        const auto begin = data[k].begin() + first;
+    if (holds(k)) {
+        const auto begin = held_[k].begin() + first;
         return {begin, begin + count};
     }
     // Zeros where no file lies (the gaps of a join by the clock).
@@ -637,8 +637,8 @@ void EEGArray::ChannelReader::read_next(std::span<double> out)
     if (count > recording_.channel_length(k_) - at_)
         throw std::out_of_range("Channel " + std::to_string(k_) + " has no samples " + std::to_string(at_) +
                                 " to " + std::to_string(at_ + count) + ".");
-    if (k_ < recording_.data.size()) {
-        std::copy_n(recording_.data[k_].begin() + at_, out.size(), out.begin());
+    if (recording_.holds(k_)) {
+        std::copy_n(recording_.held_[k_].begin() + at_, out.size(), out.begin());
         at_ += count;
         return;
     }
@@ -679,10 +679,35 @@ void EEGArray::ChannelReader::read_next(std::span<double> out)
     }
 }
 
-size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }
+size_t EEGArray::channel_count() const { return std::max(held_.size(), channel_lengths.size()); }
 
 int64_t EEGArray::channel_length(size_t k) const
 {
     if (k < channel_lengths.size()) return channel_lengths[k];
-    return k < data.size() ? static_cast<int64_t>(data[k].size()) : 0;
+    return k < held_.size() ? static_cast<int64_t>(held_[k].size()) : 0;
+}
+
+bool EEGArray::holds(size_t k) const
+{
+    return k < held_.size() && static_cast<int64_t>(held_[k].size()) == channel_length(k);
+}
+
+void EEGArray::set_channels(std::vector<std::vector<double>> channels)
+{
+    held_ = std::move(channels);
+    channel_lengths.resize(held_.size());
+    for (size_t k = 0; k < held_.size(); ++k) channel_lengths[k] = static_cast<int64_t>(held_[k].size());
+}
+
+std::span<const double> EEGArray::held_channel(size_t k) const
+{
+    return holds(k) ? std::span<const double>(held_[k]) : std::span<const double>{};
+}
+
+void EEGArray::keep_channel(size_t k)
+{
+    if (holds(k)) return;
+    std::vector<double> samples = channel_samples(k, 0, channel_length(k));
+    if (held_.size() < channel_count()) held_.resize(channel_count());
+    held_[k] = std::move(samples);
 }

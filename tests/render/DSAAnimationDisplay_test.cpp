@@ -33,8 +33,9 @@ std::unique_ptr<EEGArray> pair_recording()
         left[i] = kGain * alpha + beta;
         right[i] = alpha + beta;
     }
-    eeg->data = {left, left, right, right};
-    eeg->data[0][30 * kEpoch + 100] = 0.3;
+    std::vector<double> first = left;
+    first[30 * kEpoch + 100] = 0.3;
+    eeg->set_channels({first, left, right, right});
     eeg->totalNumSamples = static_cast<int64_t>(left.size());
     return eeg;
 }
