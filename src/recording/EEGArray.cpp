@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -535,6 +536,7 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join, Sam
     // the same values as one pass at the end.
     held_ = std::move(rec.data);
     pieces_ = std::move(rec.pieces);
+    open_pieces_ = std::make_shared<OpenPieces>();
     channel_lengths = std::move(rec.lengths);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
@@ -567,13 +569,18 @@ EDFReadError changed(const EEGArray::FilePiece& piece)
     return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
 }
 
-// The file of a piece opened again, refused when it is not the file that was loaded.
-std::unique_ptr<EDFReader> open_piece(const EEGArray::FilePiece& piece)
+void check_unchanged(const EEGArray::FilePiece& piece)
 {
     std::error_code ec;
     if (std::filesystem::file_size(piece.path, ec) != piece.bytes ||
         std::filesystem::last_write_time(piece.path, ec) != piece.modified || ec)
         throw changed(piece);
+}
+
+// The file of a piece opened again, refused when it is not the file that was loaded.
+std::unique_ptr<EDFReader> open_piece(const EEGArray::FilePiece& piece)
+{
+    check_unchanged(piece);
     auto reader = std::make_unique<EDFReader>(piece.path);
     if (reader->signals().size() != piece.num_samples.size()) throw changed(piece);
     return reader;
@@ -595,6 +602,11 @@ void read_piece(EDFReader& reader, const EEGArray::FilePiece& piece, size_t k, i
 }
 }  // namespace
 
+struct EEGArray::OpenPieces {
+    std::mutex mutex;  // held while a reader reads
+    std::vector<std::unique_ptr<EDFReader>> readers;
+};
+
 std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t count) const
 {
     if (k >= channel_count() || first < 0 || count < 0 || first > channel_length(k) - count)
@@ -613,8 +625,27 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
         const int64_t to = std::min(first + count, start + piece.num_samples[k]);
         if (to <= from) continue;
         double* dest = out.data() + (from - first);
-        read_piece(*open_piece(piece), piece, k, from - start, to - from,
-                   [&](const double* values, int64_t n) { dest = std::copy(values, values + n, dest); });
+        const auto take = [&](const double* values, int64_t n) {
+            dest = std::copy(values, values + n, dest);
+        };
+        if (!open_pieces_) {
+            read_piece(*open_piece(piece), piece, k, from - start, to - from, take);
+            continue;
+        }
+        const std::lock_guard lock(open_pieces_->mutex);
+        auto& readers = open_pieces_->readers;
+        if (readers.size() < pieces_.size()) readers.resize(pieces_.size());
+        auto& reader = readers[static_cast<size_t>(&piece - pieces_.data())];
+        try {
+            if (reader)
+                check_unchanged(piece);
+            else
+                reader = open_piece(piece);
+            read_piece(*reader, piece, k, from - start, to - from, take);
+        } catch (...) {
+            reader.reset();  // opened again, and checked again, by the next reading
+            throw;
+        }
     }
     return out;
 }

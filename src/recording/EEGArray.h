@@ -160,5 +160,9 @@ private:
     std::vector<std::vector<double>> held_;
     bool holds(size_t k) const;
     std::vector<FilePiece> pieces_;  // of the files read, in joined order
+    // Readers of the pieces kept open between readings of windows, so that a file's
+    // time keeping is read once, not at every window; shared by copies.
+    struct OpenPieces;
+    std::shared_ptr<OpenPieces> open_pieces_;
     void build(const FileList& file_array, FileJoin join, SampleScope scope);
 };
