@@ -28,6 +28,15 @@ inline int64_t ceil_to_int(double v)
     return i < v ? i + 1 : i;
 }
 
+// The nearest whole number, halves away from zero (as std::llround), without a
+// library call: v - trunc(v) is exact.
+inline int64_t round_to_int(double v)
+{
+    const auto i = static_cast<int64_t>(v);
+    const double rest = v - static_cast<double>(i);
+    return rest >= 0.5 ? i + 1 : rest <= -0.5 ? i - 1 : i;
+}
+
 // y of the edge from a to b (a left of b, a.x < b.x) at x, in pixels. Both faces that
 // share an edge order it the same way and compute this with the same operations, so
 // they agree on it to the last bit.
@@ -156,16 +165,46 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
 {
     const int width = image.width(), height = image.height();
     if (width < 1 || height < 1) return;
-    // One depth buffer per thread, reused from frame to frame.
-    thread_local std::vector<float> depth_buffer;
-    depth_buffer.assign(static_cast<std::size_t>(width) * height, -std::numeric_limits<float>::infinity());
-
     std::vector<ScreenVertex> screen(mesh.vertices.size());
+    int64_t min_x = std::numeric_limits<int64_t>::max(), max_x = std::numeric_limits<int64_t>::min();
+    int64_t min_y = min_x, max_y = max_x;
     for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
         const ScreenPoint p = camera.project(mesh.vertices[v]);
-        screen[v].x = std::llround((viewport.centre_x + viewport.scale * p.x) * kSubpixel);
-        screen[v].y = std::llround((viewport.centre_y - viewport.scale * p.y) * kSubpixel);
+        screen[v].x = round_to_int((viewport.centre_x + viewport.scale * p.x) * kSubpixel);
+        screen[v].y = round_to_int((viewport.centre_y - viewport.scale * p.y) * kSubpixel);
         screen[v].depth = static_cast<float>(p.depth);
+        min_x = std::min(min_x, screen[v].x);
+        max_x = std::max(max_x, screen[v].x);
+        min_y = std::min(min_y, screen[v].y);
+        max_y = std::max(max_y, screen[v].y);
+    }
+    if (screen.empty()) return;
+
+    // One depth buffer per thread, reused from frame to frame. Faces reach only the
+    // pixels within a pixel of the vertices' bounds, so only those are cleared.
+    thread_local std::vector<float> depth_buffer;
+    depth_buffer.resize(static_cast<std::size_t>(width) * height);
+    float* const depth_data = depth_buffer.data();
+    const int64_t clear_left = std::clamp<int64_t>(min_x / kSubpixel - 2, 0, width);
+    const int64_t clear_right = std::clamp<int64_t>(max_x / kSubpixel + 2, 0, width);
+    const int64_t clear_top = std::clamp<int64_t>(min_y / kSubpixel - 2, 0, height);
+    const int64_t clear_bottom = std::clamp<int64_t>(max_y / kSubpixel + 2, 0, height);
+    for (int64_t y = clear_top; y < clear_bottom; ++y)
+        std::fill(depth_data + y * width + clear_left, depth_data + y * width + clear_right,
+                  -std::numeric_limits<float>::infinity());
+
+    const int bands = static_cast<int>((height + kBandRows - 1) / kBandRows);
+    const int workers = std::clamp(threads, 1, std::max(bands, 1));
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    if (workers == 1) {
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+            FaceSetup face;
+            if (set_up_face(screen[mesh.triangles[t][0]], screen[mesh.triangles[t][1]],
+                            screen[mesh.triangles[t][2]], mesh.colours[t], width, face))
+                draw_face(face, 0, height, width, pixels, stride, depth_data);
+        }
+        return;
     }
 
     std::vector<FaceSetup> faces;
@@ -175,16 +214,6 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
         if (set_up_face(screen[mesh.triangles[t][0]], screen[mesh.triangles[t][1]],
                         screen[mesh.triangles[t][2]], mesh.colours[t], width, face))
             faces.push_back(face);
-    }
-
-    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    float* const depth_data = depth_buffer.data();
-    const int bands = static_cast<int>((height + kBandRows - 1) / kBandRows);
-    const int workers = std::clamp(threads, 1, std::max(bands, 1));
-    if (workers == 1) {
-        for (const FaceSetup& face : faces) draw_face(face, 0, height, width, pixels, stride, depth_data);
-        return;
     }
 
     // Bands of rows are dealt out to the threads; each thread draws the faces that
