@@ -135,7 +135,7 @@ void draw_face(const FaceSetup& face, int64_t row_begin, int64_t row_end, int wi
         QRgb* pixel = pixels + y_begin * stride + x;
         float* depth_at = depth_data + y_begin * width + x;
         for (int64_t y = y_begin; y < y_end;) {
-            const int64_t segment_end = std::min(y_end, (y / kBandRows + 1) * kBandRows);
+            const int64_t segment_end = std::min(y_end, (y & ~(kBandRows - 1)) + kBandRows);  // y >= 0
             double d = column_depth + gy * (static_cast<double>(y) + 0.5 - face.ay);
             for (; y < segment_end; ++y, d += gy, pixel += stride, depth_at += width) {
                 const auto depth = static_cast<float>(d);
