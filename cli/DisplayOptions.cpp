@@ -20,10 +20,12 @@ void add_display_options(CLI::App& cmd, DisplayOptions& opt, bool with_artefacts
     cmd.add_option("--right", opt.right, "Right side: R1, R2 or mean")
         ->transform(CLI::IsMember({"R1", "R2", "mean"}, CLI::ignore_case))
         ->capture_default_str();
-    cmd.add_option("--asym-range", opt.settings.asym_range_db, "Asymmetry colours span -this .. +this dB")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str()
-        ->type_name("DB");
+    opt.asym_range = cmd.add_option("--asym-range", opt.settings.asym_range_db,
+                                    "Asymmetry colours span -this .. +this dB (with --db-range auto: chosen "
+                                    "from the differences shown unless this is given)")
+                         ->check(CLI::PositiveNumber)
+                         ->capture_default_str()
+                         ->type_name("DB");
     if (!with_artefacts) return;
     ArtefactCriteria& c = opt.settings.artefacts;
     auto* detect =
@@ -52,6 +54,7 @@ bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer, bool
     settings.mode = display_mode_from_name(opt.display);
     settings.left = side_source_from_name(true, opt.left);
     settings.right = side_source_from_name(false, opt.right);
+    settings.asym_range_fixed = opt.asym_range && opt.asym_range->count() > 0;
     renderer.displaySettings = settings;
     if (!settings.detect_artefacts || !print_summary) return true;
     report_artefact_summary(renderer);

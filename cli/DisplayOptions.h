@@ -6,7 +6,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 class DSADisplay;
 
 // --display, --left, --right, --asym-range and, with artefacts, --artefacts,
@@ -16,6 +17,7 @@ struct DisplayOptions {
     std::string left = "mean";
     std::string right = "mean";
     DisplaySettings settings;
+    const CLI::Option* asym_range = nullptr;  // given: "Auto dB Range" keeps its value
 };
 
 void add_display_options(CLI::App& cmd, DisplayOptions& opt, bool with_artefacts);

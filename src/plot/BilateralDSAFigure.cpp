@@ -7,6 +7,7 @@
 
 #include "figure/NoDataColour.h"
 #include "plot/PlotPainter.h"
+#include "plot/TitleLine.h"
 
 namespace {
 // Share of a panel's height that its artefact strip takes.
@@ -89,6 +90,11 @@ BilateralDSAFigure::BilateralDSAFigure(const std::vector<DisplayPanelData>& pane
     }
 }
 
+void BilateralDSAFigure::set_title(const QString& text)
+{
+    title_ = std::make_unique<TitleLine>(*plot_, text);
+}
+
 BilateralDSAFigure::~BilateralDSAFigure()
 {
     panels_.clear();  // disconnect from the plot before the plot goes
@@ -113,6 +119,7 @@ void BilateralDSAFigure::prepare(const QSize& pixels, double dpi)
         titles_[i]->setPadding(QMargins(style.ipx(2), style.ipx(1), style.ipx(2), style.ipx(1)));
     }
     for (auto& strip : strips_) strip->set_style(style);
+    if (title_) title_->set_style(style, pixels.width());
     if (options_.show_artefacts) {
         legend_->setFont(style.tick_font());
         legend_->setIconSize(style.ipx(14), style.ipx(7));
@@ -158,7 +165,7 @@ void BilateralDSAFigure::balance_heights(const QSize& pixels)
     double outer_total = 0, fixed_total = 0;
     std::vector<double> fixed;
     for (size_t i = 0; i < panels_.size(); ++i) {
-        const double outer = top->element(static_cast<int>(i), 0)->outerRect().height();
+        const double outer = top->element(panel_row(i), 0)->outerRect().height();
         const double inner = panels_[i]->axis_rect()->rect().height();
         outer_total += outer;
         fixed.push_back(outer - inner);
@@ -169,8 +176,8 @@ void BilateralDSAFigure::balance_heights(const QSize& pixels)
     bool changed = false;
     for (size_t i = 0; i < panels_.size(); ++i) {
         const double wanted = each + fixed[i];
-        if (std::abs(wanted - top->element(static_cast<int>(i), 0)->outerRect().height()) < 0.5) continue;
-        top->setRowStretchFactor(static_cast<int>(i), wanted);
+        if (std::abs(wanted - top->element(panel_row(i), 0)->outerRect().height()) < 0.5) continue;
+        top->setRowStretchFactor(panel_row(i), wanted);
         changed = true;
     }
     if (changed) layout_plot(*plot_, pixels);

@@ -9,6 +9,7 @@
 #include "plot/DSAPanel.h"
 
 class QCustomPlot;
+class TitleLine;
 
 // One DSA of a display: its matrix (NaN cells are no data), a title drawn in its top
 // left corner, and the artefact flags of its columns.
@@ -43,12 +44,18 @@ public:
     DSAPanel& panel(int i) { return *panels_[static_cast<size_t>(i)]; }
     ArtefactStrip* strip(int i) { return strips_.empty() ? nullptr : strips_[static_cast<size_t>(i)].get(); }
     QCustomPlot& plot() { return *plot_; }
+    // One line above the panels (none by default); call before the first paint.
+    void set_title(const QString& text);
 
 private:
     void prepare(const QSize& pixels, double dpi);
     void balance_heights(const QSize& pixels);
 
+    // The plot layout's row of panel i.
+    int panel_row(size_t i) const { return static_cast<int>(i) + (title_ ? 1 : 0); }
+
     std::unique_ptr<QCustomPlot> plot_;
+    std::unique_ptr<TitleLine> title_;
     std::vector<std::unique_ptr<DSAPanel>> panels_;
     std::vector<std::unique_ptr<ArtefactStrip>> strips_;
     std::vector<class QCPItemText*> titles_;

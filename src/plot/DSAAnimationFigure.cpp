@@ -111,7 +111,7 @@ void DSAAnimationFigure::prepare(const QSize& pixels, double dpi)
     style_.label_pt = settings_.font_size;
     style_.tick_pt = settings_.tick_size;
     for (DSAAnimationPanel* panel : order_) panel->set_style(style_);
-    if (title_) title_->set_style(style_);
+    if (title_) title_->set_style(style_, pixels.width());
     const int pad = style_.figure_pad();
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->setRowSpacing(pad);

@@ -28,7 +28,7 @@ void DSAImageFigure::prepare(const QSize& pixels, double dpi)
     style.label_pt = font_size_;
     style.tick_pt = PlotStyle::kDefaultTickPt;
     panel_->set_style(style);
-    if (title_) title_->set_style(style);
+    if (title_) title_->set_style(style, pixels.width());
     const int pad = style.figure_pad();
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->setAutoMargins(QCP::msNone);

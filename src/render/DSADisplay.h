@@ -61,6 +61,9 @@ public:
     std::string outputFileName;
     // The range that "Auto dB Range" chose for the last output; none when it was off.
     std::optional<PercentileDbRange> auto_db_choice;
+    // The asymmetry's range that "Auto dB Range" chose for the last output; none when
+    // the last output chose none.
+    std::optional<SymmetricDbRange> auto_asymmetry_choice;
     StatusBroadcaster* broadcaster = nullptr;  // not owned; none prints plain lines
     GraphicsSettings graphicsSettings;
     ProcessingSettings processingSettings;

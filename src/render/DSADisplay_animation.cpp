@@ -22,6 +22,7 @@
 #include "render/DSADisplay.h"
 #include "render/DSAEpochUpdate.h"
 #include "render/DbRangeChoice.h"
+#include "render/DisplayWindow.h"
 #include "render/RequestMessages.h"
 #include "render/TitleText.h"
 #include "report/ProgressSink.h"
@@ -59,14 +60,14 @@ DSAAnimationSettings animation_settings(const DSADisplay& r, const EpochGrid& gr
     s.dsa_sides = display.mode == DisplayMode::bilateral || display.mode == DisplayMode::mirrored ? 2 : 1;
     s.mirrored = display.mode == DisplayMode::mirrored;
     s.asymmetry = display.mode == DisplayMode::asymmetry;
-    s.asym_range_db = display.asym_range_db;
+    s.asym_range_db = asymmetry_half_range(r);
     s.artefact_strips = display.detect_artefacts;
     s.clock = clock_axis_at(r, 0);
     return s;
 }
 
-// The data cells of every epoch that some saved frame shows: from the oldest column
-// of the first frame to the newest of the last.
+// The cells that the colour scale is chosen from, of every epoch that some saved frame
+// shows: from the oldest column of the first frame to the newest of the last.
 std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, int64_t frames_to_skip,
                                     int64_t total_frames)
 {
@@ -77,11 +78,13 @@ std::vector<double> animation_cells(const EEGArray& eeg, const DSADisplay& r, in
     const int64_t last = frames_to_skip + total_frames - 1;
     const int64_t count = last - first + 1;
     // Half an epoch more in both: the window's epoch count and end are truncated.
-    const DSAMatrix shown = eeg.get_dsa_frame(ps.T_fast, (static_cast<double>(count) + 0.5) * ps.T_fast,
-                                              r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
-                                              (static_cast<double>(last) + 1.5) *
-                                                  static_cast<double>(epochs.num_samples) / epochs.rate_hz,
-                                              ps.channel_number, ps.spectral_estimate);
+    const double span_s = (static_cast<double>(count) + 0.5) * ps.T_fast;
+    const double end_s =
+        (static_cast<double>(last) + 1.5) * static_cast<double>(epochs.num_samples) / epochs.rate_hz;
+    if (r.shows_display()) return display_window(r, end_s, r.displaySettings, span_s).scale_cells;
+    const DSAMatrix shown =
+        eeg.get_dsa_frame(ps.T_fast, span_s, r.graphicsSettings.frequencyDomainParameters.max_plot_frequency,
+                          end_s, ps.channel_number, ps.spectral_estimate);
     std::vector<double> cells;
     collect_data_cells(shown, data_epochs(eeg, epochs, first, count), cells);
     return cells;
@@ -135,7 +138,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (!past_the_end) {
         run->frames_to_skip = static_cast<int64_t>(skip);
         run->total_frames = end_frame - run->frames_to_skip;
-        settle_db_range(*this, animation_cells(*eegData, *this, run->frames_to_skip, run->total_frames));
+        settle_display_range(*this, animation_cells(*eegData, *this, run->frames_to_skip, run->total_frames));
         if (!check_colour_range(*this)) return;
     }
 

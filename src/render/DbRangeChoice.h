@@ -16,3 +16,17 @@ inline constexpr double kSaturatedFraction = 0.8;
 // that auto would choose. The auto choice is kept in renderer.auto_db_choice (none
 // otherwise) for the parameter record.
 void settle_db_range(DSADisplay& renderer, const std::vector<double>& cells);
+
+// The same for an output of the renderer's display (display_window's scale_cells):
+// settle_db_range for every display but the asymmetry. For the asymmetry the cells
+// are left minus right dB and its colours stay symmetric around 0: with auto_db_range
+// on and no asym_range_fixed, the half-range becomes the auto_db_high_percentile of
+// |L - R| in whole dB (kept in renderer.auto_asymmetry_choice), reported as "Auto dB
+// Range: L - R -{h} to +{h} dB (...)" (info); otherwise the fixed +-asym_range_db is
+// checked for saturation as settle_db_range checks the dB range. Min dB and Max dB
+// stay as they are.
+void settle_display_range(DSADisplay& renderer, const std::vector<double>& scale_cells);
+
+// The half-range, dB, that the asymmetry colours span in the output being made: the
+// automatic choice when there is one, else asym_range_db.
+double asymmetry_half_range(const DSADisplay& renderer);

@@ -1,6 +1,7 @@
 #include "render/RequestFields.h"
 
 #include "render/DSADisplay.h"
+#include "render/DbRangeChoice.h"
 #include "render/WindowFields.h"
 
 namespace {
@@ -37,6 +38,15 @@ nlohmann::json auto_db_choice_record(const DSADisplay& r)
     if (!r.auto_db_choice) return nullptr;
     const PercentileDbRange& c = *r.auto_db_choice;
     return {{"low_percentile_db", c.low_db}, {"high_percentile_db", c.high_db}, {"cells", c.cells}};
+}
+// The asymmetry's colours: the half-range they span, and what "Auto dB Range" chose it
+// from (none when it was not chosen).
+nlohmann::json asymmetry_range_record(const DSADisplay& r)
+{
+    nlohmann::json chosen = nullptr;
+    if (const auto& c = r.auto_asymmetry_choice)
+        chosen = {{"percentile_db", c->percentile_db}, {"cells", c->cells}};
+    return {{"half_range_db", asymmetry_half_range(r)}, {"chosen", chosen}};
 }
 }  // namespace
 
@@ -222,7 +232,8 @@ nlohmann::json settings_record(const DSADisplay& renderer)
         {"panels",
          {{"spectrogram", renderer.do_spectrogram_plot},
           {"spectral_edge_frequency", renderer.do_spectral_edge_frequency}}},
-        {"db_range", {{"chosen", auto_db_choice_record(renderer)}}},
+        {"db_range",
+         {{"chosen", auto_db_choice_record(renderer)}, {"asymmetry", asymmetry_range_record(renderer)}}},
     };
     const auto add = [&](const auto& fields) {
         for (const auto& field : fields)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "recording/ClockTime.h"
 #include "render/DSADisplay.h"
@@ -16,9 +17,8 @@ std::string minutes_text(double seconds)
     return text;
 }
 
-std::string channel_text(const DSADisplay& r)
+std::string channel_text(const DSADisplay& r, int channel)
 {
-    const int channel = r.processingSettings.channel_number;
     std::string name = "signal " + std::to_string(channel);
     for (const ChannelEntry& entry : channel_map())
         if (entry.channel_number == channel) name = entry.name + " (" + name;
@@ -32,6 +32,24 @@ std::string channel_text(const DSADisplay& r)
     else if (named)
         name += ")";
     return name;
+}
+
+// "Left: L1 (signal 0, Fp1)" or "Right: mean of R1 (signal 2, Fp2) and R2 (signal 3, F4)".
+std::string side_text(const DSADisplay& r, bool left)
+{
+    const SideSource source = left ? r.displaySettings.left : r.displaySettings.right;
+    const std::vector<int> channels = side_channels(left, source);
+    std::string text = left ? "Left: " : "Right: ";
+    if (channels.size() == 1) return text + channel_text(r, channels[0]);
+    return text + "mean of " + channel_text(r, channels[0]) + " and " + channel_text(r, channels[1]);
+}
+
+// The channel, or both sides of the bilateral displays.
+std::string channels_text(const DSADisplay& r)
+{
+    if (r.displaySettings.mode == DisplayMode::single)
+        return channel_text(r, r.processingSettings.channel_number);
+    return side_text(r, true) + "  |  " + side_text(r, false);
 }
 
 std::string files_text(const DSADisplay& r)
@@ -68,7 +86,7 @@ std::string estimate_text(const SpectralEstimate& e)
 std::string picture_title(const DSADisplay& r, double window_start_s, double window_end_s)
 {
     if (!r.eegData) return std::string();
-    return channel_text(r) + "  |  " + files_text(r) + "  |  " +
+    return channels_text(r) + "  |  " + files_text(r) + "  |  " +
            window_text(r, window_start_s, window_end_s) + "  |  " +
            estimate_text(r.processingSettings.spectral_estimate);
 }

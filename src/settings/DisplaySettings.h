@@ -21,6 +21,9 @@ struct DisplaySettings {
     SideSource left = SideSource::mean;
     SideSource right = SideSource::mean;
     double asym_range_db = 10;  // the asymmetry colours span -this .. +this dB
+    // The range above was chosen by the user (--asym-range): "Auto dB Range" keeps it
+    // instead of choosing one from the differences shown.
+    bool asym_range_fixed = false;
     bool detect_artefacts = false;
     bool mask_artefacts = false;  // flagged epochs drawn as no data (needs detect_artefacts)
     ArtefactCriteria artefacts;

@@ -33,6 +33,20 @@ void collect_data_cells(const DSAMatrix& matrix, const std::vector<bool>& data_c
         }
 }
 
+void collect_difference_cells(const DSAMatrix& left, const DSAMatrix& right,
+                              const std::vector<bool>& data_columns, std::vector<double>& differences)
+{
+    if (left.rows != right.rows || left.cols != right.cols)
+        throw std::invalid_argument("The two sides of a difference must have the same shape.");
+    const auto holds_data = [](double v) { return v != kSilentDb && !std::isnan(v); };
+    for (int r = 0; r < left.rows; ++r)
+        for (int c = 0; c < left.cols; ++c) {
+            if (!data_columns.empty() && !data_columns[static_cast<std::size_t>(c)]) continue;
+            const double a = left.at(r, c), b = right.at(r, c);
+            if (holds_data(a) && holds_data(b)) differences.push_back(a - b);
+        }
+}
+
 std::optional<PercentileDbRange> percentile_db_range(std::vector<double> cells, double low_percentile,
                                                      double high_percentile)
 {
@@ -65,4 +79,18 @@ DbRangeCoverage db_range_coverage(std::vector<double> cells, double min_db, doub
     coverage.at_max_fraction = static_cast<double>(high) / n;
     coverage.median_db = percentile(cells, 50);
     return coverage;
+}
+
+std::optional<SymmetricDbRange> symmetric_db_range(std::vector<double> differences, double percentile_of)
+{
+    if (!(0 < percentile_of && percentile_of <= 100))
+        throw std::invalid_argument("The percentile of a symmetric range must be above 0 and at most 100.");
+    if (differences.empty()) return std::nullopt;
+    for (double& d : differences) d = std::abs(d);
+    SymmetricDbRange range;
+    range.percentile = percentile_of;
+    range.cells = differences.size();
+    range.percentile_db = percentile(differences, percentile_of);
+    range.half_range_db = std::max(1, static_cast<int>(std::ceil(range.percentile_db)));
+    return range;
 }

@@ -14,6 +14,12 @@ inline constexpr double kSilentDb = -2000.0;
 void collect_data_cells(const DSAMatrix& matrix, const std::vector<bool>& data_columns,
                         std::vector<double>& cells);
 
+// Left minus right dB of the cells that hold data on both sides (neither silent nor
+// NaN), of every column c with data_columns[c] (all when empty); appended to
+// `differences`. The matrices must have the same shape (std::invalid_argument).
+void collect_difference_cells(const DSAMatrix& left, const DSAMatrix& right,
+                              const std::vector<bool>& data_columns, std::vector<double>& differences);
+
 // A colour range from the low and high percentiles of the cells (percent, linear
 // between the sorted values as the common statistics libraries define it), widened to
 // whole dB: min_db = floor(low_db), max_db = ceil(high_db), at least 1 dB apart.
@@ -29,6 +35,17 @@ struct PercentileDbRange {
 // None when there are no cells. Requires 0 <= low_percentile < high_percentile <= 100.
 std::optional<PercentileDbRange> percentile_db_range(std::vector<double> cells, double low_percentile,
                                                      double high_percentile);
+
+// A colour range symmetric around 0 dB for differences of dB: half_range_db is the
+// percentile of |difference|, rounded up to whole dB, at least 1.
+struct SymmetricDbRange {
+    double percentile = 98;
+    double percentile_db = 0;  // that percentile of |difference|
+    int half_range_db = 1;
+    std::size_t cells = 0;
+};
+// None when there are no cells. Requires 0 < percentile <= 100.
+std::optional<SymmetricDbRange> symmetric_db_range(std::vector<double> differences, double percentile);
 
 // How a colour range covers the cells: the shares drawn in the lowest colour (at or
 // below min_db) and in the highest (at or above max_db), and the median.

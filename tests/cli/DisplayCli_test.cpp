@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "cli/support/RunCli.h"
 #include "render/ParameterRecord.h"
@@ -91,4 +94,42 @@ TEST(DisplayCli, BadDisplayOptionsAreBadUsage)
         EXPECT_EQ(run.exit_code, 2) << extra[0] << ": " << run.out;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// --db-range auto on the displays: both sides' cells, or the asymmetry's differences
+// unless --asym-range is given; the console and the record say what was chosen.
+TEST(DisplayCli, TheAutoRangeOfTheDisplaysIsPrintedAndRecorded)
+{
+    TempDir dir;
+    const std::string sample = testpaths::sample_file().string();
+    const auto run_with = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = {
+            "dsa", sample, "-o", (dir / name).string(), "--start", "40", "--db-range", "auto", "--record"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun run = run_orvanta_cli(args);
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        return std::make_pair(run.out, nlohmann::json::parse(read_file(dir / (name + ".json")))["settings"]);
+    };
+
+    // Both sides' 48480 cells.
+    auto [out, settings] = run_with("b.png", {"--display", "bilateral"});
+    EXPECT_TRUE(contains(out, "Auto dB Range: Min dB -46, Max dB 3 (2nd percentile -45.3 dB, 98th percentile "
+                              "2.1 dB of 96960 cells"))
+        << out;
+    EXPECT_EQ(settings["min_db_power"], -46);
+    EXPECT_EQ(settings["db_range"]["chosen"]["cells"], 96960);
+
+    std::tie(out, settings) = run_with("a.png", {"--display", "asymmetry"});
+    EXPECT_TRUE(contains(out,
+                         "Auto dB Range: L - R -13 to +13 dB (98th percentile of |L - R| 12.8 dB of 48480 "
+                         "cells; median L - R 0.0 dB)."))
+        << out;
+    EXPECT_EQ(settings["db_range"]["asymmetry"]["half_range_db"], 13.0);
+    EXPECT_EQ(settings["db_range"]["asymmetry"]["chosen"]["cells"], 48480);
+    EXPECT_EQ(settings["min_db_power"], -40);
+
+    std::tie(out, settings) = run_with("g.png", {"--display", "asymmetry", "--asym-range", "10"});
+    EXPECT_FALSE(contains(out, "Auto dB Range")) << out;
+    EXPECT_EQ(settings["db_range"]["asymmetry"]["half_range_db"], 10.0);
+    EXPECT_TRUE(settings["db_range"]["asymmetry"]["chosen"].is_null());
 }

@@ -84,6 +84,26 @@ TEST(PictureOptions, TheSamplesDefaultOutputsAreByteForByteAsBefore)
     }
 }
 
+TEST(PictureOptions, TheSinglesStillAndAnimationWithEveryPictureOptionAreByteForByteAsBefore)
+{
+    // Digests of the outputs as they were before the bilateral displays took the options.
+    TempDir dir;
+    const std::vector<std::string> options = {"--db-range", "auto", "--clock-time", "--title", "auto"};
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{"dsa", kSample, "-o", (dir / "still.png").string(), "--start", "40"},
+         "ae059768a6958fb3716e5d08a580b56d80ddb89d1f900c992e84bcb753821529"},
+        {{"dsa", kSample, "-o", (dir / "last.gif").string(), "--start", "59.5", "--sef", "--sef-panel",
+          "--freq-panel", "--resolution", "360p"},
+         "b762ab4cdf45a3da815ec16adf406fbbd9f23dcde7f281dc7d66d2ff95c70a22"},
+    };
+    for (auto [args, digest] : runs) {
+        args.insert(args.end(), options.begin(), options.end());
+        const CliRun run = run_orvanta_cli(args);
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_EQ(file_sha256(args[3]), digest) << args[3];
+    }
+}
+
 TEST(PictureOptions, AutoRangeFitsAQuietRecordingWhereTheFixedOneSaturates)
 {
     TempDir dir;

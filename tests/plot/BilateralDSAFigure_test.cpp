@@ -3,7 +3,12 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "figure/JetColormap.h"
 #include "figure/NoDataColour.h"
@@ -42,17 +47,31 @@ int pixel_x(DSAPanel& panel, double minutes)
 // The centre of bin k's band: 101 rows share 0 .. 40 Hz equally.
 double row_centre_hz(int k) { return (k + 0.5) * 40.0 / 101; }
 QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
+// The box of the dark pixels in rows top .. bottom (none: invalid).
+QRect ink_box(const QImage& image, int top, int bottom)
+{
+    QRect box;
+    for (int y = std::max(0, top); y <= bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    return box;
+}
 }  // namespace
 
 TEST(BilateralDSAFigure, StacksTwoPanelsOnOneTimeAxisAndMirroredFlipsTheLower)
 {
-    for (bool mirrored : {false, true}) {
+    for (const auto& [mirrored, titled] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(mirrored ? "mirrored" : "bilateral") + (titled ? ", titled" : ""));
         DisplayFigureOptions options;
         options.settings.T_slow = 60;
         options.mirrored = mirrored;
         BilateralDSAFigure figure({{tone_matrix(), "Left (L1)", {}}, {tone_matrix(), "Right (R1)", {}}},
                                   options);
+        if (titled) figure.set_title("Left: L1  |  Right: R1");
         const QImage image = paint_figure(figure, kPixels, kDpi);
+        // The title's line above the upper panel, and nothing there without it.
+        EXPECT_EQ(ink_box(image, 0, figure.panel(0).axis_rect()->top() - 16).isValid(), titled);
         DSAPanel& upper = figure.panel(0);
         DSAPanel& lower = figure.panel(1);
         const int x = pixel_x(upper, -0.5);
@@ -118,4 +137,30 @@ TEST(BilateralDSAFigure, AsymmetryIsDivergingAndMaskedEpochsShowTheNoDataColour)
     EXPECT_EQ(mark(12, 3), artefact_colour(3).rgb() & 0xffffff);
     EXPECT_EQ(mark(8, 0), 0xffffffu);
     EXPECT_EQ(mark(5, 3), 0xffffffu);
+}
+
+TEST(BilateralDSAFigure, ATitleTooWideForTheFigureIsSetSmallerInsteadOfCut)
+{
+    DisplayFigureOptions options;
+    options.settings.T_slow = 60;
+    const QString wide =
+        QString("Left: mean of L1 (signal 0, Fp1-Ref) and L2 (signal 1, F3-Ref)  |  ").repeated(4);
+    for (const QString& text : {QString("Left: L1  |  Right: R1"), wide}) {
+        BilateralDSAFigure figure({{tone_matrix(), "Left (L1)", {}}, {tone_matrix(), "Right (R1)", {}}},
+                                  options);
+        figure.set_title(text);
+        const QImage image = paint_figure(figure, kPixels, kDpi);
+        const QRect title = ink_box(image, 0, figure.panel(0).axis_rect()->top() - 16);
+        ASSERT_TRUE(title.isValid());
+        // Inside the figure's blank border on both sides, centred.
+        EXPECT_GT(title.left(), 5);
+        EXPECT_LT(title.right(), kPixels.width() - 6);
+        EXPECT_NEAR(title.center().x(), kPixels.width() / 2, 10);
+        // The whole line in its room: the wide one in a smaller font than the labels'.
+        const auto* line = dynamic_cast<QCPTextElement*>(figure.plot().plotLayout()->element(0, 0));
+        ASSERT_NE(line, nullptr);
+        EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(text), line->rect().width());
+        EXPECT_EQ(line->font().pixelSize() < std::lround(18 * kDpi / 72), text == wide);
+        if (text == wide) EXPECT_GT(title.width(), kPixels.width() * 0.9);
+    }
 }

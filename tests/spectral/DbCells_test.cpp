@@ -72,3 +72,29 @@ TEST(DbCells, CoverageCountsTheCellsAtEachEndOfTheRange)
     EXPECT_DOUBLE_EQ(c.at_max_fraction, 2.0 / 6);  // at or above 5
     EXPECT_DOUBLE_EQ(c.median_db, -30);
 }
+
+TEST(DbCells, DifferencesTakeOnlyCellsWithDataOnBothSidesAndGiveASymmetricRange)
+{
+    const DSAMatrix left = matrix_of(1, 4, {-10, kSilentDb, -20, std::nan("")});
+    const DSAMatrix right = matrix_of(1, 4, {-13, -30, kSilentDb, -1});
+    std::vector<double> d;
+    collect_difference_cells(left, right, {}, d);
+    EXPECT_EQ(d, (std::vector<double>{3}));
+    d.clear();
+    collect_difference_cells(left, right, {false, true, true, true}, d);
+    EXPECT_TRUE(d.empty());
+    EXPECT_THROW(collect_difference_cells(left, matrix_of(1, 3, {0, 0, 0}), {}, d), std::invalid_argument);
+
+    // Of |difference|: 0 .. 10 dB either way, its 90th percentile 9 rounded up to whole dB.
+    std::vector<double> both;
+    for (int i = 0; i <= 10; ++i) both.push_back(i % 2 ? i : -i);
+    const auto range = symmetric_db_range(both, 90);
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(range->percentile_db, 9);
+    EXPECT_EQ(range->half_range_db, 9);
+    EXPECT_EQ(range->cells, 11u);
+    EXPECT_EQ(symmetric_db_range({-2.1, 0.5}, 98)->half_range_db, 3);
+    EXPECT_EQ(symmetric_db_range({0, 0}, 98)->half_range_db, 1);  // never an empty range
+    EXPECT_FALSE(symmetric_db_range({}, 98));
+    EXPECT_THROW(symmetric_db_range({1}, 0), std::invalid_argument);
+}
