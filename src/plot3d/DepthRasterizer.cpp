@@ -197,43 +197,52 @@ void rasterize_surface_into(QImage& image, const SurfaceMesh3D& mesh, const Came
     const int workers = std::clamp(threads, 1, std::max(bands, 1));
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    const auto set_up = [&](std::size_t t, FaceSetup& face) {
+        return set_up_face(screen[mesh.triangles[t][0]], screen[mesh.triangles[t][1]],
+                           screen[mesh.triangles[t][2]], mesh.colours[t], width, face);
+    };
     if (workers == 1) {
-        for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-            FaceSetup face;
-            if (set_up_face(screen[mesh.triangles[t][0]], screen[mesh.triangles[t][1]],
-                            screen[mesh.triangles[t][2]], mesh.colours[t], width, face))
-                draw_face(face, 0, height, width, pixels, stride, depth_data);
-        }
+        FaceSetup face;
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+            if (set_up(t, face)) draw_face(face, 0, height, width, pixels, stride, depth_data);
         return;
     }
 
-    std::vector<FaceSetup> faces;
-    faces.reserve(mesh.triangles.size());
+    // Bands of rows are dealt out to the threads. Each band lists the faces that may
+    // reach it, in list order, and its thread sets each one up again (the same set-up
+    // in every band, so the same pixels).
+    struct Span {
+        int32_t first_band = 0, last_band = -1;
+    };
+    std::vector<Span> spans(mesh.triangles.size());
+    std::vector<uint32_t> band_start(static_cast<std::size_t>(bands) + 1, 0);
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-        FaceSetup face;
-        if (set_up_face(screen[mesh.triangles[t][0]], screen[mesh.triangles[t][1]],
-                        screen[mesh.triangles[t][2]], mesh.colours[t], width, face))
-            faces.push_back(face);
+        const ScreenVertex &a = screen[mesh.triangles[t][0]], &b = screen[mesh.triangles[t][1]],
+                           &c = screen[mesh.triangles[t][2]];
+        const int64_t top = std::max<int64_t>(0, std::min({a.y, b.y, c.y}) / kSubpixel - 1);
+        const int64_t bottom = std::min<int64_t>(height - 1, std::max({a.y, b.y, c.y}) / kSubpixel + 1);
+        if (top > bottom) continue;
+        spans[t] = {static_cast<int32_t>(top / kBandRows), static_cast<int32_t>(bottom / kBandRows)};
+        for (int32_t band = spans[t].first_band; band <= spans[t].last_band; ++band) ++band_start[band + 1];
     }
-
-    // Bands of rows are dealt out to the threads; each thread draws the faces that
-    // reach its bands, in the faces' list order.
-    std::vector<std::pair<int64_t, int64_t>> rows(faces.size());  // of each face, within the image
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const FaceSetup& face = faces[f];
-        const int64_t top = std::min({face.a.y, face.b.y, face.c.y}) / kSubpixel - 1;
-        const int64_t bottom = std::max({face.a.y, face.b.y, face.c.y}) / kSubpixel + 1;
-        rows[f] = {std::max<int64_t>(0, top), std::min<int64_t>(height - 1, bottom)};
+    for (int band = 0; band < bands; ++band) band_start[band + 1] += band_start[band];
+    std::vector<uint32_t> band_faces(band_start[bands]);
+    {
+        std::vector<uint32_t> fill(band_start.begin(), band_start.end() - 1);
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+            for (int32_t band = spans[t].first_band; band <= spans[t].last_band; ++band)
+                band_faces[fill[band]++] = static_cast<uint32_t>(t);
     }
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w)
         pool.emplace_back([&, w] {
+            FaceSetup face;
             for (int band = w; band < bands; band += workers) {
                 const int64_t band_top = band * kBandRows;
                 const int64_t band_bottom = std::min<int64_t>(height, band_top + kBandRows);  // exclusive
-                for (std::size_t f = 0; f < faces.size(); ++f)
-                    if (rows[f].first < band_bottom && rows[f].second >= band_top)
-                        draw_face(faces[f], band_top, band_bottom, width, pixels, stride, depth_data);
+                for (uint32_t f = band_start[band]; f < band_start[band + 1]; ++f)
+                    if (set_up(band_faces[f], face))
+                        draw_face(face, band_top, band_bottom, width, pixels, stride, depth_data);
             }
         });
     for (std::thread& thread : pool) thread.join();
