@@ -12,40 +12,6 @@
 #include "media/Muxer.h"
 #include "report/ProgressSink.h"
 
-namespace {
-// scale_track of samples first .. first + count - 1, read in blocks: one pass for the
-// maximum, one to scale, so that only the 16-bit track is held whole.
-sonified::ScaledTrack scaled_stretch(const SoundTrackInput& input, int64_t first, int64_t count)
-{
-    constexpr int64_t kBlock = int64_t{1} << 16;
-    std::vector<double> block;
-    const auto each_block = [&](const auto& take) {
-        for (int64_t done = 0; done < count; done += kBlock) {
-            throw_if_cancelled(input.progress);
-            block.resize(static_cast<std::size_t>(std::min(kBlock, count - done)));
-            input.read_channel(first + done, block);
-            take(done);
-        }
-    };
-    std::optional<double> maximum;
-    each_block([&](int64_t) {
-        const auto m = sonified::signed_maximum(block);
-        if (!maximum || *m > *maximum) maximum = m;
-    });
-    sonified::ScaledTrack track;
-    track.samples.resize(static_cast<std::size_t>(count), 0);
-    if (!maximum || !(*maximum > 0)) {
-        track.silent = true;
-        return track;
-    }
-    each_block([&](int64_t done) {
-        std::transform(block.begin(), block.end(), track.samples.begin() + done,
-                       [m = *maximum](double s) { return sonified::scale_sample(s, m); });
-    });
-    return track;
-}
-}  // namespace
-
 void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast& report)
 {
     report("Generating Sonicated Audio", "info");
@@ -57,7 +23,8 @@ void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast&
     if (start >= length)
         throw std::runtime_error("The start time is after the end of the recording: no sound to add.");
 
-    const sonified::ScaledTrack track = scaled_stretch(input, start, length - start);
+    const sonified::ScaledTrack track = sonified::scale_track_in_blocks(
+        start, length - start, input.read_channel, [&input] { throw_if_cancelled(input.progress); });
     if (track.silent)
         report("The channel has no positive sample after the start time, so the sound track is silent.",
                "warn");
