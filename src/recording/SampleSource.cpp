@@ -13,12 +13,6 @@ void check_range(int64_t length, int64_t first, std::size_t count)
 }
 }  // namespace
 
-void HeldSamples::read(int64_t first, std::span<double> out) const
-{
-    check_range(length(), first, out.size());
-    std::copy_n(samples_.begin() + first, out.size(), out.begin());
-}
-
 RecordedChannel::RecordedChannel(const EEGArray& recording, std::size_t k)
     : recording_(recording), k_(k), length_(recording.channel_length(k))
 {

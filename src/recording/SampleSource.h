@@ -19,17 +19,6 @@ public:
     virtual void read(int64_t first, std::span<double> out) const = 0;
 };
 
-// Samples the caller holds; they must outlive the source.
-class HeldSamples final : public SampleSource {
-public:
-    explicit HeldSamples(std::span<const double> samples) : samples_(samples) {}
-    int64_t length() const override { return static_cast<int64_t>(samples_.size()); }
-    void read(int64_t first, std::span<double> out) const override;
-
-private:
-    std::span<const double> samples_;
-};
-
 // A recording's channel k, read from its files in blocks through one reader that goes
 // on in order, the last few blocks kept: readers near each other on any thread share
 // them, and a pass in order reads each record once. The recording must outlive it.

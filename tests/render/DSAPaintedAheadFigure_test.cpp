@@ -26,7 +26,8 @@ constexpr double kDpi = 40;
 // One run's pieces as the renderer makes them: every panel, the SEF line, marks.
 struct DisplayRun {
     std::vector<double> channel;
-    HeldSamples source{channel};
+    EEGArray recording;
+    std::unique_ptr<RecordedChannel> source;  // the channel as the renderer reads it
     EpochGrid grid = EpochGrid::make(kRate, 2.5, 40);
     EDFAnnotations annotations{{30.0, 5.0, "event"}, {75.0, std::nullopt, "later"}};
     std::unique_ptr<DSAAnimationFigure> figure;
@@ -50,8 +51,10 @@ struct DisplayRun {
         s.num_image_frames = static_cast<int>(s.T_slow / s.T_fast);
         s.initial_spectrum_points = static_cast<int>(s.max_plot_frequency * s.T_fast);
         figure = std::make_unique<DSAAnimationFigure>(s);
-        source = HeldSamples(channel);
-        update = std::make_unique<DSAEpochUpdate>(source, grid, SpectralEstimate{}, figure->settings(),
+        recording.sampleRate = kRate;
+        recording.set_channels({channel});
+        source = std::make_unique<RecordedChannel>(recording, 0);
+        update = std::make_unique<DSAEpochUpdate>(*source, grid, SpectralEstimate{}, figure->settings(),
                                                   &annotations, kRate, 80,
                                                   [](int64_t epoch) { return epoch % 7 == 3; });
     }
