@@ -11,6 +11,12 @@
 //   csv FILE -o OUT.csv --table time --start END_MIN-21  (20 minutes near the end)
 //   spectrogram FILE -o OUT.stl --start END_MIN
 //   trends FILE -o OUT.csv
+//   dsa FILE -o OUT.mp4 --start END_MIN-60 --sef --sound --time-panel --freq-panel --sef-panel
+//                                           (the last hour as a video, every panel)
+//   dsa FILE -o OUT.gif --start END_MIN-60  (the same hour as a GIF, the DSA panel)
+//   dsa FILE -o OUT.png --start END_MIN --display bilateral   (the bilateral still at the end)
+//   dsa FILE -o OUT.png --start END_MIN --artefacts           (the still with artefact marks)
+// --only NAME,NAME,... runs only the commands of those names (the table's first column).
 // ORVANTA_CLI_BEFORE=/path/to/orvanta-cli adds the same runs of another build, for a
 // before/after table.
 #include <algorithm>
@@ -70,10 +76,12 @@ int main(int argc, char** argv)
 {
     std::vector<int> hours = {24, 72};
     int runs = 5;
+    std::string only;  // ",name,name,"; empty: every command
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--hours") hours = hours_of(argv[i + 1]);
         if (opt == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (opt == "--only") only = "," + std::string(argv[i + 1]) + ",";
     }
     const std::string cli = ORVANTA_CLI_PATH;
     const char* before = std::getenv("ORVANTA_CLI_BEFORE");
@@ -95,7 +103,9 @@ int main(int argc, char** argv)
         }
         const std::string end_min = std::to_string(h * 60);
         const std::string csv = (tmp / "out.csv").string(), png = (tmp / "out.png").string(),
-                          stl = (tmp / "out.stl").string();
+                          stl = (tmp / "out.stl").string(), mp4 = (tmp / "out.mp4").string(),
+                          gif = (tmp / "out.gif").string();
+        const std::string last_hour = std::to_string(h * 60 - 60);
         const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
             {"info", {"info", file}},
             {"annotations", {"annotations", file, "-o", csv}},
@@ -104,8 +114,15 @@ int main(int argc, char** argv)
              {"csv", file, "-o", csv, "--table", "time", "--start", std::to_string(h * 60 - 21)}},
             {"stl_end", {"spectrogram", file, "-o", stl, "--start", end_min}},
             {"trends", {"trends", file, "-o", csv}},
+            {"mp4_last_h",
+             {"dsa", file, "-o", mp4, "--start", last_hour, "--sef", "--sound", "--time-panel",
+              "--freq-panel", "--sef-panel"}},
+            {"gif_last_h", {"dsa", file, "-o", gif, "--start", last_hour}},
+            {"bilateral", {"dsa", file, "-o", png, "--start", end_min, "--display", "bilateral"}},
+            {"artefacts", {"dsa", file, "-o", png, "--start", end_min, "--artefacts"}},
         };
         for (const auto& [name, args] : commands) {
+            if (!only.empty() && only.find("," + name + ",") == std::string::npos) continue;
             const Figures now = measure(cli, args, runs);
             std::printf("%-8d %-12s %12.3f %12.1f", h, name.c_str(), now.wall_s, now.rss_mib);
             failures += !now.ok;

@@ -30,7 +30,7 @@ const EEGArray& synthetic()
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             v = 0.02 * (static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5);
         }
-        e.data.push_back(std::move(x));
+        e.set_channels({std::move(x)});
         e.totalNumSamples = n;
         return e;
     }();

@@ -41,8 +41,8 @@ void BM_Load(benchmark::State& state, const Case* c)
     for (auto _ : state) {
         EEGArray rec(c->files);
         samples = 0;
-        for (const auto& ch : rec.data) samples += static_cast<int64_t>(ch.size());
-        benchmark::DoNotOptimize(rec.data.data());
+        for (size_t k = 0; k < rec.channel_count(); ++k) samples += rec.channel_length(k);
+        benchmark::DoNotOptimize(rec.held_channel(0).data());
     }
     state.counters["samples"] = static_cast<double>(samples);
 }
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::string(argv[1]) == "--load-once") {
         if (argc == 2) return 0;
         EEGArray rec(std::vector<std::string>(argv + 2, argv + argc));
-        return rec.data.empty() ? 1 : 0;
+        return (rec.channel_count() == 0) ? 1 : 0;
     }
 
     char pattern[] = "/tmp/orvanta-load-bench-XXXXXX";
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         int64_t samples = 0;
         {
             EEGArray rec(c.files);
-            for (const auto& ch : rec.data) samples += static_cast<int64_t>(ch.size());
+            for (size_t k = 0; k < rec.channel_count(); ++k) samples += rec.channel_length(k);
         }
         const double doubles_mib = static_cast<double>(samples) * 8.0 / (1024.0 * 1024.0);
         const double peak = child_peak_mib(c.files);

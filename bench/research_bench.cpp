@@ -32,8 +32,8 @@ const EEGArray& hour()
     static const EEGArray eeg = [] {
         EEGArray e;
         e.sampleRate = 256;
-        e.data.push_back(noise(256LL * 3600, 0.02));
-        e.totalNumSamples = static_cast<int64_t>(e.data[0].size());
+        e.set_channels({noise(256LL * 3600, 0.02)});
+        e.totalNumSamples = static_cast<int64_t>(e.held_channel(0).size());
         return e;
     }();
     return eeg;

@@ -137,7 +137,8 @@ void BM_FfmpegAlone_1080p(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 361);
 }
 
-// One frame of the animation alone (the terrain built once, outside the loop).
+// One frame of the animation alone (the terrain built once, outside the loop), from
+// the flight's first frames on (as many as the iterations: the first views cost most).
 void BM_PaintFrame_1080p(benchmark::State& state)
 {
     Setup s;
@@ -159,6 +160,28 @@ void BM_PaintFrame_1080p(benchmark::State& state)
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.SetLabel(triangles ? "triangulated" : "grid (thinned)");
+}
+
+// The 361 frames of the flight painted in order on one thread: the CPU time that the
+// workers spend on the flight (per frame: divide by 361).
+void BM_PaintFlight_1080p(benchmark::State& state)
+{
+    Setup s;
+    const Terrain terrain = s.display.prepare_terrain(kStartMin, -10, 0);
+    const AxesLimits limits = terrain_limits(terrain);
+    Axes3D axes(
+        SurfaceMesh3D::build(terrain, limits, terrain_colour_limits(-40, 5, -10), SurfaceKind::triangles),
+        limits, Axes3DStyle{});
+    SpectrogramFigure figure(axes);
+    const CameraScript script = tab_script();
+    for (auto _ : state)
+        for (int i = 0; i < 361; ++i) {
+            axes.set_view(view_at_frame(script, i));
+            const QImage frame = render_figure(figure, QSize(1920, 1080), 120);
+            benchmark::DoNotOptimize(frame.constBits());
+        }
+    state.SetItemsProcessed(state.iterations() * 361);
+    state.SetLabel("triangulated, 361 frames");
 }
 
 // An STL file read back from its bytes and drawn with jet by height, for a look at
@@ -249,6 +272,7 @@ void look(const fs::path& folder)
 }  // namespace
 
 BENCHMARK(BM_PaintFrame_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFlight_1080p)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StillPNG_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_STL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegAlone_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -26,7 +26,6 @@ void add_annotations_command(CLI::App& app, CommandLine& line)
             steps.name = "annotations";
             steps.recording = opt.get();
             steps.applies_options = false;
-            steps.samples = SampleScope::none;  // headers and annotation signals only
             steps.submit = [](DSADisplay& renderer, ProgressSink*) { create_annotations_csv(renderer); };
             return run_command(line, steps);
         };

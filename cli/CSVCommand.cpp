@@ -24,7 +24,6 @@ int run_csv(const CommandLine& line, const CSVOptions& opt)
     CommandSteps steps;
     steps.name = "csv";
     steps.recording = &opt.recording;
-    steps.samples = window_scope(opt.display);
     steps.configure = [&opt](DSADisplay& renderer) { apply_display_options(opt.display, renderer); };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) {
         if (opt.table == "dsa")

@@ -253,7 +253,7 @@ int run_command(const CommandLine& line, const CommandSteps& steps)
 
     if (steps.prepare) steps.prepare(renderer);
     apply_join_option(rec.join, renderer);
-    renderer.load_eeg_data(rec.files, steps.samples);
+    renderer.load_eeg_data(rec.files);
     if (!renderer.eegData) return kExitFailed;
     if (steps.applies_options) {
         if (!apply_recording_options(rec, renderer)) return kExitFailed;

@@ -7,8 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "recording/SampleScope.h"
-
 namespace CLI {
 class App;
 }
@@ -44,11 +42,8 @@ struct CommandSteps {
     bool applies_options = true;                  // false: only the files and the output (info, annotations)
     bool finds_ffmpeg = false;                    // an MP4 output looks ffmpeg up first, as the window does
     bool writes_output = true;                    // false: info, --play
-    // Which samples the load keeps: none for an output of one window (it reads its
-    // own from the files) and for what reads no sample (info, annotations).
-    SampleScope samples = SampleScope::every_channel;
-    std::function<void(DSADisplay&)> prepare;                // settings set before the files are loaded
-    std::function<void(DSADisplay&)> configure;              // after the options are applied
+    std::function<void(DSADisplay&)> prepare;     // settings set before the files are loaded
+    std::function<void(DSADisplay&)> configure;   // after the options are applied
     std::function<void(DSADisplay&, ProgressSink*)> submit;  // the request: the output's work
     // The record's "request" part, after "command": what the command's tables hold.
     std::function<nlohmann::json()> request;

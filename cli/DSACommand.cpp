@@ -58,10 +58,6 @@ int run_dsa(const CommandLine& line, const DSAOptions& opt)
     steps.recording = &opt.recording;
     steps.finds_ffmpeg = true;
     steps.writes_output = !opt.request.play_live;
-    // A still reads its window's samples from the files; an animation goes through every epoch.
-    const std::string ending = output_file_ending(opt.recording.output);
-    if (!opt.request.play_live && ending != "mp4" && ending != "gif")
-        steps.samples = window_scope(opt.display);
     steps.prepare = [&](DSADisplay& renderer) {
         apply_resolution(renderer.graphicsSettings.renderSettings, opt.resolution);
         // A live window only for --play; every other run writes a file and shows nothing.

@@ -61,9 +61,3 @@ bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer, bool
     const auto* console = dynamic_cast<const ConsoleBroadcaster*>(renderer.broadcaster);
     return !(console && console->saw_error());
 }
-
-SampleScope window_scope(const DisplayOptions& opt)
-{
-    const bool single = display_mode_from_name(opt.display) == DisplayMode::single;
-    return single && !opt.settings.detect_artefacts ? SampleScope::none : SampleScope::every_channel;
-}

@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
 
-#include "recording/SampleScope.h"
 #include "settings/DisplaySettings.h"
 
 namespace CLI {
@@ -25,8 +24,3 @@ void add_display_options(CLI::App& cmd, DisplayOptions& opt, bool with_artefacts
 // print_summary, then prints the artefact summary of the loaded recording (dsa leaves
 // that to its request). False when that summary failed.
 bool apply_display_options(const DisplayOptions& opt, DSADisplay& renderer, bool print_summary = true);
-
-// The samples an output of one window needs loaded: none for the single display without
-// artefacts (its window is read from the files when drawn); every channel for the side
-// displays and the artefact detection, which read whole channels.
-SampleScope window_scope(const DisplayOptions& opt);

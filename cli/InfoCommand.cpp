@@ -28,7 +28,6 @@ void add_info_command(CLI::App& app, CommandLine& line)
             steps.recording = opt.get();
             steps.applies_options = false;
             steps.writes_output = false;
-            steps.samples = SampleScope::none;  // headers and annotation signals only
             steps.submit = [](DSADisplay& renderer, ProgressSink*) {
                 std::cout << recording_summary(*renderer.eegData) << annotation_summary(*renderer.eegData);
             };

@@ -55,7 +55,6 @@ int run_spectrogram(const CommandLine& line, const SpectrogramOptions& opt)
     steps.name = "spectrogram";
     steps.recording = &opt.recording;
     steps.finds_ffmpeg = true;
-    steps.samples = SampleScope::none;  // one window, read from the files
     steps.prepare = [&opt](DSADisplay& renderer) {
         RenderSettings& render = renderer.graphicsSettings.renderSettings;
         FrequencyDomainParameters& freq = renderer.graphicsSettings.frequencyDomainParameters;

@@ -32,7 +32,6 @@ int run_trends(const CommandLine& line, const TrendsOptions& opt)
     steps.name = "trends";
     steps.recording = &opt.recording;
     // The channels are read in order from the files; the artefact summary reads them whole.
-    steps.samples = opt.display.settings.detect_artefacts ? SampleScope::every_channel : SampleScope::none;
     steps.configure = [&opt](DSADisplay& renderer) { apply_display_options(opt.display, renderer); };
     steps.submit = [&opt](DSADisplay& renderer, ProgressSink*) { submit_trend_table(renderer, opt.request); };
     steps.request = [&opt] {

@@ -35,6 +35,7 @@
 #include "recording/RecordingSummary.h"
 #include "render/DSADisplay.h"
 #include "render/RequestMessages.h"
+#include "render/ShownChannels.h"
 #include "settings/Resolutions.h"
 #include "settings/Version.h"
 
@@ -177,6 +178,8 @@ MainWindow::MainWindow(std::unique_ptr<DSADisplay> renderer,
     // Beside it, Cancel: enabled while an operation runs.
     cancel_button_ = add_button(7, "Cancel");
     operations_ = new WindowOperations(this, *progress_object_, *broadcaster_, cancel_button_, std::cerr);
+    // The recording is loaded without samples; the channels an output has shown are kept.
+    operations_->set_after_output([this] { keep_shown_channels(*renderer_); });
     for (QWidget* starter :
          std::initializer_list<QWidget*>{input_button_, output_button_, resolution_menu_, channel_menu_})
         operations_->add_starter(starter);

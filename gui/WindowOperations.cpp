@@ -107,7 +107,10 @@ WindowOperations* WindowOperations::of(const QWidget* inside)
 void run_operation(const QWidget* inside, const std::function<void()>& work)
 {
     if (WindowOperations* operations = WindowOperations::of(inside)) {
-        operations->run(work);
+        operations->run([&] {
+            work();
+            operations->after_output();
+        });
         return;
     }
     run_busy(inside, work);

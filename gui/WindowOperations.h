@@ -42,6 +42,13 @@ public:
     void run(const std::function<void()>& work);
     bool running() const { return running_; }
 
+    // Called after each output's work that returns (run_operation), inside the operation.
+    void set_after_output(std::function<void()> after) { after_output_ = std::move(after); }
+    void after_output() const
+    {
+        if (after_output_) after_output_();
+    }
+
     // What the Cancel button does.
     void request_cancel();
 
@@ -67,6 +74,7 @@ private:
     std::vector<QWidget*> starters_;
     bool running_ = false;
     std::function<void()> close_after_;
+    std::function<void()> after_output_;
 };
 
 // Runs `work` as an operation of the window that holds `inside`; outside such a window

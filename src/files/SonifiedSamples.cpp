@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace sonified {
 
@@ -33,15 +34,41 @@ int16_t scale_sample(double sample, double maximum)
 
 ScaledTrack scale_track(std::span<const double> samples)
 {
+    return scale_track_in_blocks(0, static_cast<int64_t>(samples.size()),
+                                 [samples](int64_t at, std::span<double> out) {
+                                     std::copy_n(samples.begin() + at, out.size(), out.begin());
+                                 });
+}
+
+ScaledTrack scale_track_in_blocks(int64_t first, int64_t count,
+                                  const std::function<void(int64_t, std::span<double>)>& read,
+                                  const std::function<void()>& between_blocks)
+{
+    std::vector<double> block;
+    const auto each_block = [&](const auto& take) {
+        for (int64_t done = 0; done < count; done += kTrackBlockSamples) {
+            if (between_blocks) between_blocks();
+            block.resize(static_cast<size_t>(std::min(kTrackBlockSamples, count - done)));
+            read(first + done, block);
+            take(done);
+        }
+    };
+    // The first largest value of all, as over the whole stretch at once.
+    std::optional<double> maximum;
+    each_block([&](int64_t) {
+        const auto m = signed_maximum(block);
+        if (!maximum || *m > *maximum) maximum = m;
+    });
     ScaledTrack track;
-    track.samples.resize(samples.size(), 0);
-    const auto maximum = signed_maximum(samples);
+    track.samples.resize(static_cast<size_t>(std::max<int64_t>(count, 0)), 0);
     if (!maximum || !(*maximum > 0)) {
         track.silent = true;
         return track;
     }
-    std::transform(samples.begin(), samples.end(), track.samples.begin(),
-                   [m = *maximum](double s) { return scale_sample(s, m); });
+    each_block([&](int64_t done) {
+        std::transform(block.begin(), block.end(), track.samples.begin() + done,
+                       [m = *maximum](double s) { return scale_sample(s, m); });
+    });
     return track;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,5 +33,15 @@ struct ScaledTrack {
     bool silent = false;
 };
 ScaledTrack scale_track(std::span<const double> samples);
+
+// The same track of samples first .. first + count - 1 of a channel that `read` gives
+// a block at a time (read(at, out) fills out with samples at .. at + out.size() - 1),
+// in two passes (the maximum, then the scaling), so that only the 16-bit track is held
+// whole. `between_blocks`, when given, is called before each block (to stop by
+// throwing).
+inline constexpr int64_t kTrackBlockSamples = int64_t{1} << 16;
+ScaledTrack scale_track_in_blocks(int64_t first, int64_t count,
+                                  const std::function<void(int64_t at, std::span<double> out)>& read,
+                                  const std::function<void()>& between_blocks = {});
 
 }  // namespace sonified

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "files/SonifiedSamples.h"
 #include "files/WAVFile.h"
@@ -17,11 +19,12 @@ void add_audio_to_animation(const SoundTrackInput& input, const StatusBroadcast&
     if (audio_rate < 1 || audio_rate > std::numeric_limits<int>::max())
         throw std::runtime_error("Unusable sound sample rate of " + std::to_string(audio_rate) + " Hz");
     const int64_t start = sonified::start_sample(input.start_time_min, input.sampleRate, input.num_samples);
-    if (start >= static_cast<int64_t>(input.channel.size()))
+    const int64_t length = input.channel_length;
+    if (start >= length)
         throw std::runtime_error("The start time is after the end of the recording: no sound to add.");
 
-    const std::span<const double> stretch = input.channel.subspan(static_cast<std::size_t>(start));
-    const sonified::ScaledTrack track = sonified::scale_track(stretch);
+    const sonified::ScaledTrack track = sonified::scale_track_in_blocks(
+        start, length - start, input.read_channel, [&input] { throw_if_cancelled(input.progress); });
     if (track.silent)
         report("The channel has no positive sample after the start time, so the sound track is silent.",
                "warn");

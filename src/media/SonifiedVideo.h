@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -10,9 +11,12 @@ class ProgressSink;
 
 // What the sound track is made from and where it goes.
 struct SoundTrackInput {
-    std::span<const double> channel;  // the selected channel, mV, from the recording's start
-    double sampleRate = 0;            // Hz
-    double T_fast = 0;                // s, one epoch sounds during one frame
+    // The selected channel (mV) from the recording's start: its length, and samples
+    // first .. first + out.size() - 1 of it into out.
+    int64_t channel_length = 0;
+    std::function<void(int64_t first, std::span<double> out)> read_channel;
+    double sampleRate = 0;  // Hz
+    double T_fast = 0;      // s, one epoch sounds during one frame
     int fps = 30;
     double start_time_min = 0;  // the animation's start
     int64_t num_samples = 0;    // samples per epoch

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "figure/FigureImage.h"
@@ -27,14 +28,22 @@ private:
 PaintedAheadFigure::PaintedAheadFigure(const Axes3D& axes, std::function<View(int64_t)> view_of_frame,
                                        int64_t total_frames, QSize pixels, double dpi, int threads)
     : axes_(axes), view_of_frame_(std::move(view_of_frame)), total_frames_(total_frames), pixels_(pixels),
-      dpi_(dpi), frames_(
-                     [this]() -> FramesPaintedAhead::Painter {
-                         return [this](int64_t frame) {
-                             ViewFigure figure(axes_, view_of_frame_(frame));
-                             return render_figure(figure, pixels_, dpi_);
-                         };
-                     },
-                     total_frames, 2 * std::max(threads, 1), threads)
+      dpi_(dpi),
+      frames_(
+          [this]() -> FramesPaintedAhead::Painter {
+              // A camera that holds still shows the same picture: a worker
+              // hands over its last frame again (shared, not copied).
+              return [this, last_view = std::optional<View>(), last = QImage()](int64_t frame) mutable {
+                  const View view = view_of_frame_(frame);
+                  if (last_view != view) {
+                      ViewFigure figure(axes_, view);
+                      last = render_figure(figure, pixels_, dpi_);
+                      last_view = view;
+                  }
+                  return last;
+              };
+          },
+          total_frames, 2 * std::max(threads, 1), threads)
 {
 }
 

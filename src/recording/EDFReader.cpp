@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -22,6 +23,12 @@
 #include <unistd.h>
 
 namespace {
+
+// EDFlib keeps one table of open files for the process, without a lock, and refuses
+// a file it holds open: readers made on several threads at once (artefact detection,
+// frames painted ahead) hold this from opening until a block reader has given the file
+// back.
+std::mutex edflib_table;
 
 // Why EDFlib refused a file. For format and read errors EDFlib says no more, so the
 // header is read here to name the field at fault.
@@ -74,7 +81,9 @@ EDFReader::EDFReader(const std::string& path, Decoding decoding) : path_(path), 
 
     // The header struct holds room for 640 signals (~150 kB): keep it off the stack.
     auto hdr = std::make_unique<edf_hdr_struct>();
+    std::unique_lock lock(edflib_table);
     if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+        lock.unlock();
         const int code = hdr->filetype;
         if (code != EDFLIB_FILE_CONTAINS_FORMAT_ERRORS && code != EDFLIB_FILE_IS_DISCONTINUOUS)
             throw EDFReadError(path, refusal_reason(path, file_bytes_, code));
@@ -424,7 +433,10 @@ void EDFReader::check_plausible(const std::vector<Scale>& signals, const std::st
 
 EDFReader::~EDFReader()
 {
-    if (handle_ >= 0) edfclose_file(handle_);
+    if (handle_ >= 0) {
+        const std::lock_guard lock(edflib_table);
+        edfclose_file(handle_);
+    }
 }
 
 // Finds where each ordinary signal lies in a data record, from the raw signal

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -533,8 +534,9 @@ void EEGArray::load_array_of_data(const FileList& file_array, FileJoin join, Sam
     add_unit_notice(read, load_report.warnings);
     // Scaling to millivolts happened while appending, sample by sample, which gives
     // the same values as one pass at the end.
-    data = std::move(rec.data);
+    held_ = std::move(rec.data);
     pieces_ = std::move(rec.pieces);
+    open_pieces_ = std::make_shared<OpenPieces>();
     channel_lengths = std::move(rec.lengths);
     channel_labels = std::move(rec.labels);
     channel_rates_hz = std::move(rec.rates_hz);
@@ -567,13 +569,18 @@ EDFReadError changed(const EEGArray::FilePiece& piece)
     return EDFReadError(piece.path, "it has changed since it was loaded; load it again");
 }
 
-// The file of a piece opened again, refused when it is not the file that was loaded.
-std::unique_ptr<EDFReader> open_piece(const EEGArray::FilePiece& piece)
+void check_unchanged(const EEGArray::FilePiece& piece)
 {
     std::error_code ec;
     if (std::filesystem::file_size(piece.path, ec) != piece.bytes ||
         std::filesystem::last_write_time(piece.path, ec) != piece.modified || ec)
         throw changed(piece);
+}
+
+// The file of a piece opened again, refused when it is not the file that was loaded.
+std::unique_ptr<EDFReader> open_piece(const EEGArray::FilePiece& piece)
+{
+    check_unchanged(piece);
     auto reader = std::make_unique<EDFReader>(piece.path);
     if (reader->signals().size() != piece.num_samples.size()) throw changed(piece);
     return reader;
@@ -595,13 +602,18 @@ void read_piece(EDFReader& reader, const EEGArray::FilePiece& piece, size_t k, i
 }
 }  // namespace
 
+struct EEGArray::OpenPieces {
+    std::mutex mutex;  // held while a reader reads
+    std::vector<std::unique_ptr<EDFReader>> readers;
+};
+
 std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t count) const
 {
     if (k >= channel_count() || first < 0 || count < 0 || first > channel_length(k) - count)
         throw std::out_of_range("Channel " + std::to_string(k) + " has no samples " + std::to_string(first) +
                                 " to " + std::to_string(first + count) + ".");
-    if (k < data.size()) {
-        const auto begin = data[k].begin() + first;
+    if (holds(k)) {
+        const auto begin = held_[k].begin() + first;
         return {begin, begin + count};
     }
     // Zeros where no file lies (the gaps of a join by the clock).
@@ -613,16 +625,39 @@ std::vector<double> EEGArray::channel_samples(size_t k, int64_t first, int64_t c
         const int64_t to = std::min(first + count, start + piece.num_samples[k]);
         if (to <= from) continue;
         double* dest = out.data() + (from - first);
-        read_piece(*open_piece(piece), piece, k, from - start, to - from,
-                   [&](const double* values, int64_t n) { dest = std::copy(values, values + n, dest); });
+        const auto take = [&](const double* values, int64_t n) {
+            dest = std::copy(values, values + n, dest);
+        };
+        if (!open_pieces_) {
+            read_piece(*open_piece(piece), piece, k, from - start, to - from, take);
+            continue;
+        }
+        const std::lock_guard lock(open_pieces_->mutex);
+        auto& readers = open_pieces_->readers;
+        if (readers.size() < pieces_.size()) readers.resize(pieces_.size());
+        auto& reader = readers[static_cast<size_t>(&piece - pieces_.data())];
+        try {
+            if (reader)
+                check_unchanged(piece);
+            else
+                reader = open_piece(piece);
+            read_piece(*reader, piece, k, from - start, to - from, take);
+        } catch (...) {
+            reader.reset();  // opened again, and checked again, by the next reading
+            throw;
+        }
     }
     return out;
 }
 
-EEGArray::ChannelReader::ChannelReader(const EEGArray& recording, size_t k) : recording_(recording), k_(k)
+EEGArray::ChannelReader::ChannelReader(const EEGArray& recording, size_t k, int64_t first)
+    : recording_(recording), k_(k), at_(first)
 {
     if (k >= recording.channel_count())
         throw std::out_of_range("There is no channel " + std::to_string(k) + ".");
+    if (first < 0 || first > recording.channel_length(k))
+        throw std::out_of_range("Channel " + std::to_string(k) + " has no sample " + std::to_string(first) +
+                                ".");
 }
 
 EEGArray::ChannelReader::~ChannelReader() = default;
@@ -633,8 +668,8 @@ void EEGArray::ChannelReader::read_next(std::span<double> out)
     if (count > recording_.channel_length(k_) - at_)
         throw std::out_of_range("Channel " + std::to_string(k_) + " has no samples " + std::to_string(at_) +
                                 " to " + std::to_string(at_ + count) + ".");
-    if (k_ < recording_.data.size()) {
-        std::copy_n(recording_.data[k_].begin() + at_, out.size(), out.begin());
+    if (recording_.holds(k_)) {
+        std::copy_n(recording_.held_[k_].begin() + at_, out.size(), out.begin());
         at_ += count;
         return;
     }
@@ -675,10 +710,35 @@ void EEGArray::ChannelReader::read_next(std::span<double> out)
     }
 }
 
-size_t EEGArray::channel_count() const { return std::max(data.size(), channel_lengths.size()); }
+size_t EEGArray::channel_count() const { return std::max(held_.size(), channel_lengths.size()); }
 
 int64_t EEGArray::channel_length(size_t k) const
 {
     if (k < channel_lengths.size()) return channel_lengths[k];
-    return k < data.size() ? static_cast<int64_t>(data[k].size()) : 0;
+    return k < held_.size() ? static_cast<int64_t>(held_[k].size()) : 0;
+}
+
+bool EEGArray::holds(size_t k) const
+{
+    return k < held_.size() && static_cast<int64_t>(held_[k].size()) == channel_length(k);
+}
+
+void EEGArray::set_channels(std::vector<std::vector<double>> channels)
+{
+    held_ = std::move(channels);
+    channel_lengths.resize(held_.size());
+    for (size_t k = 0; k < held_.size(); ++k) channel_lengths[k] = static_cast<int64_t>(held_[k].size());
+}
+
+std::span<const double> EEGArray::held_channel(size_t k) const
+{
+    return holds(k) ? std::span<const double>(held_[k]) : std::span<const double>{};
+}
+
+void EEGArray::keep_channel(size_t k)
+{
+    if (holds(k)) return;
+    std::vector<double> samples = channel_samples(k, 0, channel_length(k));
+    if (held_.size() < channel_count()) held_.resize(channel_count());
+    held_[k] = std::move(samples);
 }

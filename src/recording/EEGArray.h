@@ -38,12 +38,9 @@ public:
     EEGArray(const FileList& file_array, LoadReport& report, FileJoin join = FileJoin::end_to_end,
              SampleScope scope = SampleScope::every_channel);
 
-    // Channel by signal position, mV; empty when the load's scope held no samples.
-    std::vector<std::vector<double>> data;
     double sampleRate = -1.0;     // Hz, rate of the first signal of the last file read
     int64_t totalNumSamples = 0;  // length of channel 0
-    // Samples of each channel (the zeros of gaps included), whether data holds them or
-    // not. A recording built by hand may leave it empty: channel_length reads data then.
+    // Samples of each channel (the zeros of gaps included), whether they are held or not.
     std::vector<int64_t> channel_lengths;
     // Label of each channel, from the first file that gave a signal at its position.
     // For display only: the loader takes signals by position, never by label.
@@ -83,7 +80,7 @@ public:
     size_t channel_count() const;
     int64_t channel_length(size_t k) const;
 
-    // Fills data and sampleRate from the EDF files, and load_report; `join` says how
+    // Fills the channels and sampleRate from the EDF files, and load_report; `join` says how
     // consecutive files meet (end to end warns when their start times disagree). Throws
     // std::runtime_error for an empty list and for a path at which nothing exists
     // (load_report then holds the files refused before it), and lets std::bad_alloc
@@ -94,20 +91,30 @@ public:
     void load_array_of_data(const FileList& file_array, FileJoin join = FileJoin::end_to_end,
                             SampleScope scope = SampleScope::every_channel);
 
+    // A recording built by hand: these channels (mV, by signal position) held, and
+    // channel_lengths theirs.
+    void set_channels(std::vector<std::vector<double>> channels);
+    // Channel k's samples when the recording holds them (loaded with every channel, set,
+    // or kept), else an empty span.
+    std::span<const double> held_channel(size_t k) const;
+    // Reads channel k from the files and holds it, so that later readings copy it. Not
+    // while another thread reads the recording. Throws as channel_samples does.
+    void keep_channel(size_t k);
+
     // Samples first .. first + count - 1 of channel k (mV), the zeros of gaps
-    // included: copied from data when it holds the channel, else read again from the
+    // included: copied when the recording holds the channel, else read again from the
     // files that make it up, the same values to the bit. Throws std::out_of_range for
     // a range beyond the channel, and EDFReadError when a file no longer reads as it
     // did when it was loaded.
     std::vector<double> channel_samples(size_t k, int64_t first, int64_t count) const;
 
-    // Reads channel k in order from its first sample: each read_next fills its span with
+    // Reads channel k in order from sample `first`: each read_next fills its span with
     // the samples that follow, the values of channel_samples; a file is opened once and
     // stays open while it is read, so a pass over the channel reads each record once.
     // The recording must outlive it. Throws as channel_samples does.
     class ChannelReader {
     public:
-        ChannelReader(const EEGArray& recording, size_t k);
+        ChannelReader(const EEGArray& recording, size_t k, int64_t first = 0);
         ~ChannelReader();
         ChannelReader(const ChannelReader&) = delete;
         ChannelReader& operator=(const ChannelReader&) = delete;
@@ -149,6 +156,13 @@ public:
     };
 
 private:
+    // Channel by signal position, mV; a channel is held when its vector has its length.
+    std::vector<std::vector<double>> held_;
+    bool holds(size_t k) const;
     std::vector<FilePiece> pieces_;  // of the files read, in joined order
+    // Readers of the pieces kept open between readings of windows, so that a file's
+    // time keeping is read once, not at every window; shared by copies.
+    struct OpenPieces;
+    std::shared_ptr<OpenPieces> open_pieces_;
     void build(const FileList& file_array, FileJoin join, SampleScope scope);
 };

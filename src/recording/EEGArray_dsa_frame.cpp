@@ -158,8 +158,8 @@ DSAMatrix EEGArray::get_dsa_frame(double T_fast, double T_slow, double max_plot_
     const int64_t first_sample = std::max<int64_t>(first_epoch, 0) * n;
     std::vector<double> read;
     const double* window = nullptr;  // sample first_sample of the channel
-    if (k < data.size()) {
-        window = data[k].data() + first_sample;
+    if (const std::span<const double> held = held_channel(k); !held.empty()) {
+        window = held.data() + first_sample;
     } else {
         read = channel_samples(k, first_sample, samples_needed - first_sample);
         window = read.data();

@@ -43,10 +43,16 @@ std::vector<uint8_t> side_artefacts(const EEGArray& eeg, const std::vector<int>&
     const int64_t n = EpochGrid::samples_per_epoch(eeg.sampleRate, T_fast);
     std::vector<uint8_t> flags(static_cast<size_t>(std::max<int64_t>(count, 0)), 0);
     for (int c : channels) {
-        if (c < 0 || static_cast<size_t>(c) >= eeg.data.size())
+        if (c < 0 || static_cast<size_t>(c) >= eeg.channel_count())
             throw std::invalid_argument("The recording has no channel " + std::to_string(c) + ".");
-        const auto one = detect_artefacts(eeg.data[static_cast<size_t>(c)], eeg.sampleRate, n, first, count,
-                                          estimate, clip_levels_of(eeg, c), criteria);
+        const auto k = static_cast<size_t>(c);
+        // Only the window's whole epochs are read; the others get no flags, as before.
+        const int64_t from = std::clamp<int64_t>(first, 0, eeg.channel_length(k) / std::max<int64_t>(n, 1));
+        const int64_t to = std::clamp<int64_t>(first + std::max<int64_t>(count, 0), from,
+                                               eeg.channel_length(k) / std::max<int64_t>(n, 1));
+        const std::vector<double> window = eeg.channel_samples(k, from * n, (to - from) * n);
+        const auto one = detect_artefacts(window, eeg.sampleRate, n, first - from, count, estimate,
+                                          clip_levels_of(eeg, c), criteria);
         for (size_t i = 0; i < flags.size(); ++i) flags[i] |= one[i];
     }
     return flags;

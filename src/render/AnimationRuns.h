@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plot3d/CameraScript.h"
+#include "recording/SampleSource.h"
 #include "recording/WindowEpochs.h"
 #include "render/DSAEpochUpdate.h"
 #include "spectral/EpochGrid.h"
@@ -16,12 +17,14 @@ class DSADisplay;
 // The state of one run of the animated DSA display, shared by create_dsa_animation
 // and its frame update (DSADisplay::run_animation). Made afresh by every run.
 struct DSAAnimationRun {
-    std::span<const double> channel;  // the selected channel, mV (the recording outlives the run)
-    EpochGrid grid;                   // num_samples, the centred frequency grid, displayed bins
-    double rate_hz = 0;               // the channel's sample rate
-    ChannelEpochs epochs;             // the channel cut into epochs, for its gap epochs
-    std::vector<double> time_grid;    // seconds of each sample of an epoch: i / sampleRate
-    int64_t global_index = 0;         // the next epoch to show
+    std::unique_ptr<SampleSource> channel;  // the selected channel (the recording outlives the run)
+    // The channels of the two-sided displays' sides, read by the frame update.
+    std::vector<std::unique_ptr<SampleSource>> side_channels;
+    EpochGrid grid;                 // num_samples, the centred frequency grid, displayed bins
+    double rate_hz = 0;             // the channel's sample rate
+    ChannelEpochs epochs;           // the channel cut into epochs, for its gap epochs
+    std::vector<double> time_grid;  // seconds of each sample of an epoch: i / sampleRate
+    int64_t global_index = 0;       // the next epoch to show
     int64_t frames_to_skip = 0;
     int64_t total_frames = 0;
     DSAEpochBuffers buffers;    // of the frame's transforms

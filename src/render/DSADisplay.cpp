@@ -33,16 +33,12 @@ const EEGArray& DSADisplay::loaded_recording(std::string_view output) const
     return *eegData;
 }
 
-std::span<const double> DSADisplay::selected_channel(std::string_view output) const
+const EEGArray& DSADisplay::selected_recording(std::string_view output) const
 {
     const EEGArray& recording = loaded_recording(output);
-    const int channel = processingSettings.channel_number;
-    if (const auto absent = channel_absence_text(recording, channel)) throw ChannelAbsent(*absent);
-    // A recording loaded without samples gives a window's samples through channel_samples.
-    if (static_cast<std::size_t>(channel) >= recording.data.size())
-        throw std::logic_error("The recording was loaded without its samples: " + std::string(output) +
-                               " needs them all.");
-    return recording.data[static_cast<std::size_t>(channel)];
+    if (const auto absent = channel_absence_text(recording, processingSettings.channel_number))
+        throw ChannelAbsent(*absent);
+    return recording;
 }
 
 void DSADisplay::load_eeg_data(const EEGArray::FileList& inputFileName, SampleScope scope)

@@ -81,9 +81,9 @@ public:
     // The loaded recording; without one throws std::runtime_error "No recording is
     // loaded." or, naming the output, "No recording is loaded: {output} cannot be made."
     const EEGArray& loaded_recording(std::string_view output = {}) const;
-    // The samples of processingSettings.channel_number; throws as loaded_recording() does,
-    // or ChannelAbsent with channel_absence_text's cause.
-    std::span<const double> selected_channel(std::string_view output = {}) const;
+    // The loaded recording once it is known to have processingSettings.channel_number;
+    // throws as loaded_recording() does, or ChannelAbsent with channel_absence_text's cause.
+    const EEGArray& selected_recording(std::string_view output = {}) const;
 
     // Releases the recording, then builds a new one: "File Loaded" (info) followed by
     // the load's warnings (warn), or "Error Opening file(s). No such files or invalid
@@ -93,8 +93,7 @@ public:
     // directory"). The files are joined as processingSettings.file_join says; `scope`
     // says which samples the recording keeps (none: an output reads its window's from
     // the files).
-    void load_eeg_data(const EEGArray::FileList& inputFileName,
-                       SampleScope scope = SampleScope::every_channel);
+    void load_eeg_data(const EEGArray::FileList& inputFileName, SampleScope scope = SampleScope::none);
 
     // Forwards to the broadcaster; without one, prints msg as a plain line.
     void external_broadcast(const std::string& msg, LogLevel log_level = StatusLevel::info);

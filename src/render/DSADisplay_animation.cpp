@@ -108,9 +108,10 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     if (!check_clock_time(*this)) return;
     external_broadcast("Setting Up Plots", "info");
 
-    std::span<const double> channel;
+    std::unique_ptr<SampleSource> channel;
     try {
-        channel = selected_channel("the animation");
+        channel = std::make_unique<RecordedChannel>(
+            selected_recording("the animation"), static_cast<std::size_t>(processingSettings.channel_number));
     } catch (const ChannelAbsent& absent) {
         external_broadcast("Unable to generate video. " + std::string(absent.what()), "error");
         return;
@@ -122,7 +123,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->estimate = processingSettings.spectral_estimate;
     if (const std::string why = spectral_estimate_refusal(run->estimate, run->grid.num_samples); !why.empty())
         throw std::runtime_error(why);
-    run->channel = channel;
+    run->channel = std::move(channel);
     run->time_grid.resize(static_cast<std::size_t>(run->grid.num_samples));
     for (std::size_t i = 0; i < run->time_grid.size(); ++i)
         run->time_grid[i] = static_cast<double>(i) / run->rate_hz;
@@ -131,7 +132,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     // A channel at another rate than channel 0 ends where its own samples end.
     const int64_t end_frame = run->rate_hz == eegData->sampleRate
                                   ? eegData->get_end_frame_number(run->grid.num_samples)
-                                  : static_cast<int64_t>(run->channel.size()) / run->grid.num_samples - 1;
+                                  : run->channel->length() / run->grid.num_samples - 1;
     const double skip = std::floor(start_time_min * 60.0 / processingSettings.T_fast);
     const bool past_the_end = !(skip < static_cast<double>(end_frame));
     if (!past_the_end) {
@@ -145,14 +146,17 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     // a left and a right side, each one channel or the mean of its pair.
     std::vector<DSAEpochSide> sides;
     if (displaySettings.mode == DisplayMode::single) {
-        sides.push_back({{run->channel}, {clip_levels_of(*eegData, processingSettings.channel_number)}});
+        sides.push_back(
+            {{run->channel.get()}, {clip_levels_of(*eegData, processingSettings.channel_number)}});
     } else {
         for (const bool left : {true, false}) {
             DSAEpochSide& side = sides.emplace_back();
             for (int c : side_channels(left, left ? displaySettings.left : displaySettings.right)) {
-                if (c < 0 || c >= static_cast<int>(eegData->data.size()))
+                if (c < 0 || c >= static_cast<int>(eegData->channel_count()))
                     throw std::runtime_error("The recording has no channel " + std::to_string(c) + ".");
-                side.channels.emplace_back(eegData->data[static_cast<std::size_t>(c)]);
+                run->side_channels.push_back(
+                    std::make_unique<RecordedChannel>(*eegData, static_cast<std::size_t>(c)));
+                side.channels.push_back(run->side_channels.back().get());
                 side.clip_levels.push_back(clip_levels_of(*eegData, c));
             }
         }
@@ -171,7 +175,7 @@ void DSADisplay::create_dsa_animation(double start_time_min, ProgressSink* tk_pr
     run->figure = std::make_unique<DSAAnimationFigure>(settings);
     if (settings.time_domain) run->figure->data().trace_t_s = run->time_grid;
     run->update = std::make_unique<DSAEpochUpdate>(
-        run->channel, std::move(sides), run->grid, run->estimate, run->figure->settings(),
+        *run->channel, std::move(sides), run->grid, run->estimate, run->figure->settings(),
         do_show_annotations ? &eegData->annotations : nullptr, run->rate_hz, sefPercent,
         [&eeg = *eegData, &epochs = run->epochs](int64_t epoch) -> bool {
             return gap_epochs(eeg, epochs, epoch, 1).front();
@@ -274,12 +278,19 @@ void DSADisplay::add_audio_to_animation(double start_time_min, int64_t num_sampl
 {
     const auto report = [this](const std::string& msg, LogLevel level) { external_broadcast(msg, level); };
     SoundTrackInput input;
+    std::unique_ptr<SampleSource> channel;
     try {
-        input.channel = selected_channel("the sound track");
+        channel =
+            std::make_unique<RecordedChannel>(selected_recording("the sound track"),
+                                              static_cast<std::size_t>(processingSettings.channel_number));
     } catch (const std::runtime_error&) {
         report("Generating Sonicated Audio", "info");  // as the sound track's own failures follow it
         throw;
     }
+    input.channel_length = channel->length();
+    input.read_channel = [&source = *channel](int64_t first, std::span<double> out) {
+        source.read(first, out);
+    };
     input.sampleRate = eegData->channel_rate_hz(processingSettings.channel_number);
     input.T_fast = processingSettings.T_fast;
     input.fps = graphicsSettings.renderSettings.fps;

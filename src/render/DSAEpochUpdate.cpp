@@ -42,7 +42,7 @@ int64_t kept_in(const DSAAnimationData& data)
 
 }  // namespace
 
-DSAEpochUpdate::DSAEpochUpdate(std::span<const double> trace, std::vector<DSAEpochSide> sides,
+DSAEpochUpdate::DSAEpochUpdate(const SampleSource& trace, std::vector<DSAEpochSide> sides,
                                const EpochGrid& grid, const SpectralEstimate& estimate,
                                const DSAAnimationSettings& settings, const EDFAnnotations* annotations,
                                double sampleRate, int sefPercent, std::function<bool(int64_t)> gap_of,
@@ -52,17 +52,17 @@ DSAEpochUpdate::DSAEpochUpdate(std::span<const double> trace, std::vector<DSAEpo
       artefacts_(std::move(artefacts)), sef_needed_(settings.sef_panel || settings.sef_overlay)
 {
     const int64_t n = std::max<int64_t>(grid_.num_samples, 1);
-    whole_epochs_ = static_cast<int64_t>(trace_.size()) / n;
+    whole_epochs_ = trace_.length() / n;
     for (const DSAEpochSide& side : sides_)
-        for (const auto& channel : side.channels)
-            whole_epochs_ = std::min(whole_epochs_, static_cast<int64_t>(channel.size()) / n);
+        for (const SampleSource* channel : side.channels)
+            whole_epochs_ = std::min(whole_epochs_, channel->length() / n);
 }
 
-DSAEpochUpdate::DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid,
+DSAEpochUpdate::DSAEpochUpdate(const SampleSource& channel, const EpochGrid& grid,
                                const SpectralEstimate& estimate, const DSAAnimationSettings& settings,
                                const EDFAnnotations* annotations, double sampleRate, int sefPercent,
                                std::function<bool(int64_t)> gap_of)
-    : DSAEpochUpdate(channel, {DSAEpochSide{{channel}, {}}}, grid, estimate, settings, annotations,
+    : DSAEpochUpdate(channel, {DSAEpochSide{{&channel}, {}}}, grid, estimate, settings, annotations,
                      sampleRate, sefPercent, std::move(gap_of))
 {
 }
@@ -78,8 +78,9 @@ uint8_t DSAEpochUpdate::side_spectrum(const DSAEpochSide& side, int64_t epoch, b
     const int64_t n = grid_.num_samples;
     uint8_t flags = 0;
     for (std::size_t c = 0; c < side.channels.size(); ++c) {
-        const std::span<const double> samples =
-            side.channels[c].subspan(static_cast<std::size_t>(epoch * n), static_cast<std::size_t>(n));
+        std::vector<double>& samples = buffers.samples;
+        samples.resize(static_cast<std::size_t>(n));
+        side.channels[c]->read(epoch * n, samples);
         EpochSpectrum& spectrum = c == 0 ? out : buffers.second;
         calc_epoch_spectrum(samples, spectrum, estimate_);
         if (artefacts_.detect) {
@@ -226,10 +227,9 @@ void DSAEpochUpdate::apply(int64_t first, int64_t last, DSAAnimationData& data,
     // The newest epoch's own items, from the transforms of the loop's last epoch.
     data.window_end_s = static_cast<double>((last + 1) * n) / sampleRate_;
     if (s.time_domain) {
-        const std::span<const double> samples =
-            trace_.subspan(static_cast<std::size_t>(last * n), static_cast<std::size_t>(n));
-        data.trace_uV.resize(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) data.trace_uV[i] = samples[i] * 1000.0;
+        data.trace_uV.resize(static_cast<std::size_t>(n));
+        trace_.read(last * n, data.trace_uV);
+        for (double& v : data.trace_uV) v *= 1000.0;
     }
     if (s.frequency_domain) {
         data.spectrum_f = grid_.frequencies;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recording/EDFAnnotation.h"
+#include "recording/SampleSource.h"
 #include "spectral/ArtefactDetector.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
@@ -14,10 +15,11 @@
 struct DSAAnimationData;
 struct DSAAnimationSettings;
 
-// One side of the display: the channels whose mean bin power it shows (one or two,
-// mV) and each channel's digital limits, for the clipping criterion.
+// One side of the display: the channels whose mean bin power it shows (one or two;
+// they must outlive the update) and each channel's digital limits, for the clipping
+// criterion.
 struct DSAEpochSide {
-    std::vector<std::span<const double>> channels;
+    std::vector<const SampleSource*> channels;
     std::vector<ClipLevels> clip_levels;  // one per channel, or none without artefacts
 };
 
@@ -32,6 +34,7 @@ struct DSAEpochArtefacts {
 struct DSAEpochBuffers {
     std::vector<EpochSpectrum> sides;  // each side's spectrum of the epoch last applied
     EpochSpectrum second;              // the second channel of a side, before the mean
+    std::vector<double> samples;       // one channel's epoch
     std::vector<double> power;         // bins 0 .. n/2 of a channel, for its flags
 };
 
@@ -41,16 +44,16 @@ struct DSAEpochBuffers {
 // its inputs, so any thread may apply it to its own data.
 class DSAEpochUpdate {
 public:
-    // `trace` (mV, the time trace's channel), the sides' channels, `grid`, `settings`
+    // `trace` (the time trace's channel), the sides' channels, `grid`, `settings`
     // and `annotations` must outlive the update; `sefPercent`: the SEF's share of the
     // displayed power; `annotations` null: none shown. `gap_of`: whether an epoch's
     // column shows no data (a gap in the recording); called from any thread.
-    DSAEpochUpdate(std::span<const double> trace, std::vector<DSAEpochSide> sides, const EpochGrid& grid,
+    DSAEpochUpdate(const SampleSource& trace, std::vector<DSAEpochSide> sides, const EpochGrid& grid,
                    const SpectralEstimate& estimate, const DSAAnimationSettings& settings,
                    const EDFAnnotations* annotations, double sampleRate, int sefPercent,
                    std::function<bool(int64_t epoch)> gap_of, DSAEpochArtefacts artefacts = {});
     // The single channel: one side of `channel` alone, which is also the trace.
-    DSAEpochUpdate(std::span<const double> channel, const EpochGrid& grid, const SpectralEstimate& estimate,
+    DSAEpochUpdate(const SampleSource& channel, const EpochGrid& grid, const SpectralEstimate& estimate,
                    const DSAAnimationSettings& settings, const EDFAnnotations* annotations, double sampleRate,
                    int sefPercent, std::function<bool(int64_t epoch)> gap_of);
 
@@ -68,7 +71,7 @@ private:
     uint8_t side_spectrum(const DSAEpochSide& side, int64_t epoch, bool every_bin, EpochSpectrum& out,
                           DSAEpochBuffers& buffers) const;
 
-    std::span<const double> trace_;
+    const SampleSource& trace_;
     std::vector<DSAEpochSide> sides_;
     const EpochGrid& grid_;
     SpectralEstimate estimate_;

@@ -1,6 +1,10 @@
 // Sample math of the sonified track: rate, first sample, signed maximum, scaling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "files/SonifiedSamples.h"
@@ -62,6 +66,42 @@ TEST(SonifiedSamples, NoPositiveMaximumGivesSilenceOfTheSameLength)
         EXPECT_EQ(track.samples, (std::vector<int16_t>{0, 0, 0}));
     }
     EXPECT_TRUE(sonified::scale_track(std::vector<double>{}).samples.empty());
+}
+
+TEST(SonifiedSamples, ATrackReadInBlocksIsTheTrackOfTheWholeStretch)
+{
+    // Three blocks and a tail; the largest value, once in the last block, once in the
+    // first; and a stretch of no positive sample across blocks.
+    const int64_t n = 3 * sonified::kTrackBlockSamples + 123;
+    std::vector<double> v(static_cast<size_t>(n));
+    for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(0.01 * static_cast<double>(i)) * 0.5;
+    std::vector<double> early = v;
+    v[static_cast<size_t>(n - 5)] = 3.0;
+    early[10] = 3.0;
+    const std::vector<double> negative(static_cast<size_t>(n), -1.0);
+    for (const std::vector<double>* channel :
+         std::initializer_list<const std::vector<double>*>{&v, &early, &negative})
+        for (const int64_t first : {int64_t{0}, int64_t{777}}) {
+            int reads = 0;
+            const auto track = sonified::scale_track_in_blocks(
+                first, n - first,
+                [&](int64_t at, std::span<double> out) {
+                    ASSERT_LE(out.size(), static_cast<size_t>(sonified::kTrackBlockSamples));
+                    std::copy_n(channel->begin() + at, out.size(), out.begin());
+                },
+                [&] { ++reads; });
+            // What the whole stretch gives at once: its own maximum, each sample scaled by it.
+            const double maximum = *std::max_element(channel->begin() + first, channel->end());
+            std::vector<int16_t> whole(static_cast<size_t>(n - first), 0);
+            if (maximum > 0)
+                for (size_t i = 0; i < whole.size(); ++i)
+                    whole[i] = sonified::scale_sample((*channel)[static_cast<size_t>(first) + i], maximum);
+            EXPECT_EQ(track.samples, whole) << first;
+            EXPECT_EQ(track.silent, channel == &negative) << first;
+            const int64_t blocks =
+                (n - first + sonified::kTrackBlockSamples - 1) / sonified::kTrackBlockSamples;
+            EXPECT_EQ(reads, channel == &negative ? blocks : 2 * blocks) << "each block read once a pass";
+        }
 }
 
 }  // namespace

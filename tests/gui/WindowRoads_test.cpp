@@ -72,7 +72,9 @@ TEST(WindowRoads, TheSplitSampleLoadsAsOneRecordingWithItsSummaryOnTheConsole)
     Road f;
     EXPECT_EQ(f.status(), "File Loaded");
     ASSERT_TRUE(f.renderer().eegData);
-    EXPECT_EQ(f.renderer().eegData->data[0].size(), 60u * 60u * 256u);
+    EXPECT_EQ(f.renderer().eegData->channel_length(0), 60 * 60 * 256);
+    EXPECT_TRUE(f.renderer().eegData->held_channel(0).empty())
+        << "the window reads what it shows from the files";
     const std::string console = f.console.str();
     const auto part1 = console.find("orvanta_sample_part1.edf");
     const auto part2 = console.find("orvanta_sample_part2.edf");
@@ -124,6 +126,17 @@ TEST(WindowRoads, EachOutputKindIsWrittenWithItsStatusInGreenAndTheBarPutBack)
         c.check(out);
         EXPECT_EQ(f.window->progress_bar()->maximum(), 100) << c.name;
     }
+}
+
+TEST(WindowRoads, AnOutputKeepsTheChannelItShowedAndTheNextIsTheSameBytes)
+{
+    Road f;
+    f.start()->setText("30");
+    const std::string first = read_file(f.press("first.png", kDSA, &Road::generate_dsa));
+    ASSERT_EQ(f.status(), "Image Generated");
+    EXPECT_EQ(f.renderer().eegData->held_channel(0).size(), 60u * 60u * 256u);
+    EXPECT_TRUE(f.renderer().eegData->held_channel(1).empty()) << "a channel not shown is not kept";
+    EXPECT_EQ(read_file(f.press("second.png", kDSA, &Road::generate_dsa)), first);
 }
 
 TEST(WindowRoads, MistakesAreToldOnTheStatusLineAndWriteNothing)

@@ -11,6 +11,7 @@
 #include "files/SonifiedSamples.h"
 #include "media/support/MediaTestSupport.h"
 #include "render/DSADisplay.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +40,9 @@ protected:
     {
         auto rec = std::make_unique<EEGArray>();
         rec->sampleRate = kRate;
-        rec->data.emplace_back();
-        for (int64_t i = 0; i < samples; ++i) rec->data[0].push_back(value(i));
+        std::vector<double> channel;
+        for (int64_t i = 0; i < samples; ++i) channel.push_back(value(i));
+        rec->set_channels({std::move(channel)});
         rec->totalNumSamples = samples;
         display.eegData = std::move(rec);
     }
@@ -171,9 +173,10 @@ TEST_F(MuxFailureTest, TrackUsesTheSelectedChannel)
 {
     WorkingDirectory cwd(dir.path());
     load(4 * kEpoch, [](int64_t) { return 1.0; });
-    display.eegData->data.push_back(std::vector<double>(4 * kEpoch, 0.0));
-    display.eegData->data[1][5] = 2.0;
-    display.eegData->data[1][6] = -1.0;
+    std::vector<double> second(4 * kEpoch, 0.0);
+    second[5] = 2.0;
+    second[6] = -1.0;
+    display.eegData->set_channels({channels_of(*display.eegData)[0], second});
     display.processingSettings.channel_number = 1;
     EXPECT_THROW(save("final.mp4", 2), std::runtime_error);
     int rate = 0;

@@ -57,8 +57,9 @@ protected:
         display.graphicsSettings.renderSettings.dpi = 16;
         auto rec = std::make_unique<EEGArray>();
         rec->sampleRate = 256;
-        rec->data.emplace_back();
-        for (int i = 0; i < 8 * 640; ++i) rec->data[0].push_back(0.02 * std::sin(0.3 * i));
+        std::vector<double> channel;
+        for (int i = 0; i < 8 * 640; ++i) channel.push_back(0.02 * std::sin(0.3 * i));
+        rec->set_channels({std::move(channel)});
         rec->totalNumSamples = 8 * 640;
         display.eegData = std::move(rec);
     }

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+
 #include "plot3d/DepthRasterizer.h"
 
 namespace {
@@ -72,4 +75,36 @@ TEST(DepthRasterizer, SharedEdgesLeaveNoCracks)
         EXPECT_GT(covered, 1000);
         EXPECT_EQ(holes, 0) << "azimuth " << az;
     }
+}
+
+// A spiky terrain of many thin, overlapping faces in distinct colours, taller than
+// several bands of rows: shared out to threads by bands it is drawn to the same
+// pixels as on one thread, also when it reaches past the image's edges.
+TEST(DepthRasterizer, ThreadsDrawTheSamePixelsAsOneThread)
+{
+    const int rows = 12, cols = 60;
+    SurfaceMesh3D mesh;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            mesh.vertices.push_back({-1 + 2.0 * j / (cols - 1), -1 + 2.0 * i / (rows - 1),
+                                     0.6 * (((i * 7 + j * 13) % 17) / 8.0 - 1)});
+    for (int i = 0; i + 1 < rows; ++i)
+        for (int j = 0; j + 1 < cols; ++j) {
+            const auto p1 = static_cast<uint32_t>(i * cols + j), p3 = p1 + static_cast<uint32_t>(cols);
+            mesh.triangles.push_back({p1, p1 + 1, p3});
+            mesh.triangles.push_back({p1 + 1, p3 + 1, p3});
+            mesh.colours.push_back(qRgb(j * 4, i * 20, 128));
+            mesh.colours.push_back(qRgb(j * 4, i * 20, 255));
+        }
+    for (const Viewport& viewport : {Viewport{80, 60, 45}, Viewport{60, 30, 90}})
+        for (double elevation : {45.0, 80.0, -30.0}) {
+            const Camera3D camera(elevation, 30);
+            const QImage one = rasterize_surface(mesh, camera, viewport, QSize(160, 120), 1);
+            EXPECT_GT(std::count_if(one.constBits(), one.constBits() + one.sizeInBytes(),
+                                    [](uchar byte) { return byte != 0; }),
+                      10000);
+            for (int threads : {3, 8})
+                EXPECT_EQ(rasterize_surface(mesh, camera, viewport, QSize(160, 120), threads), one)
+                    << "elevation " << elevation << ", " << threads << " threads";
+        }
 }

@@ -32,19 +32,23 @@ constexpr double kDpi = 15;
 }  // namespace
 
 // Frames painted ahead on worker threads are, frame by frame and in order, the
-// pictures of the axes at the view the frame step sets.
+// pictures of the axes at the view the frame step sets; on one worker the paused
+// frames are its last picture handed over again, on three they may be either.
 TEST(PaintedAheadFigure, HandsOverTheFramesOfTheCurrentViewInOrder)
 {
-    Axes3D axes = make_axes();
-    PaintedAheadFigure ahead(
-        axes, [](int64_t i) { return view_at_frame(kScript, i); }, 10, kPixels, kDpi, 3);
-    Axes3D reference = make_axes();
-    SpectrogramFigure direct(reference);
-    for (int64_t i = 0; i < 10; ++i) {
-        axes.set_view(view_at_frame(kScript, i));
-        reference.set_view(view_at_frame(kScript, i));
-        ahead.set_frame(i);
-        ASSERT_EQ(render_figure(ahead, kPixels, kDpi), render_figure(direct, kPixels, kDpi)) << "frame " << i;
+    for (int threads : {1, 3}) {
+        Axes3D axes = make_axes();
+        PaintedAheadFigure ahead(
+            axes, [](int64_t i) { return view_at_frame(kScript, i); }, 10, kPixels, kDpi, threads);
+        Axes3D reference = make_axes();
+        SpectrogramFigure direct(reference);
+        for (int64_t i = 0; i < 10; ++i) {
+            axes.set_view(view_at_frame(kScript, i));
+            reference.set_view(view_at_frame(kScript, i));
+            ahead.set_frame(i);
+            ASSERT_EQ(render_figure(ahead, kPixels, kDpi), render_figure(direct, kPixels, kDpi))
+                << "frame " << i << ", " << threads << " threads";
+        }
     }
 }
 

@@ -59,12 +59,12 @@ TEST(ClockJoin, AGapBetweenFilesIsWarnedEndToEndAndFilledByTheClock)
 
     const EEGArray placed(files, FileJoin::clock);
     EXPECT_EQ(placed.totalNumSamples, 25 * 64);
-    EXPECT_EQ(placed.data[1].size(), 25u * 32u) << "every channel at its own rate";
+    EXPECT_EQ(placed.held_channel(1).size(), 25u * 32u) << "every channel at its own rate";
     ASSERT_EQ(placed.gap_spans.size(), 1u);
     EXPECT_EQ(placed.gap_spans[0].start_sample, 10 * 64);
     EXPECT_EQ(placed.gap_spans[0].length_samples, 5 * 64);
     for (const auto& [channel, rate] : {std::pair{0, 64}, std::pair{1, 32}}) {
-        const auto& c = placed.data[static_cast<size_t>(channel)];
+        const auto& c = placed.held_channel(static_cast<size_t>(channel));
         EXPECT_NEAR(c[10 * rate - 1], 0.1, 1e-3) << channel;
         EXPECT_TRUE(std::all_of(c.begin() + 10 * rate, c.begin() + 15 * rate, [](double v) {
             return v == 0;

@@ -13,6 +13,7 @@
 #include "recording/support/LowMemory.h"
 #include "spectral/EpochGrid.h"
 #include "spectral/EpochSpectrum.h"
+#include "support/HeldChannels.h"
 #include "support/TestNoise.h"
 
 namespace {
@@ -26,11 +27,13 @@ EEGArray noise_recording(double rate, int64_t num_samples, int channels = 4)
     EEGArray eeg;
     eeg.sampleRate = rate;
     LcgNoise random(12345);
+    std::vector<std::vector<double>> data;
     for (int ch = 0; ch < channels; ++ch) {
         std::vector<double> x(static_cast<size_t>(num_samples));
         for (auto& v : x) v = 1e-3 * (random.unit() - 0.5);
-        eeg.data.push_back(std::move(x));
+        data.push_back(std::move(x));
     }
+    eeg.set_channels(std::move(data));
     eeg.totalNumSamples = num_samples;
     return eeg;
 }
@@ -38,11 +41,13 @@ EEGArray noise_recording(double rate, int64_t num_samples, int channels = 4)
 // Adds a 1 mV sine of `hz` to epoch `epoch` (kEpoch samples) of a channel.
 void add_tone(EEGArray& eeg, int64_t epoch, double hz, int channel = 0)
 {
-    for (int64_t j = 0; j < kEpoch; ++j) {
-        const int64_t s = epoch * kEpoch + j;
-        eeg.data[static_cast<size_t>(channel)][static_cast<size_t>(s)] +=
-            std::sin(2 * std::numbers::pi * hz * static_cast<double>(s) / eeg.sampleRate);
-    }
+    edit_channel(eeg, static_cast<size_t>(channel), [&](std::vector<double>& x) {
+        for (int64_t j = 0; j < kEpoch; ++j) {
+            const int64_t s = epoch * kEpoch + j;
+            x[static_cast<size_t>(s)] +=
+                std::sin(2 * std::numbers::pi * hz * static_cast<double>(s) / eeg.sampleRate);
+        }
+    });
 }
 
 std::vector<double> column(const DSAMatrix& m, int c)
@@ -55,7 +60,7 @@ std::vector<double> column(const DSAMatrix& m, int c)
 // What the column of recording epoch `epoch` must hold: its dB, displayed bins, highest first.
 std::vector<double> expected_column(const EEGArray& eeg, int64_t epoch, int rows, int channel = 0)
 {
-    const auto& x = eeg.data[static_cast<size_t>(channel)];
+    const auto& x = eeg.held_channel(static_cast<size_t>(channel));
     const std::span<const double> samples(x.data() + epoch * kEpoch, static_cast<size_t>(kEpoch));
     const EpochSpectrum s = calc_epoch_spectrum(samples);
     std::vector<double> out;
@@ -113,7 +118,7 @@ TEST(DSAFrame, StartTimesPastTheEndGiveTheWindowOfTheLastWholeEpoch)
 {
     // 400 whole epochs plus 300 samples that are never analysed.
     EEGArray eeg = noise_recording(kRate, 400 * kEpoch + 300);
-    for (size_t s = 400 * kEpoch; s < eeg.data[0].size(); ++s) eeg.data[0][s] = 50.0;
+    edit_channel(eeg, 0, [](std::vector<double>& x) { std::fill(x.begin() + 400 * kEpoch, x.end(), 50.0); });
     add_tone(eeg, 399, 15);
     const double end_s = static_cast<double>(eeg.totalNumSamples) / kRate;
 
@@ -143,7 +148,7 @@ TEST(DSAFrame, LeadInLiesFarBelowAnyColourRange)
 TEST(DSAFrame, SilentEpochReadsMinus2000Db)
 {
     EEGArray eeg = noise_recording(kRate, 400 * kEpoch);
-    std::fill_n(eeg.data[2].begin() + 239 * kEpoch, kEpoch, 0.0);
+    edit_channel(eeg, 2, [](std::vector<double>& x) { std::fill_n(x.begin() + 239 * kEpoch, kEpoch, 0.0); });
     const DSAMatrix m = eeg.get_dsa_frame(2.5, 1200, 40, 600, 2);
     for (int r = 0; r < m.rows; ++r) EXPECT_DOUBLE_EQ(m.at(r, 479), -2000.0) << r;
     EXPECT_GT(m.at(m.rows - 1, 478), -100);  // the epoch before is ordinary noise
@@ -173,9 +178,11 @@ TEST(DSAFrame, OtherWindowsAndRates)
     {
         SCOPED_TRACE("10 Hz tone at 64 Hz");
         EEGArray eeg = noise_recording(64, 160 * 100);
-        for (int64_t s = 99 * 160; s < 100 * 160; ++s)
-            eeg.data[0][static_cast<size_t>(s)] +=
-                std::sin(2 * std::numbers::pi * 10 * static_cast<double>(s) / 64);
+        edit_channel(eeg, 0, [](std::vector<double>& x) {
+            for (int64_t s = 99 * 160; s < 100 * 160; ++s)
+                x[static_cast<size_t>(s)] +=
+                    std::sin(2 * std::numbers::pi * 10 * static_cast<double>(s) / 64);
+        });
         const DSAMatrix m = eeg.get_dsa_frame(2.5, 1200, 40, 250);
         EXPECT_EQ(m.rows, 80);
         EXPECT_DOUBLE_EQ(m.f_top, 31.6);
@@ -226,7 +233,7 @@ TEST(DSAFrame, RefusesWhatCannotFormAWindow)
 
     // A selected channel shorter than channel 0: windows inside it work, one that
     // would need samples past its end is refused instead of reading out of range.
-    eeg.data[1].resize(200 * kEpoch + 17);
+    edit_channel(eeg, 1, [](std::vector<double>& x) { x.resize(200 * kEpoch + 17); });
     EXPECT_NO_THROW(eeg.get_dsa_frame(2.5, 1200, 40, 500, 1));  // epochs up to 199
     EXPECT_THROW(eeg.get_dsa_frame(2.5, 1200, 40, 502.5, 1), std::runtime_error);
     EXPECT_THROW(eeg.get_dsa_frame(2.5, 1200, 40, 1e6, 1), std::runtime_error);

@@ -17,6 +17,7 @@
 #include "recording/EEGArray.h"
 #include "recording/support/LowMemory.h"
 #include "support/EDFFixture.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 #include "support/TestPaths.h"
@@ -130,11 +131,12 @@ std::string check_load(const fs::path& p, const std::string& name, Outcomes& out
     try {
         const EEGArray rec(p.string(), report);
         ++(report.warnings.empty() ? outcomes.loaded : outcomes.loaded_with_warnings);
-        if (rec.data.empty() || rec.totalNumSamples != static_cast<int64_t>(rec.data[0].size()))
+        if ((rec.channel_count() == 0) ||
+            rec.totalNumSamples != static_cast<int64_t>(rec.held_channel(0).size()))
             return name + ": loaded without a channel 0\n";
         if (!(rec.sampleRate >= 1e-3 && rec.sampleRate <= 1e6))
             return name + ": loaded at " + std::to_string(rec.sampleRate) + " Hz\n";
-        for (const auto& channel : rec.data)
+        for (const auto& channel : channels_of(rec))
             for (const double v : channel)
                 // Finite, and its square summed over a long epoch finite too: no spectrum
                 // of it overflows.

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include <edflib.h>
 
 #include <cmath>
@@ -13,6 +16,7 @@
 
 #include "recording/EEGArray.h"
 #include "support/EDFFixture.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -37,7 +41,7 @@ void write_marked(const fs::path& p, double marker, int signals, int samples_per
 void write_junk(const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(700, '#'); }
 
 // The channel as runs of equal values: (value in uV, run length).
-std::vector<std::pair<double, size_t>> runs(const std::vector<double>& channel)
+std::vector<std::pair<double, size_t>> runs(std::span<const double> channel)
 {
     std::vector<std::pair<double, size_t>> out;
     for (double v : channel) {
@@ -72,7 +76,7 @@ TEST(EEGArrayLoad, JoinsFilesInSortedPathOrder)
     write_marked(dir / "Case_B.edf", 500, 1);
     EEGArray rec(std::vector<std::string>{(dir / "case_9.edf").string(), (dir / "Case_B.edf").string(),
                                           (dir / "case_10.edf").string()});
-    EXPECT_EQ(runs(rec.data[0]), (Runs{{500, 32}, {100, 32}, {900, 32}}));
+    EXPECT_EQ(runs(rec.held_channel(0)), (Runs{{500, 32}, {100, 32}, {900, 32}}));
     EXPECT_EQ(rec.totalNumSamples, 96);
 }
 
@@ -85,8 +89,8 @@ TEST(EEGArrayLoad, ReadsTheTextFormOfTheInputField)
     for (const std::string& text : {b + ";" + a + ";", b + ";" + a, a + ";"}) {
         EEGArray rec(text);
         const Runs both = {{100, 32}, {200, 32}};
-        EXPECT_EQ(runs(rec.data[0]), text == a + ";" ? (Runs{{100, 32}}) : both) << text;
-        EXPECT_EQ(rec.data.size(), 2u) << text;
+        EXPECT_EQ(runs(rec.held_channel(0)), text == a + ";" ? (Runs{{100, 32}}) : both) << text;
+        EXPECT_EQ(rec.channel_count(), 2u) << text;
     }
     // Only one trailing empty entry is dropped: the one before it names no file.
     EXPECT_EQ(message_of(a + ";;"), "ERROR :: The file  does not exists.");
@@ -98,9 +102,9 @@ TEST(EEGArrayLoad, AddsChannelsForFilesWithMoreSignals)
     write_marked(dir / "a.edf", 100, 4);
     write_marked(dir / "b.edf", 200, 5);
     EEGArray rec(std::vector<std::string>{(dir / "b.edf").string(), (dir / "a.edf").string()});
-    ASSERT_EQ(rec.data.size(), 5u);
-    EXPECT_EQ(runs(rec.data[3]), (Runs{{103, 32}, {203, 32}}));
-    EXPECT_EQ(runs(rec.data[4]), (Runs{{204, 32}}));
+    ASSERT_EQ(rec.channel_count(), 5u);
+    EXPECT_EQ(runs(rec.held_channel(3)), (Runs{{103, 32}, {203, 32}}));
+    EXPECT_EQ(runs(rec.held_channel(4)), (Runs{{204, 32}}));
     EXPECT_EQ(rec.channel_labels, (std::vector<std::string>{"S0", "S1", "S2", "S3", "S4"}));
 }
 
@@ -110,11 +114,11 @@ TEST(EEGArrayLoad, FilesWithFewerSignalsExtendOnlyTheFirstChannels)
     write_marked(dir / "a.edf", 100, 4);
     write_marked(dir / "b.edf", 200, 2);
     EEGArray rec(std::vector<std::string>{(dir / "a.edf").string(), (dir / "b.edf").string()});
-    ASSERT_EQ(rec.data.size(), 4u);
-    EXPECT_EQ(runs(rec.data[1]), (Runs{{101, 32}, {201, 32}}));
-    EXPECT_EQ(runs(rec.data[2]), (Runs{{102, 32}}));
+    ASSERT_EQ(rec.channel_count(), 4u);
+    EXPECT_EQ(runs(rec.held_channel(1)), (Runs{{101, 32}, {201, 32}}));
+    EXPECT_EQ(runs(rec.held_channel(2)), (Runs{{102, 32}}));
     EXPECT_EQ(rec.totalNumSamples, 64);
-    EXPECT_GT(rec.data[0].size(), rec.data[2].size());
+    EXPECT_GT(rec.held_channel(0).size(), rec.held_channel(2).size());
 }
 
 // The first signal of the last file read sets the rate of the whole recording.
@@ -145,8 +149,8 @@ TEST(EEGArrayLoad, ScalesMicrovoltsToMillivolts)
     edf.channels = {{"L1", 4, [](long long i) { return i == 0 ? 50.0 : -1234.0; }}};
     write_edf(dir / "a.edf", edf);
     EEGArray rec((dir / "a.edf").string());
-    EXPECT_DOUBLE_EQ(rec.data[0][0], 0.05);
-    EXPECT_DOUBLE_EQ(rec.data[0][1], -1.234);
+    EXPECT_DOUBLE_EQ(rec.held_channel(0)[0], 0.05);
+    EXPECT_DOUBLE_EQ(rec.held_channel(0)[1], -1.234);
 }
 
 // A path at which nothing exists fails the whole load, although files before it were read.
@@ -164,7 +168,7 @@ TEST(EEGArrayLoad, MissingPathFailsTheWholeLoad)
     EEGArray rec((dir / "a.edf").string());
     EXPECT_THROW(rec.load_array_of_data(std::vector<std::string>{(dir / "c.edf").string(), missing}),
                  std::runtime_error);
-    EXPECT_EQ(runs(rec.data[0]), (Runs{{100, 32}}));
+    EXPECT_EQ(runs(rec.held_channel(0)), (Runs{{100, 32}}));
     EXPECT_EQ(rec.totalNumSamples, 32);
 }
 
@@ -181,7 +185,7 @@ TEST(EEGArrayLoad, SkipsUnreadableFilesAndReportsWhy)
     testing::internal::CaptureStdout();
     EEGArray rec(std::vector<std::string>{c, b, (dir / "a.edf").string()});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(runs(rec.data[1]), (Runs{{101, 32}}));
+    EXPECT_EQ(runs(rec.held_channel(1)), (Runs{{101, 32}}));
     ASSERT_EQ(rec.load_report.refused.size(), 2u);
     EXPECT_EQ(rec.load_report.refused[0].path, b);
     EXPECT_THAT(rec.load_report.refused[0].reason, testing::HasSubstr("not an EDF file"));
@@ -222,12 +226,12 @@ TEST(EEGArrayLoad, ReadsPathsWithUnusualCharacters)
     marker = 100;
     for (const auto& n : names) {
         EEGArray rec(std::vector<std::string>{(dir / n).string()});
-        EXPECT_EQ(runs(rec.data[0]), (Runs{{marker++, 32}})) << n;
+        EXPECT_EQ(runs(rec.held_channel(0)), (Runs{{marker++, 32}})) << n;
     }
     // In the ";"-separated text a ";" inside a name splits it; the text form works
     // for every other name.
     EEGArray text((dir / names[2]).string() + ";" + (dir / names[1]).string() + ";");
-    EXPECT_EQ(runs(text.data[0]), (Runs{{102, 32}, {101, 32}}));
+    EXPECT_EQ(runs(text.held_channel(0)), (Runs{{102, 32}, {101, 32}}));
 }
 
 TEST(EEGArrayLoad, EndFrameNumberCountsWholeEpochsOfChannelZero)
@@ -235,7 +239,7 @@ TEST(EEGArrayLoad, EndFrameNumberCountsWholeEpochsOfChannelZero)
     EEGArray rec;
     for (const auto& [samples, expected] : std::vector<std::pair<size_t, int64_t>>{
              {1000, 3}, {999, 2}, {250, 0}, {249, -1}, {100, -1}, {0, -1}}) {
-        rec.data = {std::vector<double>(samples), std::vector<double>(5000)};
+        rec.set_channels({std::vector<double>(samples), std::vector<double>(5000)});
         EXPECT_EQ(rec.get_end_frame_number(250), expected) << samples;
     }
 }
@@ -252,7 +256,7 @@ TEST(EEGArrayLoad, ManyLoadsDoNotExhaustEDFlib)
     if (fs::exists(hypnogram)) failing.push_back(hypnogram.string());
     for (int i = 0; i < 100; ++i) {
         EEGArray rec((dir / "a.edf").string());
-        ASSERT_EQ(rec.data.size(), 4u) << i;
+        ASSERT_EQ(rec.channel_count(), 4u) << i;
         for (const auto& f : failing) EXPECT_THROW(EEGArray bad(f), std::runtime_error);
         EXPECT_THROW(EEGArray missing((dir / "none.edf").string()), std::runtime_error);
     }
@@ -276,14 +280,14 @@ TEST(EEGArrayLoad, LoadsTheAcceptedSharedFiles)
                                 SharedFile{"mne_test_edf_stim_channel.edf", 25, 128.0, 1228, "EEG Fp1"},
                                 SharedFile{"mne_test_reduced.edf", 139, 1.0, 6, "A1"}}) {
         EEGArray rec((shared / f.name).string());
-        EXPECT_EQ(rec.data.size(), f.channels) << f.name;
+        EXPECT_EQ(rec.channel_count(), f.channels) << f.name;
         EXPECT_DOUBLE_EQ(rec.sampleRate, f.rate_hz) << f.name;
         EXPECT_EQ(rec.totalNumSamples, f.samples) << f.name;
         EXPECT_EQ(rec.channel_labels.front(), f.first_label) << f.name;
     }
     // Mixed rates in one file: the 1 Hz Resp signal of the sleep file is 300 samples long.
     EEGArray psg((shared / "edfio_short_psg.edf").string());
-    EXPECT_EQ(psg.data[3].size(), 300u);
+    EXPECT_EQ(psg.held_channel(3).size(), 300u);
 }
 
 TEST(EEGArrayLoad, RefusesTheBrokenSharedFiles)
@@ -299,7 +303,7 @@ TEST(EEGArrayLoad, RefusesTheBrokenSharedFiles)
         EXPECT_EQ(alone.refused[0].path, path);
 
         EEGArray beside(std::vector<std::string>{path, good});
-        EXPECT_EQ(beside.data.size(), 16u) << name;
+        EXPECT_EQ(beside.channel_count(), 16u) << name;
         EXPECT_EQ(beside.totalNumSamples, 60 * 256) << name;
         ASSERT_EQ(beside.load_report.refused.size(), 1u) << name;
         EXPECT_EQ(beside.load_report.refused[0].reason, alone.refused[0].reason) << name;
@@ -379,17 +383,18 @@ TEST(EEGArrayLoad, LoadsTheGeneratedSample)
 {
     ASSERT_TRUE(fs::exists(testpaths::sample_file())) << testpaths::sample_file();
     EEGArray whole(testpaths::sample_file().string());
-    ASSERT_EQ(whole.data.size(), 4u);
+    ASSERT_EQ(whole.channel_count(), 4u);
     EXPECT_EQ(whole.channel_labels, (std::vector<std::string>{"L1", "L2", "R1", "R2"}));
     EXPECT_DOUBLE_EQ(whole.sampleRate, 256.0);
     EXPECT_EQ(whole.totalNumSamples, 921600);
-    for (const auto& ch : whole.data) EXPECT_EQ(ch.size(), 921600u);
+    for (const auto& ch : channels_of(whole)) EXPECT_EQ(ch.size(), 921600u);
 
     // The split case, named in reverse order in the text form, is the same recording.
     const fs::path split = testpaths::sample_dir() / "split";
     EEGArray joined((split / "orvanta_sample_part2.edf").string() + ";" +
                     (split / "orvanta_sample_part1.edf").string() + ";");
     EXPECT_DOUBLE_EQ(joined.sampleRate, 256.0);
-    ASSERT_EQ(joined.data.size(), 4u);
-    for (size_t c = 0; c < 4; ++c) EXPECT_TRUE(joined.data[c] == whole.data[c]) << "channel " << c;
+    ASSERT_EQ(joined.channel_count(), 4u);
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_TRUE(std::ranges::equal(joined.held_channel(c), whole.held_channel(c))) << "channel " << c;
 }

@@ -126,7 +126,8 @@ TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
     const auto physical = EDFReader((dir / "uv.edf").string()).read_all();
     const EEGArray uv((dir / "uv.edf").string());
     // Microvolts stay bit for bit: physical value x 0.001.
-    for (size_t i = 0; i < physical[0].size(); ++i) ASSERT_EQ(uv.data[0][i], physical[0][i] * 0.001) << i;
+    for (size_t i = 0; i < physical[0].size(); ++i)
+        ASSERT_EQ(uv.held_channel(0)[i], physical[0][i] * 0.001) << i;
     EXPECT_TRUE(uv.load_report.warnings.empty());
 
     const struct {
@@ -143,10 +144,10 @@ TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
         const EEGArray rec((dir / "unit.edf").string());
         const double factor = c.factor == 0 ? 1.0 : c.factor;
         for (size_t i = 0; i < physical[0].size(); ++i)
-            ASSERT_EQ(rec.data[0][i],
+            ASSERT_EQ(rec.held_channel(0)[i],
                       factor == 1.0 ? physical[0][i] * 0.001 : physical[0][i] * factor * 0.001)
                 << c.dimension << " " << i;
-        EXPECT_EQ(rec.data[1], uv.data[1]) << c.dimension;
+        EXPECT_TRUE(std::ranges::equal(rec.held_channel(1), uv.held_channel(1))) << c.dimension;
         const auto& w = rec.load_report.warnings;
         const auto converted = std::count_if(w.begin(), w.end(), [](const std::string& x) {
             return x.find("converted to microvolts") != std::string::npos;

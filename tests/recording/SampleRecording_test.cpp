@@ -2,6 +2,9 @@
 // the generator's options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "recording/EEGArray.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -25,7 +29,7 @@ constexpr int kEpoch = 640;  // 2.5 s at 256 Hz, as the DSA uses by default
 
 // Mean over the bins of [f_lo, f_hi] of 20 log10 |X_k|, X the unnormalised DFT of one
 // epoch in millivolts: the values the DSA colours between -40 and 5 dB.
-double epoch_band_db(const std::vector<double>& x, size_t start, double f_lo, double f_hi)
+double epoch_band_db(std::span<const double> x, size_t start, double f_lo, double f_hi)
 {
     const double bin_hz = 256.0 / kEpoch;
     double sum = 0;
@@ -43,7 +47,7 @@ double epoch_band_db(const std::vector<double>& x, size_t start, double f_lo, do
 }
 
 // The q-quantile over the epochs of minutes [m0, m1) of the band's dB.
-double band_db(const std::vector<double>& x, double m0, double m1, double f_lo, double f_hi, double q = 0.5)
+double band_db(std::span<const double> x, double m0, double m1, double f_lo, double f_hi, double q = 0.5)
 {
     std::vector<double> v;
     for (auto start = static_cast<size_t>(m0 * 60 * 256); start + kEpoch <= m1 * 60 * 256; start += kEpoch)
@@ -77,7 +81,7 @@ std::string slurp(const fs::path& p)
 TEST(SampleRecording, FollowsAnAnaesthesiaCourseWithinTheColourRange)
 {
     const EEGArray rec(testpaths::sample_file().string());
-    const auto& l1 = rec.data[0];
+    const auto& l1 = rec.held_channel(0);
     // Awake (1-4 min): beta above alpha. Maintenance (15-30 min): strong frontal alpha
     // that does not saturate the top of the range, and slow waves.
     const double awake_alpha = band_db(l1, 1, 4, 8.5, 12), awake_beta = band_db(l1, 1, 4, 14, 28);
@@ -103,10 +107,10 @@ TEST(SampleRecording, ChannelsAreCoherentButNotCopies)
     const EEGArray rec(testpaths::sample_file().string());
     auto correlation = [&](size_t a, size_t b) {
         double sa = 0, sb = 0, sab = 0;
-        for (size_t i = 0; i < rec.data[a].size(); ++i) {
-            sa += rec.data[a][i] * rec.data[a][i];
-            sb += rec.data[b][i] * rec.data[b][i];
-            sab += rec.data[a][i] * rec.data[b][i];
+        for (size_t i = 0; i < rec.held_channel(a).size(); ++i) {
+            sa += rec.held_channel(a)[i] * rec.held_channel(a)[i];
+            sb += rec.held_channel(b)[i] * rec.held_channel(b)[i];
+            sab += rec.held_channel(a)[i] * rec.held_channel(b)[i];
         }
         return sab / std::sqrt(sa * sb);
     };
@@ -130,7 +134,7 @@ TEST(SampleTool, IsDeterministicAndHonoursItsOptions)
     ASSERT_EQ(run_tool(std::string("--minutes 2 --record-seconds 4 ") + quoted(dir / "r4.edf")), 0);
     const EEGArray r4((dir / "r4.edf").string());
     EXPECT_DOUBLE_EQ(r4.sampleRate, 256.0);
-    EXPECT_TRUE(r4.data == one.data);
+    EXPECT_TRUE(channels_of(r4) == channels_of(one));
 
     // The split case: two halves that join into the single file.
     ASSERT_EQ(run_tool(std::string("--minutes 2 --split ") + quoted(dir / "case")), 0);
@@ -138,7 +142,7 @@ TEST(SampleTool, IsDeterministicAndHonoursItsOptions)
     EXPECT_EQ(first.totalNumSamples, 60 * 256);
     const EEGArray joined(
         std::vector<std::string>{(dir / "case_part2.edf").string(), (dir / "case_part1.edf").string()});
-    EXPECT_TRUE(joined.data == one.data);
+    EXPECT_TRUE(channels_of(joined) == channels_of(one));
 
     EXPECT_EQ(run_tool("--help"), 0);
     EXPECT_EQ(run_tool(""), 2);

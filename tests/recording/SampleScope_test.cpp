@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording/EDFReader.h"
 #include "recording/EEGArray.h"
+#include "recording/SampleSource.h"
 #include "recording/support/EDFlibReference.h"
 #include "support/EDFFixture.h"
 #include "support/TempDir.h"
@@ -52,12 +54,14 @@ void expect_same_but_samples(const std::vector<std::string>& files, FileJoin joi
 
     const EEGArray& a = all.recording;
     const EEGArray& n = none.recording;
-    EXPECT_TRUE(n.data.empty()) << name;
-    ASSERT_EQ(a.channel_lengths.size(), a.data.size()) << name;
-    for (size_t k = 0; k < a.data.size(); ++k)
-        EXPECT_EQ(a.channel_lengths[k], static_cast<int64_t>(a.data[k].size())) << name << " channel " << k;
+    for (size_t k = 0; k < n.channel_count(); ++k)
+        EXPECT_TRUE(n.held_channel(k).empty()) << name << " holds channel " << k;
+    ASSERT_EQ(a.channel_lengths.size(), a.channel_count()) << name;
+    for (size_t k = 0; k < a.channel_count(); ++k)
+        EXPECT_EQ(a.channel_lengths[k], static_cast<int64_t>(a.held_channel(k).size()))
+            << name << " channel " << k;
     EXPECT_EQ(n.channel_lengths, a.channel_lengths) << name;
-    EXPECT_EQ(n.channel_count(), a.data.size()) << name;
+    EXPECT_EQ(n.channel_count(), a.channel_count()) << name;
     EXPECT_EQ(n.totalNumSamples, a.totalNumSamples) << name;
     EXPECT_EQ(n.sampleRate, a.sampleRate) << name;
     EXPECT_EQ(n.channel_labels, a.channel_labels) << name;
@@ -83,9 +87,9 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
 {
     const EEGArray all(files, join);
     const EEGArray none(files, join, SampleScope::none);
-    ASSERT_EQ(none.channel_count(), all.data.size()) << name;
-    for (size_t k = 0; k < all.data.size(); ++k) {
-        const auto length = static_cast<int64_t>(all.data[k].size());
+    ASSERT_EQ(none.channel_count(), all.channel_count()) << name;
+    for (size_t k = 0; k < all.channel_count(); ++k) {
+        const auto length = static_cast<int64_t>(all.held_channel(k).size());
         std::vector<std::pair<int64_t, int64_t>> ranges = {{0, length}, {0, 1}, {length - 1, 1}, {length, 0}};
         if (length > 2) ranges.push_back({length / 3 + 1, length / 2});
         for (const auto& gap : all.gap_spans)  // across a gap's ends (channel 0's samples)
@@ -94,7 +98,8 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
         for (const auto& [first, count] : ranges) {
             const std::vector<double> read = none.channel_samples(k, first, count);
             ASSERT_EQ(read.size(), static_cast<size_t>(count)) << name;
-            EXPECT_EQ(0, std::memcmp(read.data(), all.data[k].data() + first, read.size() * sizeof(double)))
+            EXPECT_EQ(
+                0, std::memcmp(read.data(), all.held_channel(k).data() + first, read.size() * sizeof(double)))
                 << name << " channel " << k << " from " << first << " for " << count;
             EXPECT_EQ(all.channel_samples(k, first, count), read) << name;
         }
@@ -105,11 +110,45 @@ void expect_read_back_equal(const std::vector<std::string>& files, FileJoin join
             for (int64_t at = 0; at < length; at += piece)
                 reader.read_next(std::span<double>(read).subspan(
                     static_cast<size_t>(at), static_cast<size_t>(std::min(piece, length - at))));
-            EXPECT_EQ(0, std::memcmp(read.data(), all.data[k].data(), read.size() * sizeof(double)))
+            EXPECT_EQ(0, std::memcmp(read.data(), all.held_channel(k).data(), read.size() * sizeof(double)))
                 << name << " channel " << k << " read in pieces of " << piece;
             std::vector<double> past(1);
             EXPECT_THROW(reader.read_next(past), std::out_of_range) << name;
         }
+        // From a start sample inside a record, to the end.
+        for (const int64_t first : {length / 2 + 1, length}) {
+            EEGArray::ChannelReader reader(none, k, first);
+            std::vector<double> read(static_cast<size_t>(length - first));
+            reader.read_next(read);
+            EXPECT_TRUE(read ==
+                        std::vector<double>(all.held_channel(k).begin() + first, all.held_channel(k).end()))
+                << name << " channel " << k << " from " << first;
+        }
+        EXPECT_THROW(EEGArray::ChannelReader(none, k, length + 1), std::out_of_range) << name;
+        // The shared block cache, read from threads at once in epochs that cut its blocks,
+        // each thread from its own place, going forward and jumping back.
+        const RecordedChannel source(none, k);
+        EXPECT_EQ(source.length(), length) << name;
+        std::vector<std::vector<double>> by_thread(4, std::vector<double>(static_cast<size_t>(length)));
+        {
+            std::vector<std::jthread> threads;
+            for (size_t t = 0; t < by_thread.size(); ++t)
+                threads.emplace_back([&, t] {
+                    const int64_t epoch = 640 + static_cast<int64_t>(t);
+                    const int64_t begin = static_cast<int64_t>(t) * length / 4;
+                    for (int64_t at : {begin, int64_t{0}})
+                        for (; at < length; at += epoch) {
+                            const int64_t m = std::min(epoch, length - at);
+                            source.read(at, std::span<double>(by_thread[t])
+                                                .subspan(static_cast<size_t>(at), static_cast<size_t>(m)));
+                        }
+                });
+        }
+        for (const auto& read : by_thread)
+            EXPECT_EQ(0, std::memcmp(read.data(), all.held_channel(k).data(), read.size() * sizeof(double)))
+                << name << " channel " << k << " through the shared cache";
+        std::vector<double> past(2);
+        EXPECT_THROW(source.read(length - 1, past), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, length - 1, 2), std::out_of_range) << name;
         EXPECT_THROW(none.channel_samples(k, -1, 1), std::out_of_range) << name;
     }
@@ -121,7 +160,7 @@ void expect_same_frames(const std::vector<std::string>& files, FileJoin join,
 {
     const EEGArray all(files, join);
     const EEGArray none(files, join, SampleScope::none);
-    for (int k = 0; k < static_cast<int>(all.data.size()); ++k)
+    for (int k = 0; k < static_cast<int>(all.channel_count()); ++k)
         for (const double start : starts_s) {
             const DSAMatrix a = all.get_dsa_frame(2.5, 1200, 40, start, k);
             const DSAMatrix n = none.get_dsa_frame(2.5, 1200, 40, start, k);
@@ -189,7 +228,7 @@ TEST(SampleScope, AFileChangedSinceTheLoadIsToldNotMisread)
     const EEGArray none((dir / "a.edf").string(), FileJoin::end_to_end, SampleScope::none);
     const EEGArray all((dir / "a.edf").string());
     EXPECT_EQ(none.channel_samples(0, 0, 64),
-              std::vector<double>(all.data[0].begin(), all.data[0].begin() + 64));
+              std::vector<double>(all.held_channel(0).begin(), all.held_channel(0).begin() + 64));
     // The same layout with other values, written a second later: not the file loaded.
     spec.channels[0].value = constant_signal(7);
     write_edf(dir / "a.edf", spec);

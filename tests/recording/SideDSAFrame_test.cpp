@@ -18,7 +18,7 @@ TEST(SideDSAFrame, MeanOfTwoIdenticalChannelsIsEitherChannelAndOfTwoOthersTheMea
                1e-4 * std::cos(i * 0.7);
         b[i] = 2 * a[i];  // 6.02 dB more power in every bin
     }
-    eeg.data = {a, a, a, b};
+    eeg.set_channels({a, a, a, b});
     eeg.totalNumSamples = static_cast<int64_t>(a.size());
     const DSAMatrix l1 = eeg.get_dsa_frame(2.5, 60, 40, 120, 0);
     const DSAMatrix left = side_dsa_frame(eeg, true, SideSource::mean, 2.5, 60, 40, 120, {});

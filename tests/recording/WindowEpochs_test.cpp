@@ -12,7 +12,7 @@ EEGArray recording_with_gaps(std::vector<EEGArray::GapSpan> gaps)
 {
     EEGArray rec;
     rec.sampleRate = 4;
-    rec.data = {std::vector<double>(1000, 0.0), std::vector<double>(500, 0.0)};
+    rec.set_channels({std::vector<double>(1000, 0.0), std::vector<double>(500, 0.0)});
     rec.channel_rates_hz = {4, 2};
     rec.totalNumSamples = 1000;
     rec.gap_spans = std::move(gaps);

@@ -41,7 +41,7 @@ std::unique_ptr<EEGArray> growing_rhythm()
     }
     const EEGArray::GapSpan gap{10 * 60 * kRate, 2 * 60 * kRate};
     std::fill(x.begin() + gap.start_sample, x.begin() + gap.start_sample + gap.length_samples, 0.0);
-    eeg->data.assign(4, x);
+    eeg->set_channels(std::vector<std::vector<double>>(4, x));
     eeg->totalNumSamples = static_cast<int64_t>(x.size());
     eeg->gap_spans = {gap};
     eeg->channel_labels = {"Fp1", "Fp2", "F7", "F8"};

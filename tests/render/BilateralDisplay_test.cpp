@@ -11,6 +11,7 @@
 #include "render/CSVRequest.h"
 #include "render/DSADisplay.h"
 #include "render/TrendRequest.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -30,7 +31,7 @@ std::unique_ptr<EEGArray> pair_recording()
         left[i] = theta + kGain * alpha;
         right[i] = theta + alpha;
     }
-    eeg->data = {left, left, right, right};
+    eeg->set_channels({left, left, right, right});
     eeg->totalNumSamples = static_cast<int64_t>(left.size());
     return eeg;
 }
@@ -139,9 +140,10 @@ TEST(BilateralDisplay, TrendTableGivesArtefactColumnsAndMaskedEpochsHaveNoSpectr
 {
     PairFixture f;
     // A flat epoch on R2 (epoch 3) and a 300 uV sample on L1 (epoch 7).
-    auto& data = f.renderer.eegData->data;
+    auto data = channels_of(*f.renderer.eegData);
     for (int i = 3 * 640; i < 4 * 640; ++i) data[3][static_cast<size_t>(i)] = 0;
     data[0][7 * 640 + 5] = 0.3;
+    f.renderer.eegData->set_channels(std::move(data));
     f.renderer.displaySettings.detect_artefacts = true;
     f.renderer.displaySettings.mask_artefacts = true;
 

@@ -38,7 +38,7 @@ struct Press {
     {
         auto rec = std::make_unique<EEGArray>();
         rec->sampleRate = 256;
-        rec->data.assign(4, std::vector<double>(256 * 60, 0.001));
+        rec->set_channels(std::vector<std::vector<double>>(4, std::vector<double>(256 * 60, 0.001)));
         rec->totalNumSamples = 256 * 60;
         renderer.eegData = std::move(rec);
         renderer.broadcaster = &status;

@@ -147,14 +147,14 @@ TEST(ChannelRates, TheStillsMarkersFollowTheChannelsOwnEnd)
         for (size_t i = 0; i < slow.size(); ++i) slow[i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
         if (beside) {
             rec->sampleRate = 256;
-            rec->data = {std::vector<double>(256 * 180, 0.001), slow};
+            rec->set_channels({std::vector<double>(256 * 180, 0.001), slow});
             rec->channel_rates_hz = {256, 128};
         } else {
             rec->sampleRate = 128;
-            rec->data = {slow};
+            rec->set_channels({slow});
             rec->channel_rates_hz = {128};
         }
-        rec->totalNumSamples = static_cast<int64_t>(rec->data[0].size());
+        rec->totalNumSamples = static_cast<int64_t>(rec->held_channel(0).size());
         rec->annotations = {{140, 4.0, "Eyes open"}};
         return rec;
     };

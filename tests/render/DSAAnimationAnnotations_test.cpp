@@ -40,10 +40,11 @@ struct AnnotatedRun {
     {
         auto rec = std::make_unique<EEGArray>();
         rec->sampleRate = 256;
-        rec->data.assign(4, std::vector<double>(256 * 150));
-        for (size_t i = 0; i < rec->data[0].size(); ++i)
-            for (auto& ch : rec->data) ch[i] = 0.01 * std::sin(0.9 * static_cast<double>(i));
-        rec->totalNumSamples = static_cast<int64_t>(rec->data[0].size());
+        std::vector<double> channel(256 * 150);
+        for (size_t i = 0; i < channel.size(); ++i)
+            channel[i] = 0.01 * std::sin(0.9 * static_cast<double>(i));
+        rec->set_channels(std::vector<std::vector<double>>(4, channel));
+        rec->totalNumSamples = static_cast<int64_t>(rec->held_channel(0).size());
         rec->annotations = {{70.0, 5.0, "Stim"}};
         renderer.eegData = std::move(rec);
         renderer.broadcaster = &status;

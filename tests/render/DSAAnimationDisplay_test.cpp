@@ -34,9 +34,10 @@ std::unique_ptr<EEGArray> pair_recording()
         left[i] = kGain * alpha + beta;
         right[i] = alpha + beta;
     }
-    eeg->data = {left, left, right, right};
-    eeg->data[0][30 * kEpoch + 100] = 0.3;
-    for (int i = 0; i < kEpoch; ++i) eeg->data[0][35 * kEpoch + i] = i % 2 ? -0.05 : 0.05;
+    std::vector<double> first = left;
+    first[30 * kEpoch + 100] = 0.3;
+    for (int i = 0; i < kEpoch; ++i) first[35 * kEpoch + i] = i % 2 ? -0.05 : 0.05;
+    eeg->set_channels({first, left, right, right});
     eeg->totalNumSamples = static_cast<int64_t>(left.size());
     return eeg;
 }

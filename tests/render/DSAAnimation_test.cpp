@@ -21,6 +21,7 @@
 #include "plot/DSAAnimationFigure.h"
 #include "plot/DSAAnimationSpectrogramPanel.h"
 #include "render/DSADisplay.h"
+#include "support/HeldChannels.h"
 #include "support/SyntheticRecording.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -49,7 +50,7 @@ std::unique_ptr<EEGArray> make_recording(double minutes, const std::function<dou
     const auto n = static_cast<std::size_t>(std::llround(minutes * 60 * kRate));
     auto rec =
         synthetic_recording(kRate, n, 1, [&](int, std::size_t i) { return sample(static_cast<int64_t>(i)); });
-    rec->data.assign(4, rec->data[0]);
+    rec->set_channels(std::vector<std::vector<double>>(4, channels_of(*rec)[0]));
     return rec;
 }
 

@@ -26,10 +26,10 @@ TEST(DSAAnnotations, TheBoxMarksTheAnnotationsAndOffLeavesThePictureAsItWas)
     renderer.processingSettings.T_fast = 2;
     auto rec = std::make_unique<EEGArray>();
     rec->sampleRate = 128;
-    rec->data.assign(1, std::vector<double>(128 * 180));
-    for (size_t i = 0; i < rec->data[0].size(); ++i)
-        rec->data[0][i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
-    rec->totalNumSamples = static_cast<int64_t>(rec->data[0].size());
+    std::vector<double> channel(128 * 180);
+    for (size_t i = 0; i < channel.size(); ++i) channel[i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
+    rec->set_channels({channel});
+    rec->totalNumSamples = static_cast<int64_t>(rec->held_channel(0).size());
     rec->annotations = {{150, 10.0, "Eyes open"}, {30, std::nullopt, "outside"}};
     renderer.eegData = std::move(rec);
 
@@ -79,10 +79,10 @@ TEST(DSAAnnotations, MarkersSitOnTheWindowDrawnWhenTheStartIsPastTheEnd)
     renderer.processingSettings.T_fast = 2;
     auto rec = std::make_unique<EEGArray>();
     rec->sampleRate = 128;
-    rec->data.assign(1, std::vector<double>(128 * 180));
-    for (size_t i = 0; i < rec->data[0].size(); ++i)
-        rec->data[0][i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
-    rec->totalNumSamples = static_cast<int64_t>(rec->data[0].size());
+    std::vector<double> channel(128 * 180);
+    for (size_t i = 0; i < channel.size(); ++i) channel[i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
+    rec->set_channels({channel});
+    rec->totalNumSamples = static_cast<int64_t>(rec->held_channel(0).size());
     rec->annotations = {{150, 10.0, "Eyes open"}};
     renderer.eegData = std::move(rec);
 

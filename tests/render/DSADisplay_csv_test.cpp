@@ -283,7 +283,7 @@ TEST(TimeCSV, WritesEverySampleOfTheWindowWithItsTime)
     run.renderer.create_time_csv_file(0.25);  // 15 s: samples 3840 .. 4351
     ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
 
-    const auto& ch = run.renderer.eegData->data[1];
+    const auto& ch = run.renderer.eegData->held_channel(1);
     std::string expected = "Time (s), Amplitude (uV)";
     for (int i = 3840; i < 4352; ++i) {
         expected += '\n';
@@ -309,7 +309,7 @@ TEST(TimeCSV, WindowEdges)
         ASSERT_EQ(run.messages.messages, run.only(kDoneMsg, "success"));
         const auto lines = split(run.output(), '\n');
         ASSERT_EQ(lines.size(), 512u);  // end index trunc(256 x 1.998) = 511
-        EXPECT_EQ(lines[1], "0.0," + number_text(run.renderer.eegData->data[0][0] * 1000.0));
+        EXPECT_EQ(lines[1], "0.0," + number_text(run.renderer.eegData->held_channel(0)[0] * 1000.0));
     }
     // The last window accepted ends one sample short of the recording's end.
     {
@@ -320,7 +320,7 @@ TEST(TimeCSV, WindowEdges)
         const auto lines = split(run.output(), '\n');
         ASSERT_EQ(lines.size(), 513u);
         EXPECT_EQ(lines.back(), number_text(15358 / 256.0) + "," +
-                                    number_text(run.renderer.eegData->data[0][15358] * 1000.0));
+                                    number_text(run.renderer.eegData->held_channel(0)[15358] * 1000.0));
     }
 }
 

@@ -85,7 +85,7 @@ TEST(DSADisplay, ConstructionWithInputLoadsSilentlyAndPassesErrorsOn)
         CaptureStdout out;
         DSADisplay renderer(a.string() + ";");
         ASSERT_NE(renderer.eegData, nullptr);
-        EXPECT_EQ(renderer.eegData->data.size(), 4u);
+        EXPECT_EQ(renderer.eegData->channel_count(), 4u);
         EXPECT_EQ(out.text(), "") << "no status message on construction";
     }
     EXPECT_THROW(DSADisplay((dir / "missing.edf").string()), std::runtime_error);
@@ -103,7 +103,8 @@ TEST(DSADisplay, LoadReplacesTheRecordingAndAFailedLoadLeavesNone)
     renderer.load_eeg_data(std::vector<std::string>{b.string(), a.string()});
     ASSERT_NE(renderer.eegData, nullptr);
     EXPECT_EQ(renderer.eegData->totalNumSamples, 12 * 256);
-    EXPECT_NEAR(renderer.eegData->data[0].front(), 0.05, 1e-4) << "a.edf sorts first, scaled to mV";
+    EXPECT_NEAR(renderer.eegData->channel_samples(0, 0, 1).front(), 0.05, 1e-4)
+        << "a.edf sorts first, scaled to mV";
 
     renderer.load_eeg_data(a.string());
     ASSERT_NE(renderer.eegData, nullptr);

@@ -39,7 +39,8 @@ const Display kSingle;
 // four channels differ in every epoch; L1 exceeds the amplitude limit in every fifth
 // epoch and R2 is flat in every sixth, so flags and masks come and go.
 struct DisplayRun {
-    std::vector<std::vector<double>> channels;  // L1, L2, R1, R2
+    EEGArray recording;                                     // L1, L2, R1, R2
+    std::vector<std::unique_ptr<RecordedChannel>> sources;  // the channels as the renderer reads them
     EpochGrid grid = EpochGrid::make(kRate, 2.5, 40);
     EDFAnnotations annotations{{30.0, 5.0, "event"}, {75.0, std::nullopt, "later"}};
     std::unique_ptr<DSAAnimationFigure> figure;
@@ -50,6 +51,7 @@ struct DisplayRun {
     DisplayRun(double T_slow, double minutes, const Display& display = kSingle)
     {
         const auto n = static_cast<std::size_t>(grid.num_samples);
+        std::vector<std::vector<double>> channels;
         for (uint32_t c = 0; c < 4; ++c) {
             std::vector<double>& x = channels.emplace_back(static_cast<std::size_t>(minutes * 60 * kRate));
             uint32_t state = 12345 + 7919 * c;
@@ -62,6 +64,10 @@ struct DisplayRun {
                 if (c == 3 && e % 6 == 4) std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(e * n), n, 0.0);
             }
         }
+        recording.sampleRate = kRate;
+        recording.set_channels(std::move(channels));
+        for (std::size_t c = 0; c < 4; ++c)
+            sources.push_back(std::make_unique<RecordedChannel>(recording, c));
         DSAAnimationSettings s;
         s.time_domain = s.frequency_domain = s.sef_panel = s.sef_overlay = true;
         s.T_slow = T_slow;
@@ -76,21 +82,21 @@ struct DisplayRun {
         figure = std::make_unique<DSAAnimationFigure>(s);
         const auto gap = [](int64_t epoch) { return epoch % 7 == 3; };
         if (display.sides == 1 && !display.asymmetry && !display.artefacts) {
-            update = std::make_unique<DSAEpochUpdate>(channels[0], grid, SpectralEstimate{},
+            update = std::make_unique<DSAEpochUpdate>(*sources[0], grid, SpectralEstimate{},
                                                       figure->settings(), &annotations, kRate, 80, gap);
             return;
         }
         // The single channel's one side, or the mean of the left pair and R2 alone.
-        std::vector<DSAEpochSide> sides{{{channels[0]}, {ClipLevels{}}}};
+        std::vector<DSAEpochSide> sides{{{sources[0].get()}, {ClipLevels{}}}};
         if (display.sides == 2 || display.asymmetry) {
-            sides[0] = {{channels[0], channels[1]}, {ClipLevels{}, ClipLevels{}}};
-            sides.push_back({{channels[3]}, {ClipLevels{}}});
+            sides[0] = {{sources[0].get(), sources[1].get()}, {ClipLevels{}, ClipLevels{}}};
+            sides.push_back({{sources[3].get()}, {ClipLevels{}}});
         }
         DSAEpochArtefacts artefacts;
         artefacts.detect = display.artefacts;
         artefacts.mask = display.mask;
         update =
-            std::make_unique<DSAEpochUpdate>(channels[1], std::move(sides), grid, SpectralEstimate{},
+            std::make_unique<DSAEpochUpdate>(*sources[1], std::move(sides), grid, SpectralEstimate{},
                                              figure->settings(), &annotations, kRate, 80, gap, artefacts);
     }
     void step() { update->apply(next_epoch++, figure->data(), buffers); }

@@ -28,6 +28,7 @@
 #include "render/RequestFields.h"
 #include "render/TitleText.h"
 #include "settings/Resolutions.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 #include "support/TestNoise.h"
@@ -57,8 +58,9 @@ std::unique_ptr<EEGArray> sides_recording(double left_gain_db)
     std::fill(right.begin() + gap.start_sample, right.begin() + gap.start_sample + gap.length_samples, 0.0);
     std::vector<double> left = right;
     for (double& v : left) v *= std::pow(10.0, left_gain_db / 20);
-    eeg->data = {left, left, right, right};
-    for (int64_t i = 100 * kEpoch; i < 101 * kEpoch; ++i) eeg->data[0][static_cast<size_t>(i)] *= 100;
+    std::vector<double> first = left;
+    for (int64_t i = 100 * kEpoch; i < 101 * kEpoch; ++i) first[static_cast<size_t>(i)] *= 100;
+    eeg->set_channels({first, left, right, right});
     eeg->totalNumSamples = static_cast<int64_t>(right.size());
     eeg->gap_spans = {gap};
     eeg->channel_labels = {"Fp1", "Fp3", "Fp2", "Fp4"};
@@ -301,8 +303,10 @@ TEST(DisplayPictureOptions, AsymmetryAutoRangeIsSymmetricFromTheDifferencesUnles
 TEST(DisplayPictureOptions, AFixedRangeThatBothSidesSaturateIsToldOnTheStillAndTheAnimation)
 {
     Shown d(DisplayMode::bilateral, 0);
-    for (auto& channel : d.renderer.eegData->data)
+    auto channels = channels_of(*d.renderer.eegData);
+    for (auto& channel : channels)
         for (double& v : channel) v *= 1000;  // 60 dB up: every cell above Max dB
+    d.renderer.eegData->set_channels(std::move(channels));
     EXPECT_FALSE(QImage(QString::fromStdString(d.still("loud.png"))).isNull());
     d.renderer.create_dsa_animation(25);
     const auto warnings = d.messages_starting(

@@ -19,6 +19,7 @@
 #include "render/TitleText.h"
 #include "render/TrendRequest.h"
 #include "settings/Resolutions.h"
+#include "support/HeldChannels.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
@@ -40,7 +41,7 @@ std::unique_ptr<EEGArray> rhythm(std::vector<EEGArray::GapSpan> gaps = {})
     for (const auto& g : gaps)
         for (int64_t i = g.start_sample; i < g.start_sample + g.length_samples; ++i)
             x[static_cast<size_t>(i)] = 0;
-    eeg->data.assign(4, x);
+    eeg->set_channels(std::vector<std::vector<double>>(4, x));
     eeg->totalNumSamples = static_cast<int64_t>(x.size());
     eeg->channel_labels = {"Fp1-Ref", "Fp2-Ref", "F7-Ref", "F8-Ref"};
     eeg->load_report.read = {"/data/case/a.edf", "/data/case/b.edf"};
@@ -137,8 +138,10 @@ TEST(PictureContext, AnAutoRangeWithoutDataKeepsTheTypedOneAndSaysSo)
 TEST(PictureContext, ALoudRecordingIsReportedSaturatedAtTheTop)
 {
     auto loud = rhythm();
-    for (auto& channel : loud->data)
-        for (double& v : channel) v *= 1000;  // 60 dB up: nearly every cell above 5 dB
+    auto channels = channels_of(*loud);
+    for (auto& channel : channels)
+        for (double& v : channel) v *= 1000;
+    loud->set_channels(std::move(channels));  // 60 dB up: nearly every cell above 5 dB
     Picture p(std::move(loud));
     p.status.ignore_saturation_warnings = false;
     ASSERT_FALSE(p.still("loud.png").isNull());

@@ -32,7 +32,7 @@ std::unique_ptr<EEGArray> make_recording()
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = 0.02 * std::sin(2 * M_PI * 10 * static_cast<double>(i) / 256) +
                0.01 * std::sin(2 * M_PI * 0.7 * static_cast<double>(i) / 256);
-    rec->data.assign(4, x);
+    rec->set_channels(std::vector<std::vector<double>>(4, x));
     rec->totalNumSamples = static_cast<int64_t>(x.size());
     return rec;
 }

@@ -24,7 +24,7 @@ std::unique_ptr<EEGArray> rhythm_then_flat()
     eeg->sampleRate = 256;
     std::vector<double> x(3 * 60 * 256, 0.0);
     for (size_t i = 0; i < 2 * 60 * 256; ++i) x[i] = 0.04 * std::sin(2 * std::numbers::pi * 10 * i / 256.0);
-    eeg->data.assign(4, x);
+    eeg->set_channels(std::vector<std::vector<double>>(4, x));
     eeg->totalNumSamples = static_cast<int64_t>(x.size());
     return eeg;
 }

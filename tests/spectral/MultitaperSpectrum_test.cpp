@@ -28,7 +28,7 @@ EEGArray one_channel(std::vector<double> x)
     EEGArray eeg;
     eeg.sampleRate = kRate;
     eeg.totalNumSamples = static_cast<int64_t>(x.size());
-    eeg.data.push_back(std::move(x));
+    eeg.set_channels({std::move(x)});
     return eeg;
 }
 

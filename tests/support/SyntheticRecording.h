@@ -14,10 +14,11 @@ std::unique_ptr<EEGArray> synthetic_recording(double rate, std::size_t num_sampl
 {
     auto rec = std::make_unique<EEGArray>();
     rec->sampleRate = rate;
-    rec->data.assign(static_cast<std::size_t>(channels), std::vector<double>(num_samples));
+    std::vector<std::vector<double>> data(static_cast<std::size_t>(channels),
+                                          std::vector<double>(num_samples));
     for (int k = 0; k < channels; ++k)
-        for (std::size_t i = 0; i < num_samples; ++i)
-            rec->data[static_cast<std::size_t>(k)][i] = sample(k, i);
+        for (std::size_t i = 0; i < num_samples; ++i) data[static_cast<std::size_t>(k)][i] = sample(k, i);
+    rec->set_channels(std::move(data));
     rec->totalNumSamples = static_cast<int64_t>(num_samples);
     return rec;
 }
