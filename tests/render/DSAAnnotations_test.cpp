@@ -14,11 +14,11 @@
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
-TEST(DSAAnnotations, TheBoxMarksTheAnnotationsAndOffLeavesThePictureAsItWas)
+namespace {
+// A 480 x 270 figure over three minutes of a 128 Hz sine, a 2-minute window of
+// 2 s epochs, with `annotations` on the recording.
+void set_up(DSADisplay& renderer, RecordingBroadcaster& status, EDFAnnotations annotations)
 {
-    TempDir dir;
-    RecordingBroadcaster status;
-    DSADisplay renderer;
     renderer.broadcaster = &status;
     renderer.graphicsSettings.renderSettings.figure_size = {4.8, 2.7};
     renderer.graphicsSettings.renderSettings.dpi = 100;
@@ -30,8 +30,17 @@ TEST(DSAAnnotations, TheBoxMarksTheAnnotationsAndOffLeavesThePictureAsItWas)
     for (size_t i = 0; i < channel.size(); ++i) channel[i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
     rec->set_channels({channel});
     rec->totalNumSamples = static_cast<int64_t>(rec->held_channel(0).size());
-    rec->annotations = {{150, 10.0, "Eyes open"}, {30, std::nullopt, "outside"}};
+    rec->annotations = std::move(annotations);
     renderer.eegData = std::move(rec);
+}
+}  // namespace
+
+TEST(DSAAnnotations, TheBoxMarksTheAnnotationsAndOffLeavesThePictureAsItWas)
+{
+    TempDir dir;
+    RecordingBroadcaster status;
+    DSADisplay renderer;
+    set_up(renderer, status, {{150, 10.0, "Eyes open"}, {30, std::nullopt, "outside"}});
 
     DSARequest request = initial_dsa_request(renderer);
     EXPECT_FALSE(request.show_annotations);
@@ -72,19 +81,7 @@ TEST(DSAAnnotations, MarkersSitOnTheWindowDrawnWhenTheStartIsPastTheEnd)
     TempDir dir;
     RecordingBroadcaster status;
     DSADisplay renderer;
-    renderer.broadcaster = &status;
-    renderer.graphicsSettings.renderSettings.figure_size = {4.8, 2.7};
-    renderer.graphicsSettings.renderSettings.dpi = 100;
-    renderer.processingSettings.T_slow = 120;
-    renderer.processingSettings.T_fast = 2;
-    auto rec = std::make_unique<EEGArray>();
-    rec->sampleRate = 128;
-    std::vector<double> channel(128 * 180);
-    for (size_t i = 0; i < channel.size(); ++i) channel[i] = 0.01 * std::sin(0.7 * static_cast<double>(i));
-    rec->set_channels({channel});
-    rec->totalNumSamples = static_cast<int64_t>(rec->held_channel(0).size());
-    rec->annotations = {{150, 10.0, "Eyes open"}};
-    renderer.eegData = std::move(rec);
+    set_up(renderer, status, {{150, 10.0, "Eyes open"}});
 
     DSARequest request = initial_dsa_request(renderer);
     request.show_annotations = true;
