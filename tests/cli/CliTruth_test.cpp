@@ -318,11 +318,12 @@ TEST(CliTruth, TheRecordHoldsEveryOptionOfTheRequest)
 TEST(CliTruth, AScaleNoAmplifierRecordsIsRefusedBeforeAnyOutput)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 30;
+    EDFFileSpec fixture_file;
+    fixture_file.records = 30;
     for (const char* label : {"Fp1", "Fp2", "F7", "F8"})
-        spec.channels.push_back({label, 256, [](long long i) { return 50.0 * ((i % 64) < 32 ? 1 : -1); }});
-    write_edf(dir / "good.edf", spec);
+        fixture_file.channels.push_back(
+            {label, 256, [](long long i) { return 50.0 * ((i % 64) < 32 ? 1 : -1); }});
+    write_edf(dir / "good.edf", fixture_file);
     const std::string good = read_file(dir / "good.edf");
     struct Case {
         std::string name, physical_min, physical_max;

@@ -103,17 +103,17 @@ std::string audio_md5(const std::string& ffmpeg, const fs::path& video)
 // Three minutes at 256 Hz, each channel a tone of its own, so each track differs.
 fs::path four_tone_recording(const fs::path& dir)
 {
-    EDFFileSpec spec;
-    spec.records = 180;
+    EDFFileSpec fixture_file;
+    fixture_file.records = 180;
     for (const auto& [label, hz] :
          std::vector<std::pair<std::string, double>>{{"L1", 3.0}, {"L2", 7.0}, {"R1", 11.0}, {"R2", 17.0}}) {
         EDFSignalSpec s;
         s.label = label;
         s.value = [hz](long long i) { return 40.0 * std::sin(2 * M_PI * hz * double(i) / 256.0) + hz; };
-        spec.channels.push_back(s);
+        fixture_file.channels.push_back(s);
     }
     const fs::path file = dir / "tones.edf";
-    write_edf(file, spec);
+    write_edf(file, fixture_file);
     return file;
 }
 

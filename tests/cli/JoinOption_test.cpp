@@ -32,12 +32,12 @@ std::string sha256_of(const fs::path& file)
 TEST(JoinOption, ClockPlacesTheFilesOnEveryCommandThatLoads)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 10;
-    spec.channels = {{"L1", 256, constant_signal(5)}};
-    write_edf(dir / "a.edf", spec);
-    spec.start_s = 15;
-    write_edf(dir / "b.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 10;
+    fixture_file.channels = {{"L1", 256, constant_signal(5)}};
+    write_edf(dir / "a.edf", fixture_file);
+    fixture_file.start_s = 15;
+    write_edf(dir / "b.edf", fixture_file);
     const std::string a = (dir / "a.edf").string(), b = (dir / "b.edf").string();
 
     const CliRun end = run_orvanta_cli({"info", a, b});

@@ -21,11 +21,11 @@ namespace {
 // Two channels at 64 and 32 Hz, the file's samples all `value` uV.
 std::string write_part(const TempDir& dir, const char* name, int seconds, int start_s, double value)
 {
-    EDFFileSpec spec;
-    spec.records = seconds;
-    spec.start_s = start_s;
-    spec.channels = {{"L1", 64, constant_signal(value)}, {"L2", 32, constant_signal(value)}};
-    write_edf(dir / name, spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = seconds;
+    fixture_file.start_s = start_s;
+    fixture_file.channels = {{"L1", 64, constant_signal(value)}, {"L2", 32, constant_signal(value)}};
+    write_edf(dir / name, fixture_file);
     return (dir / name).string();
 }
 

@@ -209,10 +209,10 @@ TEST(EDFDamage, DamagedFilesLoadOrAreRefusedWithinLittleMemory)
 TEST(EDFDamage, ScalesOutsideAnythingAnAmplifierRecordsAreRefusedWithTheBound)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 2;
-    spec.channels = {{"L1", 32, [](long long i) { return std::sin(i * 0.3) * 900.0; }}};
-    write_edf(dir / "good.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 2;
+    fixture_file.channels = {{"L1", 32, [](long long i) { return std::sin(i * 0.3) * 900.0; }}};
+    write_edf(dir / "good.edf", fixture_file);
     const std::string good = read_file(dir / "good.edf");
     struct Case {
         std::string name, physical_min, physical_max;

@@ -117,11 +117,11 @@ TEST(RecordingReadings, EDFPlusCWhoseOnsetsLeaveAGapIsPlacedByThem)
 TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 2;
-    spec.channels = {{"L1", 64, [](long long i) { return i * 3.7 - 1000; }},
-                     {"L2", 64, [](long long i) { return 500 - i * 1.3; }}};
-    write_edf(dir / "uv.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 2;
+    fixture_file.channels = {{"L1", 64, [](long long i) { return i * 3.7 - 1000; }},
+                             {"L2", 64, [](long long i) { return 500 - i * 1.3; }}};
+    write_edf(dir / "uv.edf", fixture_file);
     const std::string uv_bytes = read_file(dir / "uv.edf");
     const auto physical = EDFReader((dir / "uv.edf").string()).read_all();
     const EEGArray uv((dir / "uv.edf").string());
@@ -175,10 +175,10 @@ TEST(RecordingReadings, VoltagesInOtherUnitsAreConvertedToMicrovolts)
 TEST(RecordingReadings, LabelsAreReadAsUTF8OrLatin1)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 1;
-    spec.channels = {{"L1", 16, constant_signal(1)}, {"L2", 16, constant_signal(2)}};
-    write_edf(dir / "a.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 1;
+    fixture_file.channels = {{"L1", 16, constant_signal(1)}, {"L2", 16, constant_signal(2)}};
+    write_edf(dir / "a.edf", fixture_file);
     const std::string clean = read_file(dir / "a.edf");
     const struct {
         const char* written;
@@ -215,19 +215,19 @@ TEST(RecordingReadings, LabelsAreReadAsUTF8OrLatin1)
 TEST(RecordingReadings, TheStartClockIsTheHeadersWithTheSubSecondStart)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 2;
-    spec.channels = {{"L1", 16, constant_signal(1)}};
-    spec.start_s = 3600 + 2 * 60 + 5;
-    spec.start_fraction_100ns = 2500000;
-    write_edf(dir / "plus.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 2;
+    fixture_file.channels = {{"L1", 16, constant_signal(1)}};
+    fixture_file.start_s = 3600 + 2 * 60 + 5;
+    fixture_file.start_fraction_100ns = 2500000;
+    write_edf(dir / "plus.edf", fixture_file);
     const EEGArray plus((dir / "plus.edf").string());
     ASSERT_TRUE(plus.start_clock.has_value());
     EXPECT_EQ(clock_text(*plus.start_clock), "2026-01-01 01:02:05.25");
 
     // The date field's two-digit year, and the EDF+ recording field's full one.
-    spec.start_fraction_100ns = 0;
-    write_edf(dir / "plain.edf", spec);
+    fixture_file.start_fraction_100ns = 0;
+    write_edf(dir / "plain.edf", fixture_file);
     const std::string plain = read_file(dir / "plain.edf");
     const struct {
         const char* date;

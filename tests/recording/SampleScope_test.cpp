@@ -192,11 +192,11 @@ TEST(SampleScope, ChannelSamplesReadFromTheFilesEqualTheLoadedOnes)
         return [hz](long long i) { return 900.0 * std::sin(0.1 * hz * static_cast<double>(i)); };
     };
     for (const auto& [name, start_s] : {std::pair{"a.edf", 0}, std::pair{"b.edf", 10}}) {
-        EDFFileSpec spec;
-        spec.records = 4;
-        spec.start_s = start_s;
-        spec.channels = {{"L1", 64, wave(3.0)}, {"L2", 32, wave(1.0)}};
-        write_edf(dir / name, spec);
+        EDFFileSpec fixture_file;
+        fixture_file.records = 4;
+        fixture_file.start_s = start_s;
+        fixture_file.channels = {{"L1", 64, wave(3.0)}, {"L2", 32, wave(1.0)}};
+        write_edf(dir / name, fixture_file);
     }
     std::string b = read_file(dir / "b.edf");
     constexpr int kDimension = 96;
@@ -221,21 +221,21 @@ TEST(SampleScope, TheDSAWindowReadFromTheFilesIsTheLoadedOnes)
 TEST(SampleScope, AFileChangedSinceTheLoadIsToldNotMisread)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 4;
-    spec.channels = {{"L1", 64, constant_signal(5)}, {"L2", 64, constant_signal(6)}};
-    write_edf(dir / "a.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 4;
+    fixture_file.channels = {{"L1", 64, constant_signal(5)}, {"L2", 64, constant_signal(6)}};
+    write_edf(dir / "a.edf", fixture_file);
     const EEGArray none((dir / "a.edf").string(), FileJoin::end_to_end, SampleScope::none);
     const EEGArray all((dir / "a.edf").string());
     EXPECT_EQ(none.channel_samples(0, 0, 64),
               std::vector<double>(all.held_channel(0).begin(), all.held_channel(0).begin() + 64));
     // The same layout with other values, written a second later: not the file loaded.
-    spec.channels[0].value = constant_signal(7);
-    write_edf(dir / "a.edf", spec);
+    fixture_file.channels[0].value = constant_signal(7);
+    write_edf(dir / "a.edf", fixture_file);
     fs::last_write_time(dir / "a.edf", fs::last_write_time(dir / "a.edf") + std::chrono::seconds(1));
     EXPECT_THROW(none.channel_samples(0, 0, 64), EDFReadError);
-    spec.channels.pop_back();
-    write_edf(dir / "a.edf", spec);
+    fixture_file.channels.pop_back();
+    write_edf(dir / "a.edf", fixture_file);
     EXPECT_THROW(none.channel_samples(0, 0, 64), EDFReadError);
 }
 

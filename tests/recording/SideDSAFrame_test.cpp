@@ -35,10 +35,10 @@ TEST(SideDSAFrame, MeanOfTwoIdenticalChannelsIsEitherChannelAndOfTwoOthersTheMea
 TEST(SideDSAFrame, ClippingIsReadAtTheFilesDigitalLimits)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 10;  // 10 s: four whole 2.5 s epochs
-    spec.physical_min = -100;
-    spec.physical_max = 100;
+    EDFFileSpec fixture_file;
+    fixture_file.records = 10;  // 10 s: four whole 2.5 s epochs
+    fixture_file.physical_min = -100;
+    fixture_file.physical_max = 100;
     EDFSignalSpec clipped{"L1", 256, [](long long i) {
                               // Epoch 2 (samples 1280 .. 1919): every 20th sample beyond the
                               // range, which the file stores at its digital maximum.
@@ -46,8 +46,8 @@ TEST(SideDSAFrame, ClippingIsReadAtTheFilesDigitalLimits)
                               return 30 * std::sin(2 * std::numbers::pi * 10 * static_cast<double>(i) / 256);
                           }};
     EDFSignalSpec clean{"L2", 256, [](long long i) { return 30 * std::sin(i * 0.3); }};
-    spec.channels = {clipped, clean};
-    write_edf(dir / "clip.edf", spec);
+    fixture_file.channels = {clipped, clean};
+    write_edf(dir / "clip.edf", fixture_file);
     const EEGArray eeg((dir / "clip.edf").string());
 
     ASSERT_EQ(eeg.channel_clip_levels.size(), 2u);

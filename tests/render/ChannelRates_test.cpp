@@ -33,15 +33,15 @@ struct MixedRates {
     fs::path mixed = dir / "mixed.edf", alone = dir / "alone.edf";
     MixedRates()
     {
-        EDFFileSpec spec;
-        spec.records = 300;
+        EDFFileSpec fixture_file;
+        fixture_file.records = 300;
         const auto slow = [](long long i) { return tone(i, 10, 128); };
-        spec.channels = {{"L1", 256, [](long long i) { return tone(i, 6, 256); }},
-                         {"L2", 128, slow},
-                         {"R1", 256, constant_signal(1)}};
-        write_edf(mixed, spec);
-        spec.channels = {{"L2", 128, slow}};
-        write_edf(alone, spec);
+        fixture_file.channels = {{"L1", 256, [](long long i) { return tone(i, 6, 256); }},
+                                 {"L2", 128, slow},
+                                 {"R1", 256, constant_signal(1)}};
+        write_edf(mixed, fixture_file);
+        fixture_file.channels = {{"L2", 128, slow}};
+        write_edf(alone, fixture_file);
     }
 };
 

@@ -13,12 +13,12 @@
 TEST(JoinByClock, UpdateSettingsRejoinsTheLoadedFiles)
 {
     TempDir dir;
-    EDFFileSpec spec;
-    spec.records = 10;
-    spec.channels = {{"L1", 64, constant_signal(5)}};
-    write_edf(dir / "a.edf", spec);
-    spec.start_s = 15;
-    write_edf(dir / "b.edf", spec);
+    EDFFileSpec fixture_file;
+    fixture_file.records = 10;
+    fixture_file.channels = {{"L1", 64, constant_signal(5)}};
+    write_edf(dir / "a.edf", fixture_file);
+    fixture_file.start_s = 15;
+    write_edf(dir / "b.edf", fixture_file);
     DSADisplay renderer;
     RecordingBroadcaster status;
     renderer.broadcaster = &status;
