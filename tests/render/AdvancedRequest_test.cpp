@@ -33,6 +33,17 @@ std::ostream& operator<<(std::ostream& out, const Stored& s)
 {
     return out << "{" << s.T_slow << ", " << s.T_fast << ", " << s.time_amplitude << "}";
 }
+// A press refused with `message` (error) that stores nothing.
+void expect_refused(const AdvancedRequest& request, const std::string& message)
+{
+    RecordingBroadcaster status;
+    DSADisplay renderer;
+    renderer.broadcaster = &status;
+    const Stored before = stored(renderer);
+    EXPECT_FALSE(update_advanced_settings(renderer, request)) << message;
+    EXPECT_EQ(stored(renderer), before) << message;
+    EXPECT_EQ(status.messages, (Messages{{message, "error"}}));
+}
 }  // namespace
 
 TEST(UpdateAdvancedSettings, StoresTheValuesAsReadAndReports)
@@ -128,15 +139,7 @@ TEST(UpdateAdvancedSettings, AFieldThatIsNoNumberStoresNothingAndSaysWhichField)
         {{"0.01", "fast", "50"}, "Fast Time (s): \"fast\" is not a number"},
         {{"30", "0", "x"}, "Time Amplitude (uV): \"x\" is not a number"},
     };
-    for (const auto& c : cases) {
-        RecordingBroadcaster status;
-        DSADisplay renderer;
-        renderer.broadcaster = &status;
-        const Stored before = stored(renderer);
-        EXPECT_FALSE(update_advanced_settings(renderer, c.request)) << c.message;
-        EXPECT_EQ(stored(renderer), before) << c.message;
-        EXPECT_EQ(status.messages, (Messages{{std::string(c.message) + ". Settings not updated.", "error"}}));
-    }
+    for (const auto& c : cases) expect_refused(c.request, std::string(c.message) + ". Settings not updated.");
 }
 
 // The upper bounds the code can hold: a window of more epochs than an int counts, more
@@ -153,15 +156,7 @@ TEST(UpdateAdvancedSettings, ValuesBeyondWhatTheCodeCanHoldAreRefused)
          "Slow Time (min) must hold at most 1000000000 epochs of Fast Time (s): at most 16666.7 min."},
         {{"20", "2.5", "1e300"}, "Time Amplitude (uV) must be at most 1000000 uV."},
     };
-    for (const auto& c : cases) {
-        RecordingBroadcaster status;
-        DSADisplay renderer;
-        renderer.broadcaster = &status;
-        const Stored before = stored(renderer);
-        EXPECT_FALSE(update_advanced_settings(renderer, c.request)) << c.message;
-        EXPECT_EQ(stored(renderer), before) << c.message;
-        EXPECT_EQ(status.messages, (Messages{{std::string(c.message) + " Settings not updated.", "error"}}));
-    }
+    for (const auto& c : cases) expect_refused(c.request, std::string(c.message) + " Settings not updated.");
 }
 
 TEST(AdvancedRequest, InitialRequestIsFilledFromTheSettings)
